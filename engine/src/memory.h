@@ -1,0 +1,70 @@
+// Engine memory and its block allocator.
+//
+// Engine memory is one byte array addressed by 32-bit offsets that grows in 64 KiB pages and never
+// shrinks. In the WebAssembly module it is the module's own linear memory; natively it is a reserved
+// address range standing in for it, with a ceiling that tests can lower to exhaust it.
+#pragma once
+#include <stddef.h>
+#include <stdint.h>
+
+namespace engine {
+
+constexpr uint64_t kPageBytes = 65536;
+
+// Pointer to the byte at an offset of engine memory.
+inline uint8_t* at(uint32_t offset);
+
+// Current size of engine memory in bytes.
+uint64_t memory_size();
+
+// True when the block [offset, offset + length) is given (offset non-zero) and lies inside memory.
+bool block_in_memory(uint32_t offset, uint64_t length);
+
+// Hands out a 4-byte-aligned block of at least `bytes` bytes (contents unspecified), or 0 when memory
+// cannot grow far enough. A request of 0 bytes yields 0.
+uint32_t allocate(uint64_t bytes);
+
+// Takes back a block with the byte count it was requested with. Offsets that are not a live block of
+// the allocator are ignored.
+void release(uint32_t offset, uint64_t bytes);
+
+// Ends the current operation because working memory cannot be had: a trap in the module, an
+// `OutOfWorkingMemory` exception natively.
+[[noreturn]] void fail_out_of_working_memory();
+
+#if !defined(__wasm__)
+struct OutOfWorkingMemory {};
+
+// Starts native engine memory afresh with the given ceiling in bytes (rounded down to whole pages);
+// every block handed out before is gone.
+void reset_native_memory(uint64_t ceiling_bytes);
+#endif
+
+// The working memory of one operation. Every block taken through it is released when the operation
+// returns; blocks left behind by an operation that trapped are released when the next one begins.
+// Operations never nest, so at most one `Scratch` is alive at a time.
+class Scratch {
+ public:
+  Scratch();
+  ~Scratch();
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+
+  // `count` elements of T, uninitialised; ends the operation when memory cannot be had.
+  template <typename T>
+  T* take(uint64_t count) {
+    return reinterpret_cast<T*>(at(take_bytes(count * sizeof(T))));
+  }
+
+ private:
+  uint32_t take_bytes(uint64_t bytes);
+};
+
+#if defined(__wasm__)
+inline uint8_t* at(uint32_t offset) { return reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(offset)); }
+#else
+extern uint8_t* native_memory_base;
+inline uint8_t* at(uint32_t offset) { return native_memory_base + offset; }
+#endif
+
+}  // namespace engine

@@ -1,0 +1,2 @@
+#include "operations.h"
+uint32_t fh_op_q(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) { return 0; }
