@@ -1,1 +1,276 @@
-int main() { return 0; }
+// Runs the native engine on generated inputs and writes every call with its result to a case file,
+// which differential.mjs replays against the WebAssembly module.
+//
+// Case file, all integers unsigned 32-bit little-endian:
+//   "MCDF", buffer count, then per buffer: length, bytes;
+//   case count, then per case: operation index (order of kOperations in differential.mjs), argument
+//   count, per argument a kind (0 literal, 1 offset of a staged buffer given by index, 2 offset of the
+//   output block) and a value; output block size; expected return; expected output block bytes.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine_memory.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using engine_test::Block;
+
+enum Operation : uint32_t { kGray, kPolarity, kThreshold, kOpening, kDetect, kQuantify, kBackground };
+enum ArgumentKind : uint32_t { kLiteral, kBuffer, kOutput };
+
+struct Argument {
+  ArgumentKind kind;
+  uint32_t value;
+};
+
+class CaseWriter {
+ public:
+  uint32_t add_buffer(Bytes bytes) {
+    buffers_.push_back(std::move(bytes));
+    return static_cast<uint32_t>(buffers_.size() - 1);
+  }
+
+  // Runs one native call with staged buffers and a canary-filled output block, and records it.
+  void run(Operation operation, const std::vector<Argument>& arguments, uint32_t output_size) {
+    std::vector<Block> staged;
+    std::vector<uint32_t> values;
+    Block output = engine_test::output_block(output_size);
+    for (const Argument& argument : arguments) {
+      if (argument.kind == kBuffer) {
+        staged.push_back(engine_test::stage(buffers_[argument.value]));
+        values.push_back(staged.back().offset());
+      } else {
+        values.push_back(argument.kind == kOutput ? output.offset() : argument.value);
+      }
+    }
+    const uint32_t result = call(operation, values);
+    put(operation);
+    put(static_cast<uint32_t>(arguments.size()));
+    for (const Argument& argument : arguments) {
+      put(argument.kind);
+      put(argument.value);
+    }
+    put(output_size);
+    put(result);
+    const Bytes produced = output.bytes();
+    cases_.insert(cases_.end(), produced.begin(), produced.end());
+    ++case_count_;
+  }
+
+  bool write(const char* path) const {
+    FILE* file = std::fopen(path, "wb");
+    if (file == nullptr) return false;
+    Bytes header;
+    for (char c : std::string("MCDF")) header.push_back(static_cast<uint8_t>(c));
+    engine_test::write_u32(header, static_cast<uint32_t>(buffers_.size()));
+    std::fwrite(header.data(), 1, header.size(), file);
+    for (const Bytes& buffer : buffers_) {
+      Bytes length;
+      engine_test::write_u32(length, static_cast<uint32_t>(buffer.size()));
+      std::fwrite(length.data(), 1, 4, file);
+      std::fwrite(buffer.data(), 1, buffer.size(), file);
+    }
+    Bytes count;
+    engine_test::write_u32(count, case_count_);
+    std::fwrite(count.data(), 1, 4, file);
+    std::fwrite(cases_.data(), 1, cases_.size(), file);
+    return std::fclose(file) == 0;
+  }
+
+  uint32_t case_count() const { return case_count_; }
+
+ private:
+  static uint32_t call(Operation operation, const std::vector<uint32_t>& a) {
+    switch (operation) {
+      case kGray: return fh_op_g(a[0], a[1], a[2], a[3], a[4]);
+      case kPolarity: return fh_op_p(a[0], a[1], a[2], a[3]);
+      case kThreshold: return fh_op_t(a[0], a[1], a[2]);
+      case kOpening: return fh_op_m(a[0], a[1], a[2], a[3], a[4]);
+      case kDetect: return fh_op_d(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8]);
+      case kQuantify: return fh_op_q(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9], a[10]);
+      case kBackground: return fh_op_r(a[0], a[1], a[2], a[3], a[4], a[5]);
+    }
+    return 0;
+  }
+
+  void put(uint32_t value) { engine_test::write_u32(cases_, value); }
+
+  std::vector<Bytes> buffers_;
+  Bytes cases_;
+  uint32_t case_count_ = 0;
+};
+
+struct Disc {
+  float cx, cy, radius;
+  uint8_t level;
+};
+
+struct Raster {
+  uint32_t width, height;
+  Bytes gray;
+  std::vector<Disc> discs;
+};
+
+// A membrane with uneven illumination and noise, and discs of varying level, size and sharpness.
+Raster blot(uint32_t width, uint32_t height, bool dark_spots, std::mt19937& random) {
+  Raster raster{width, height, Bytes(size_t{width} * height), {}};
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  const float membrane = dark_spots ? 215.0f : 45.0f;
+  const float step = std::max(14.0f, std::min(width, height) / 5.0f);
+  for (float cy = step / 2; cy + 4 < height; cy += step) {
+    for (float cx = step / 2; cx + 4 < width; cx += step) {
+      const float radius = 3.0f + unit(random) * step * 0.3f;
+      const float contrast = 30.0f + unit(random) * 130.0f;
+      const float level = dark_spots ? membrane - contrast : membrane + contrast;
+      raster.discs.push_back({cx + unit(random) * 3 - 1.5f, cy + unit(random) * 3 - 1.5f, radius,
+                              static_cast<uint8_t>(std::clamp(level, 0.0f, 255.0f))});
+    }
+  }
+  std::normal_distribution<float> noise(0.0f, 6.0f);
+  for (uint32_t y = 0; y < height; ++y) {
+    for (uint32_t x = 0; x < width; ++x) {
+      float value = membrane + 20.0f * static_cast<float>(x) / width - 10.0f * static_cast<float>(y) / height;
+      for (const Disc& disc : raster.discs) {
+        const float d = std::hypot(x - disc.cx, y - disc.cy);
+        if (d < disc.radius + 1.5f) {
+          const float weight = std::clamp(disc.radius + 1.5f - d, 0.0f, 1.0f);
+          value = value * (1 - weight) + disc.level * weight;
+        }
+      }
+      value += noise(random);
+      raster.gray[size_t{y} * width + x] = static_cast<uint8_t>(std::clamp(std::lround(value), 0L, 255L));
+    }
+  }
+  // A few saturated pixels, so that saturation is exercised.
+  for (int i = 0; i < 20; ++i) raster.gray[random() % raster.gray.size()] = 255;
+  return raster;
+}
+
+Bytes rgba_of(const Raster& raster, std::mt19937& random) {
+  Bytes rgba(raster.gray.size() * 4);
+  for (size_t i = 0; i < raster.gray.size(); ++i) {
+    const int g = raster.gray[i];
+    rgba[4 * i] = static_cast<uint8_t>(std::clamp(g + static_cast<int>(random() % 41) - 20, 0, 255));
+    rgba[4 * i + 1] = static_cast<uint8_t>(g);
+    rgba[4 * i + 2] = static_cast<uint8_t>(random() % 256);
+    rgba[4 * i + 3] = static_cast<uint8_t>(random() % 256);
+  }
+  return rgba;
+}
+
+Bytes settings(uint32_t quant_mode, uint32_t background_method, uint32_t radius, float warn_percent) {
+  Bytes bytes;
+  engine_test::write_u32(bytes, quant_mode);
+  engine_test::write_u32(bytes, background_method);
+  engine_test::write_u32(bytes, radius);
+  engine_test::write_f32(bytes, warn_percent);
+  return bytes;
+}
+
+// ROIs on the discs, plus ROIs partly or wholly outside the image and degenerate ones.
+Bytes roi_list(const Raster& raster, std::mt19937& random) {
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  std::vector<std::array<float, 3>> rois;
+  for (const Disc& disc : raster.discs) rois.push_back({disc.cx + unit(random) - 0.5f, disc.cy, disc.radius * 1.1f});
+  const float w = static_cast<float>(raster.width);
+  const float h = static_cast<float>(raster.height);
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const std::array<float, 3> special[] = {
+      {0, 0, 10},          {w - 0.5f, h * 0.5f, 12.3f}, {-30, -30, 8},     {w + 5, h + 5, 9},
+      {w * 0.5f, -3, 7.5f}, {w * 0.3f, h * 0.6f, 0},     {12.5f, 7.25f, 0},  {w * 0.4f, h * 0.4f, -2},
+      {nan, 10, 5},        {10, nan, 5},               {10, 10, nan},      {inf, 10, 5},
+      {10, -inf, 5},       {10, 10, inf},              {w / 2, h / 2, 1e9f}, {w / 2, h / 2, w},
+      {3.7f, 2.1f, 1},     {w * 0.7f, h * 0.2f, 0.5f},
+  };
+  for (const auto& roi : special) rois.push_back(roi);
+  Bytes bytes;
+  engine_test::write_u32(bytes, static_cast<uint32_t>(rois.size()));
+  for (size_t i = 0; i < rois.size(); ++i) {
+    engine_test::write_u32(bytes, static_cast<uint32_t>(i + 1));
+    for (float value : rois[i]) engine_test::write_f32(bytes, value);
+  }
+  return bytes;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s CASE_FILE\n", argv[0]);
+    return 2;
+  }
+  std::mt19937 random(20261215);
+  CaseWriter writer;
+  auto literal = [](uint32_t value) { return Argument{kLiteral, value}; };
+  auto buffer = [](uint32_t index) { return Argument{kBuffer, index}; };
+  const Argument out{kOutput, 0};
+
+  const uint32_t sizes[][2] = {{1, 1}, {2, 5}, {9, 9}, {37, 23}, {101, 67}, {160, 120}, {257, 131}, {513, 301}};
+  for (const auto& size : sizes) {
+    const uint32_t w = size[0], h = size[1], pixels = w * h;
+    for (bool dark_spots : {true, false}) {
+      const Raster raster = blot(w, h, dark_spots, random);
+      const uint32_t gray = writer.add_buffer(raster.gray);
+      const uint32_t rgba = writer.add_buffer(rgba_of(raster, random));
+
+      writer.run(kGray, {buffer(rgba), literal(4 * pixels), literal(w), literal(h), out}, pixels);
+      writer.run(kGray, {buffer(rgba), literal(4 * pixels - 1), literal(w), literal(h), out}, pixels);
+      writer.run(kPolarity, {buffer(gray), literal(pixels), literal(w), literal(h)}, 4);
+      for (uint32_t method = 0; method <= 5; ++method) {
+        writer.run(kThreshold, {buffer(gray), literal(pixels), literal(method)}, 4);
+      }
+      writer.run(kOpening, {buffer(gray), literal(pixels), literal(w), literal(h), out}, pixels);
+
+      const uint32_t polarity = dark_spots ? 0 : 1;
+      for (uint32_t method = 0; method <= 4; ++method) {
+        for (int step = 0; step <= 14; ++step) {
+          const auto sensitivity = static_cast<float>(0.30 + 0.05 * step);
+          const uint32_t capacity = 4 + 16 * 1024;
+          writer.run(kDetect,
+                     {buffer(gray), literal(pixels), literal(w), literal(h),
+                      literal(engine_test::float_bits(sensitivity)), literal(polarity), literal(method), out,
+                      literal(capacity)},
+                     capacity);
+        }
+      }
+
+      const Bytes rois = roi_list(raster, random);
+      const uint32_t roi_buffer = writer.add_buffer(rois);
+      const uint32_t roi_count = engine_test::read_u32(rois.data());
+      const uint32_t capacity = 4 + 56 * roi_count;
+      const Bytes quant_settings[] = {
+          settings(0, 0, 0, 5.0f),  settings(1, 0, 0, 5.0f),  settings(1, 1, 60, 5.0f), settings(0, 1, 0, 5.0f),
+          settings(1, 1, 5, 0.5f),  settings(0, 2, 0, 5.0f),  settings(7, 1, 200, 100.0f),
+      };
+      for (const Bytes& s : quant_settings) {
+        const uint32_t settings_buffer = writer.add_buffer(s);
+        for (uint32_t quant_polarity : {0u, 1u}) {
+          writer.run(kQuantify,
+                     {buffer(gray), literal(pixels), literal(w), literal(h), buffer(roi_buffer),
+                      literal(static_cast<uint32_t>(rois.size())), buffer(settings_buffer), literal(16),
+                      literal(quant_polarity), out, literal(capacity)},
+                     capacity);
+        }
+      }
+      for (uint32_t radius : {0u, 1u, 7u, 60u}) {
+        writer.run(kBackground, {buffer(gray), literal(pixels), literal(w), literal(h), literal(radius), out},
+                   pixels);
+      }
+    }
+  }
+  if (!writer.write(argv[1])) {
+    std::perror(argv[1]);
+    return 1;
+  }
+  std::printf("%u native cases written to %s\n", writer.case_count(), argv[1]);
+  return 0;
+}

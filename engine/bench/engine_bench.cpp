@@ -1,0 +1,74 @@
+// Native benchmarks of the engine operations on 4096 × 4096 workloads (median of repetitions).
+//   engine_bench                          runs the benchmarks
+//   engine_bench --write-workloads=DIR    writes the workload inputs for the module's benchmark
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <string>
+
+#include "engine_memory.h"
+#include "workloads.h"
+
+namespace {
+
+using engine_bench::kSide;
+using engine_test::Block;
+using engine_test::stage;
+
+constexpr uint32_t kPixels = kSide * kSide;
+
+void Gray(benchmark::State& state) {
+  Block rgba = stage(engine_bench::blot_rgba());
+  Block out(kPixels);
+  for (auto _ : state) benchmark::DoNotOptimize(fh_op_g(rgba.offset(), 4 * kPixels, kSide, kSide, out.offset()));
+}
+
+void Detect(benchmark::State& state, uint32_t method) {
+  Block gray = stage(engine_bench::blot_gray());
+  constexpr uint32_t kCapacity = 4 + 1024 * 16;
+  Block out(kCapacity);
+  uint32_t sensitivity;
+  const float value = 0.65f;
+  std::memcpy(&sensitivity, &value, 4);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        fh_op_d(gray.offset(), kPixels, kSide, kSide, sensitivity, 0, method, out.offset(), kCapacity));
+  }
+}
+
+void Quantify(benchmark::State& state, uint32_t roi_count, const engine_bench::Bytes& settings_record) {
+  Block gray = stage(engine_bench::blot_gray());
+  Block rois = stage(engine_bench::roi_records(roi_count));
+  Block settings = stage(settings_record);
+  const uint32_t capacity = 4 + 56 * roi_count;
+  Block out(capacity);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(fh_op_q(gray.offset(), kPixels, kSide, kSide, rois.offset(), rois.size(),
+                                     settings.offset(), settings.size(), 0, out.offset(), capacity));
+  }
+}
+
+void configure(benchmark::internal::Benchmark* benchmark) {
+  benchmark->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string dump_flag = "--write-workloads=";
+  if (argc == 2 && std::strncmp(argv[1], dump_flag.c_str(), dump_flag.size()) == 0) {
+    return engine_bench::write_workloads(argv[1] + dump_flag.size()) ? 0 : 1;
+  }
+  configure(benchmark::RegisterBenchmark("fh_op_g gray 4096x4096", Gray));
+  configure(benchmark::RegisterBenchmark("fh_op_d otsu 4096x4096", Detect, 0));
+  configure(benchmark::RegisterBenchmark("fh_op_d adaptive 4096x4096", Detect, 4));
+  configure(benchmark::RegisterBenchmark("fh_op_q annular 96 rois", Quantify, 96, engine_bench::annular_settings()));
+  configure(
+      benchmark::RegisterBenchmark("fh_op_q annular 1024 rois", Quantify, 1024, engine_bench::annular_settings()));
+  configure(benchmark::RegisterBenchmark("fh_op_q rolling ball r60 96 rois", Quantify, 96,
+                                         engine_bench::rolling_ball_settings(60)));
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
