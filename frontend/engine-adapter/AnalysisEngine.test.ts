@@ -1,0 +1,269 @@
+import { describe, expect, it } from "vitest";
+import { EngineMemoryError } from "./AnalysisEngine";
+import { AnalysisEngine } from "./AnalysisEngine";
+import type { EngineExports } from "./engineExports";
+import { discGrid, discRaster, rgbaOf } from "./rasters.fixture";
+import { freshEngine, instantiateEngine } from "./realEngine.fixture";
+import type { Polarity, QuantSettings, ThresholdMethod } from "./types";
+
+/** The real engine's exports, with every block request and release recorded. */
+function recordingEngine() {
+  const real = instantiateEngine();
+  const requested: Array<[number, number]> = [];
+  const released: Array<[number, number]> = [];
+  const detectCalls: number[][] = [];
+  const exports: EngineExports = {
+    ...real,
+    fh_op_alloc: (size) => {
+      const offset = real.fh_op_alloc(size);
+      requested.push([offset >>> 0, size]);
+      return offset;
+    },
+    fh_op_free: (offset, size) => {
+      released.push([offset, size]);
+      real.fh_op_free(offset, size);
+    },
+    fh_op_d: (...args) => {
+      detectCalls.push(args);
+      return real.fh_op_d(...args);
+    },
+  };
+  return { engine: new AnalysisEngine(exports), real, requested, released, detectCalls };
+}
+
+const grayscaleSettings: QuantSettings = {
+  quantMode: "grayscale",
+  backgroundMethod: "annular",
+  rollingBallRadius: 60,
+  saturationWarnPercent: 5,
+};
+
+describe("AnalysisEngine over the real engine module", () => {
+  it("reports interface version 1", () => {
+    expect(freshEngine().engine.version()).toBe(1);
+  });
+
+  describe("rgbaToGrayscale", () => {
+    it("converts with the engine's integer weights", () => {
+      const colours = [
+        [0, 36, 12],
+        [0, 204, 68],
+        [0, 0, 0],
+        [77, 77, 77],
+        [255, 255, 255],
+      ] as const;
+      expect(Array.from(freshEngine().engine.rgbaToGrayscale(rgbaOf(colours), 5, 1))).toEqual([23, 128, 0, 77, 255]);
+    });
+
+    it.each([
+      ["one byte short", 4 * 6 - 1, 3, 2],
+      ["one byte long", 4 * 6 + 1, 3, 2],
+      ["no pixels", 0, 0, 5],
+    ])("yields an empty raster for an RGBA array %s", (_, length, width, height) => {
+      expect(freshEngine().engine.rgbaToGrayscale(new Uint8Array(length).fill(90), width, height)).toHaveLength(0);
+    });
+  });
+
+  describe("detectPolarity", () => {
+    const spotsInInterior = discRaster(60, 60, [{ cx: 30, cy: 30, radius: 12 }], 230, 40);
+    it.each<[string, Uint8Array, number, number, Polarity]>([
+      ["uniform 200", new Uint8Array(40 * 30).fill(200), 40, 30, "light-on-dark"],
+      ["dark spots inside a white membrane", spotsInInterior, 60, 60, "dark-on-light"],
+      ["2 × 5 of 50 (no interior)", new Uint8Array(10).fill(50), 2, 5, "dark-on-light"],
+      ["2 × 5 of 0", new Uint8Array(10), 2, 5, "light-on-dark"],
+      ["9 × 9 with a one-pixel light border", discRaster(9, 9, [{ cx: 4, cy: 4, radius: 3 }], 200, 10), 9, 9, "dark-on-light"],
+      ["a length that does not match", new Uint8Array(11).fill(0), 2, 5, "dark-on-light"],
+    ])("%s gives %s", (_, gray, width, height, expected) => {
+      expect(freshEngine().engine.detectPolarity(gray, width, height)).toBe(expected);
+    });
+  });
+
+  describe("detect", () => {
+    it("sends the sensitivity as single-precision bits, the polarity and method codes, and a capacity of 1,024 records", () => {
+      const cases: Array<[Polarity | string, ThresholdMethod | string, number, number]> = [
+        ["dark-on-light", "otsu", 0, 0],
+        ["light-on-dark", "triangle", 1, 1],
+        ["Dark-on-light", "isodata", 1, 2],
+        ["dark-on-light", "li", 0, 3],
+        ["dark-on-light", "adaptive", 0, 4],
+        ["dark-on-light", "sauvola", 0, 0],
+        ["dark-on-light", "constructor", 0, 0],
+      ];
+      const { engine, detectCalls } = recordingEngine();
+      for (const [polarity, method] of cases) {
+        engine.detect(new Uint8Array(100).fill(128), 10, 10, 0.65, polarity as Polarity, method as ThresholdMethod);
+      }
+      expect(detectCalls.map((args) => [args[5], args[6]])).toEqual(cases.map(([, , p, m]) => [p, m]));
+      for (const args of detectCalls) {
+        // 0.65 travels as 0.64999997615814208984375.
+        expect(args[4]).toBe(0x3f266666);
+        expect(args[8]).toBe(4 + 1024 * 16);
+      }
+    });
+
+    it("finds well separated dark discs in row-major order", () => {
+      const discs = [
+        { cx: 70, cy: 30, radius: 8 },
+        { cx: 25, cy: 31, radius: 10 },
+        { cx: 40, cy: 80, radius: 6 },
+      ];
+      const detections = freshEngine().engine.detect(discRaster(120, 110, discs), 120, 110, 1, "dark-on-light", "otsu");
+      expect(detections.map((d) => d.id)).toEqual([1, 2, 3]);
+      detections.forEach((detection, k) => {
+        expect(Math.abs(detection.cx - discs[k]!.cx)).toBeLessThanOrEqual(0.5);
+        expect(Math.abs(detection.cy - discs[k]!.cy)).toBeLessThanOrEqual(0.5);
+        expect(Math.abs(detection.radius - discs[k]!.radius)).toBeLessThanOrEqual(0.5);
+      });
+    });
+
+    it("returns all of 1,024 spots and none of 1,025", () => {
+      const { engine } = freshEngine();
+      const full = discGrid(32, 32, 16, 5);
+      expect(engine.detect(full.gray, full.width, full.height, 1, "dark-on-light", "otsu")).toHaveLength(1024);
+      const over = discGrid(41, 25, 16, 5);
+      expect(over.discs).toHaveLength(1025);
+      expect(engine.detect(over.gray, over.width, over.height, 1, "dark-on-light", "otsu")).toEqual([]);
+    });
+  });
+
+  describe("quantify", () => {
+    it("encodes the ROI list and the settings record exactly", () => {
+      const real = instantiateEngine();
+      let seen: { rois: Uint8Array; settings: Uint8Array; polarity: number; capacity: number } | undefined;
+      const engine = new AnalysisEngine({
+        ...real,
+        fh_op_q: (...args) => {
+          const memory = new Uint8Array(real.memory.buffer);
+          seen = {
+            rois: memory.slice(args[4], args[4] + args[5]),
+            settings: memory.slice(args[6], args[6] + args[7]),
+            polarity: args[8],
+            capacity: args[10],
+          };
+          return real.fh_op_q(...args);
+        },
+      });
+      const rois = [
+        { id: 7, cx: 10.1, cy: 20.25, radius: 3, type: "standard", label: "A1" },
+        { id: 9, cx: 1 / 3, cy: 0, radius: 12.5 },
+      ];
+      const settings: QuantSettings = { quantMode: "od", backgroundMethod: "rolling-ball", rollingBallRadius: 61, saturationWarnPercent: 4.99 };
+      engine.quantify(new Uint8Array(64), 8, 8, rois, "light-on-dark", settings);
+
+      const roiView = new DataView(seen!.rois.buffer);
+      expect(seen!.rois).toHaveLength(4 + 2 * 16);
+      expect(roiView.getUint32(0, true)).toBe(2);
+      expect([roiView.getUint32(4, true), roiView.getFloat32(8, true), roiView.getFloat32(12, true), roiView.getFloat32(16, true)])
+        .toEqual([7, Math.fround(10.1), 20.25, 3]);
+      expect([roiView.getUint32(20, true), roiView.getFloat32(24, true), roiView.getFloat32(28, true), roiView.getFloat32(32, true)])
+        .toEqual([9, Math.fround(1 / 3), 0, 12.5]);
+      const settingsView = new DataView(seen!.settings.buffer);
+      expect(seen!.settings).toHaveLength(16);
+      expect([settingsView.getUint32(0, true), settingsView.getUint32(4, true), settingsView.getUint32(8, true), settingsView.getFloat32(12, true)])
+        .toEqual([1, 1, 61, Math.fround(4.99)]);
+      expect(seen!.polarity).toBe(1);
+      expect(seen!.capacity).toBe(4 + 56 * 2);
+
+      engine.quantify(new Uint8Array(64), 8, 8, [], "dark-on-light", grayscaleSettings);
+      expect(new DataView(seen!.settings.buffer).getUint32(0, true)).toBe(0);
+      expect(new DataView(seen!.settings.buffer).getUint32(4, true)).toBe(0);
+      expect(seen!.polarity).toBe(0);
+      expect(seen!.capacity).toBe(4 + 56);
+    });
+
+    it("measures the worked example: a dot of 100 on 200, radius 10, in OD mode", () => {
+      const gray = discRaster(101, 101, [{ cx: 50, cy: 50, radius: 10 }], 200, 100);
+      const [result, ...rest] = freshEngine().engine.quantify(gray, 101, 101, [{ id: 4, cx: 50, cy: 50, radius: 10 }], "dark-on-light", {
+        ...grayscaleSettings,
+        quantMode: "od",
+      });
+      expect(rest).toEqual([]);
+      expect(result).toMatchObject({
+        id: 4,
+        type: "sample",
+        mean: 100,
+        integratedDensity: 31700,
+        background: 200,
+        corrected: 100,
+        relativePercent: 100,
+        saturated: false,
+        saturatedPercent: 0,
+        rawIntDen: 31700,
+        ctcf: -31700,
+      });
+      expect(result!.od).toBeCloseTo(Math.log10(2.55), 5);
+    });
+
+    it("gives no optical density in grayscale mode and an empty list for an empty ROI list", () => {
+      const { engine } = freshEngine();
+      const gray = new Uint8Array(40 * 40).fill(200);
+      const results = engine.quantify(gray, 40, 40, [{ id: 1, cx: 20, cy: 20, radius: 5 }], "dark-on-light", grayscaleSettings);
+      expect(results).toHaveLength(1);
+      expect(results[0]!.od).toBeNull();
+      expect(engine.quantify(gray, 40, 40, [], "dark-on-light", grayscaleSettings)).toEqual([]);
+      expect(engine.quantify(gray, 39, 40, [{ id: 1, cx: 20, cy: 20, radius: 5 }], "dark-on-light", grayscaleSettings)).toEqual([]);
+    });
+  });
+
+  describe("engine memory", () => {
+    it("releases every block it requests, with the length it was requested with", () => {
+      const { engine, requested, released } = recordingEngine();
+      const gray = discRaster(50, 40, [{ cx: 20, cy: 20, radius: 6 }]);
+      engine.version();
+      engine.rgbaToGrayscale(new Uint8Array(50 * 40 * 4), 50, 40);
+      engine.detectPolarity(gray, 50, 40);
+      engine.detect(gray, 50, 40, 0.8, "dark-on-light", "adaptive");
+      engine.quantify(gray, 50, 40, [{ id: 1, cx: 20, cy: 20, radius: 6 }], "dark-on-light", grayscaleSettings);
+      expect(requested.every(([offset]) => offset !== 0)).toBe(true);
+      expect([...released].sort()).toEqual([...requested].sort());
+      expect(requested.map(([, size]) => size)).toEqual([4, 8000, 2000, 2000, 2000, 4 + 1024 * 16, 2000, 4 + 16, 16, 4 + 56]);
+    });
+
+    it("does not grow over many repeated calls", () => {
+      const { engine, exports } = freshEngine();
+      const { gray, width, height } = discGrid(8, 8, 24, 6);
+      const rgba = new Uint8Array(width * height * 4).fill(180);
+      const rois = Array.from({ length: 96 }, (_, k) => ({ id: k + 1, cx: 10 + (k % 12) * 15, cy: 10 + Math.floor(k / 12) * 15, radius: 6 }));
+      const round = () => {
+        engine.rgbaToGrayscale(rgba, width, height);
+        engine.detectPolarity(gray, width, height);
+        engine.detect(gray, width, height, 0.65, "dark-on-light", "otsu");
+        engine.detect(gray, width, height, 0.65, "dark-on-light", "adaptive");
+        engine.quantify(gray, width, height, rois, "dark-on-light", grayscaleSettings);
+        engine.quantify(gray, width, height, rois, "dark-on-light", { ...grayscaleSettings, backgroundMethod: "rolling-ball" });
+      };
+      round();
+      const settledSize = exports.memory.buffer.byteLength;
+      for (let i = 0; i < 200; i++) round();
+      expect(exports.memory.buffer.byteLength).toBe(settledSize);
+    });
+
+    it("ends the operation with an error, and releases what it staged, when a block cannot be had", () => {
+      const real = instantiateEngine();
+      const outstanding = new Map<number, number>();
+      let refuseSize = -1;
+      const engine = new AnalysisEngine({
+        ...real,
+        fh_op_alloc: (size) => {
+          if (size === refuseSize) return 0;
+          const offset = real.fh_op_alloc(size);
+          outstanding.set(offset, size);
+          return offset;
+        },
+        fh_op_free: (offset, size) => {
+          expect(outstanding.get(offset)).toBe(size);
+          outstanding.delete(offset);
+          real.fh_op_free(offset, size);
+        },
+      });
+      refuseSize = 4 + 1024 * 16;
+      expect(() => engine.detect(new Uint8Array(100), 10, 10, 1, "dark-on-light", "otsu")).toThrow(EngineMemoryError);
+      refuseSize = 12;
+      expect(() => engine.rgbaToGrayscale(new Uint8Array(48), 4, 3)).toThrow(EngineMemoryError);
+      expect(outstanding.size).toBe(0);
+      // A size beyond the allocator's signed 32-bit argument cannot be requested at all.
+      expect(() => engine.rgbaToGrayscale(new Uint8Array(4), 50_000, 50_000)).toThrow(EngineMemoryError);
+      expect(outstanding.size).toBe(0);
+    });
+  });
+});

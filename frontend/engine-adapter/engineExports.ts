@@ -1,0 +1,44 @@
+// What the engine module exports: its memory and the flat operations over 32-bit integers.
+
+export interface EngineExports {
+  memory: WebAssembly.Memory;
+  fh_op_alloc(size: number): number;
+  fh_op_free(offset: number, size: number): void;
+  fh_op_v(out: number): number;
+  fh_op_g(rgba: number, rgbaLength: number, width: number, height: number, out: number): number;
+  fh_op_p(gray: number, grayLength: number, width: number, height: number): number;
+  fh_op_d(
+    gray: number,
+    grayLength: number,
+    width: number,
+    height: number,
+    sensitivityBits: number,
+    polarity: number,
+    method: number,
+    out: number,
+    outCapacity: number,
+  ): number;
+  fh_op_q(
+    gray: number,
+    grayLength: number,
+    width: number,
+    height: number,
+    rois: number,
+    roisLength: number,
+    settings: number,
+    settingsLength: number,
+    polarity: number,
+    out: number,
+    outCapacity: number,
+  ): number;
+}
+
+const OPERATIONS = ["fh_op_alloc", "fh_op_free", "fh_op_v", "fh_op_g", "fh_op_p", "fh_op_d", "fh_op_q"] as const;
+
+/** Whether an instance's exports hold everything the adapter calls. */
+export function isEngineExports(exports: WebAssembly.Exports): exports is WebAssembly.Exports & EngineExports {
+  return (
+    exports["memory"] instanceof WebAssembly.Memory &&
+    OPERATIONS.every((name) => typeof exports[name] === "function")
+  );
+}

@@ -1,0 +1,57 @@
+// Page-side records exchanged with the analysis engine.
+
+/** Whether the spots are darker ("dark-on-light") or lighter ("light-on-dark") than the membrane. */
+export type Polarity = "dark-on-light" | "light-on-dark";
+
+export type ThresholdMethod = "otsu" | "triangle" | "isodata" | "li" | "adaptive";
+
+export type BackgroundMethod = "annular" | "rolling-ball";
+
+export type QuantMode = "grayscale" | "od";
+
+/** An 8-bit grey raster, width × height bytes, row-major from the top row, 0 black to 255 white. */
+export interface GrayImage {
+  gray: Uint8Array;
+  width: number;
+  height: number;
+}
+
+/** One spot found by detection, in image pixels. */
+export interface Detection {
+  id: number;
+  cx: number;
+  cy: number;
+  radius: number;
+}
+
+/** The part of an ROI that quantification measures: its id and circle. */
+export interface RoiCircle {
+  id: number;
+  cx: number;
+  cy: number;
+  radius: number;
+}
+
+export interface QuantSettings {
+  quantMode: QuantMode;
+  backgroundMethod: BackgroundMethod;
+  rollingBallRadius: number;
+  saturationWarnPercent: number;
+}
+
+/** The measurement record of one ROI. */
+export interface RoiResult {
+  id: number;
+  type: "sample" | "standard";
+  mean: number;
+  integratedDensity: number;
+  background: number;
+  corrected: number;
+  relativePercent: number;
+  saturated: boolean;
+  saturatedPercent: number;
+  rawIntDen: number;
+  ctcf: number;
+  /** Optical density; absent when the engine did not compute it. */
+  od: number | null;
+}

@@ -1,0 +1,2 @@
+/** The interface language: Traditional Chinese or English. */
+export type Language = "zh-TW" | "en";

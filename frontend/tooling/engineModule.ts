@@ -1,0 +1,22 @@
+// Builds the engine's WebAssembly module with CMake, in the build directory named by
+// MACULON_BUILD_DIR (default: <repository>/build).
+import { execFileSync } from "node:child_process";
+import { join, resolve } from "node:path";
+
+const repositoryRoot = resolve(import.meta.dirname, "../..");
+
+export function engineBuildDirectory(): string {
+  return resolve(process.env["MACULON_BUILD_DIR"] ?? join(repositoryRoot, "build"));
+}
+
+export function engineModulePath(): string {
+  return join(engineBuildDirectory(), "engine", "maculon-engine.wasm");
+}
+
+/** Configures the build directory if needed, brings the module up to date and returns its path. */
+export function buildEngineModule(): string {
+  const buildDirectory = engineBuildDirectory();
+  execFileSync("cmake", ["-S", repositoryRoot, "-B", buildDirectory, "-G", "Ninja"], { stdio: "ignore" });
+  execFileSync("cmake", ["--build", buildDirectory, "--target", "engine_wasm"], { stdio: "inherit" });
+  return engineModulePath();
+}
