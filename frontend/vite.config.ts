@@ -1,7 +1,7 @@
 import react from "@vitejs/plugin-react";
 import type { Plugin } from "vite";
 import { defineConfig } from "vitest/config";
-import { buildEngineModule, engineBuildDirectory } from "./tooling/engineModule";
+import { buildEngineModule, engineBuildDirectory } from "./tooling/engineModule.ts";
 
 /** Brings the engine module up to date before every production build. */
 function engineModule(): Plugin {

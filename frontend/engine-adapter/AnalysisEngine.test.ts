@@ -66,14 +66,14 @@ describe("AnalysisEngine over the real engine module", () => {
 
   describe("detectPolarity", () => {
     const spotsInInterior = discRaster(60, 60, [{ cx: 30, cy: 30, radius: 12 }], 230, 40);
-    it.each<[string, Uint8Array, number, number, Polarity]>([
-      ["uniform 200", new Uint8Array(40 * 30).fill(200), 40, 30, "light-on-dark"],
-      ["dark spots inside a white membrane", spotsInInterior, 60, 60, "dark-on-light"],
-      ["2 × 5 of 50 (no interior)", new Uint8Array(10).fill(50), 2, 5, "dark-on-light"],
-      ["2 × 5 of 0", new Uint8Array(10), 2, 5, "light-on-dark"],
-      ["9 × 9 with a one-pixel light border", discRaster(9, 9, [{ cx: 4, cy: 4, radius: 3 }], 200, 10), 9, 9, "dark-on-light"],
-      ["a length that does not match", new Uint8Array(11).fill(0), 2, 5, "dark-on-light"],
-    ])("%s gives %s", (_, gray, width, height, expected) => {
+    it.each<[string, Polarity, Uint8Array, number, number]>([
+      ["uniform 200", "light-on-dark", new Uint8Array(40 * 30).fill(200), 40, 30],
+      ["dark spots inside a white membrane", "dark-on-light", spotsInInterior, 60, 60],
+      ["2 × 5 of 50 (no interior)", "dark-on-light", new Uint8Array(10).fill(50), 2, 5],
+      ["2 × 5 of 0", "light-on-dark", new Uint8Array(10), 2, 5],
+      ["9 × 9 with a one-pixel light border", "dark-on-light", discRaster(9, 9, [{ cx: 4, cy: 4, radius: 3 }], 200, 10), 9, 9],
+      ["a length that does not match", "dark-on-light", new Uint8Array(11).fill(0), 2, 5],
+    ])("%s gives %s", (_, expected, gray, width, height) => {
       expect(freshEngine().engine.detectPolarity(gray, width, height)).toBe(expected);
     });
   });
@@ -101,11 +101,12 @@ describe("AnalysisEngine over the real engine module", () => {
       }
     });
 
-    it("finds well separated dark discs in row-major order", () => {
+    it("finds well separated dark discs in the row-major order of their top rows", () => {
+      // The first disc lies further right but starts higher than the second.
       const discs = [
-        { cx: 70, cy: 30, radius: 8 },
-        { cx: 25, cy: 31, radius: 10 },
-        { cx: 40, cy: 80, radius: 6 },
+        { cx: 80, cy: 30, radius: 8 },
+        { cx: 30, cy: 32, radius: 6 },
+        { cx: 50, cy: 80, radius: 10 },
       ];
       const detections = freshEngine().engine.detect(discRaster(120, 110, discs), 120, 110, 1, "dark-on-light", "otsu");
       expect(detections.map((d) => d.id)).toEqual([1, 2, 3]);

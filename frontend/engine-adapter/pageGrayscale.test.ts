@@ -65,15 +65,15 @@ describe("page-side polarity", () => {
   // Border mean 100.61, interior mean 100.30: equal integer parts.
   const closeMeans = borderedRaster([...repeat(101, 22), ...repeat(100, 14)], [...repeat(101, 19), ...repeat(100, 45)]);
 
-  it.each<[string, Uint8Array, number, number, Polarity, Polarity]>([
-    ["a white membrane with dark spots inside", spotsInInterior, 60, 60, "dark-on-light", "dark-on-light"],
-    ["a uniform raster of 200", new Uint8Array(30 * 20).fill(200), 30, 20, "light-on-dark", "light-on-dark"],
-    ["means with the same integer part", closeMeans, 10, 10, "dark-on-light", "light-on-dark"],
-    ["a 9 × 9 raster (no border band)", nineByNine, 9, 9, "light-on-dark", "dark-on-light"],
-    ["2 × 5 of 50 (no interior)", new Uint8Array(10).fill(50), 2, 5, "light-on-dark", "dark-on-light"],
-    ["2 × 5 of 0", new Uint8Array(10), 2, 5, "light-on-dark", "light-on-dark"],
-    ["light spots on a dark membrane", discRaster(40, 40, [{ cx: 20, cy: 20, radius: 8 }], 30, 220), 40, 40, "light-on-dark", "light-on-dark"],
-  ])("%s: page side %s, engine %s", (_, gray, width, height, pageSide, engineSide) => {
+  it.each<[string, Polarity, Polarity, Uint8Array, number, number]>([
+    ["a white membrane with dark spots inside", "dark-on-light", "dark-on-light", spotsInInterior, 60, 60],
+    ["a uniform raster of 200", "light-on-dark", "light-on-dark", new Uint8Array(30 * 20).fill(200), 30, 20],
+    ["means with the same integer part", "dark-on-light", "light-on-dark", closeMeans, 10, 10],
+    ["a 9 × 9 raster (no border band)", "light-on-dark", "dark-on-light", nineByNine, 9, 9],
+    ["2 × 5 of 50 (no interior)", "light-on-dark", "dark-on-light", new Uint8Array(10).fill(50), 2, 5],
+    ["2 × 5 of 0", "light-on-dark", "light-on-dark", new Uint8Array(10), 2, 5],
+    ["light spots on a dark membrane", "light-on-dark", "light-on-dark", discRaster(40, 40, [{ cx: 20, cy: 20, radius: 8 }], 30, 220), 40, 40],
+  ])("%s: page side %s, engine %s", (_, pageSide, engineSide, gray, width, height) => {
     expect(pageSidePolarity(gray, width, height)).toBe(pageSide);
     expect(freshEngine().engine.detectPolarity(gray, width, height)).toBe(engineSide);
   });

@@ -1,0 +1,172 @@
+// Everything the workspace holds besides the ROI list (which lives in its edit history), with the
+// initial values and the rules that derive values from it.
+import type { AnalysisEngine } from "../engine-adapter/AnalysisEngine";
+import type { EngineLoadFailureReason } from "../engine-adapter/loadAnalysisEngine";
+import type { BackgroundMethod, GrayImage, Polarity, QuantMode, ThresholdMethod } from "../engine-adapter/types";
+import { BUILT_IN_ANALYSIS_CONFIG, type AnalysisConfig } from "./analysisConfig";
+import type { Roi } from "./roi";
+import type { RoiTemplate } from "./templates";
+
+export type DecodedImage = HTMLImageElement;
+
+export type WorkspaceMode = "select" | "add" | "delete" | "crop" | "grid-origin" | "grid-end";
+
+export type GlobalThresholdMethod = Exclude<ThresholdMethod, "adaptive">;
+
+export type EngineStatus = "idle" | "loading" | "ready" | "error";
+
+export interface GridConfig {
+  rows: number;
+  cols: number;
+  originX: number | null;
+  originY: number | null;
+  endX: number | null;
+  endY: number | null;
+}
+
+export interface GuideLines {
+  h1: number;
+  h2: number;
+  v1: number;
+  v2: number;
+}
+
+export interface CropRect {
+  x: number;
+  y: number;
+  w: number;
+  h: number;
+}
+
+export interface RecentImage {
+  id: string;
+  name: string;
+  dataUrl: string;
+  thumbUrl: string;
+  width: number;
+  height: number;
+  loadedAt: number;
+}
+
+export interface WorkspaceState {
+  imageData: DecodedImage | null;
+  grayImage: GrayImage | null;
+  selectedRoiId: number | null;
+  mode: WorkspaceMode;
+  polarity: Polarity;
+  sensitivity: number;
+  thresholdMethod: GlobalThresholdMethod;
+  enhanceFaint: boolean;
+  detecting: boolean;
+  defaultRadius: number;
+  margin: number;
+  templates: RoiTemplate[];
+  gridConfig: GridConfig;
+  guideLines: GuideLines | null;
+  cropRect: CropRect | null;
+  preCropImage: DecodedImage | null;
+  backgroundMethod: BackgroundMethod;
+  rollingBallRadius: number;
+  rollingBallRadiusAuto: boolean;
+  quantMode: QuantMode;
+  advancedOpen: boolean;
+  config: AnalysisConfig;
+  engine: AnalysisEngine | null;
+  engineStatus: EngineStatus;
+  engineFailureReason: EngineLoadFailureReason | null;
+  recentImages: RecentImage[];
+  activeRecentImageId: string | null;
+  rotationBaseImage: DecodedImage | null;
+  appliedRotation: number;
+  previewRotation: number;
+  rotating: boolean;
+  viewZoom: number;
+  viewContrast: number;
+  viewBrightness: number;
+}
+
+const MIN_ROLLING_BALL_RADIUS = 5;
+const MAX_ROLLING_BALL_RADIUS = 200;
+
+/**
+ * Three times the largest ROI radius (the default radius while there are no ROIs), rounded half
+ * up and limited to 5 … 200 pixels.
+ */
+export function automaticRollingBallRadius(rois: readonly Roi[], defaultRadius: number): number {
+  const largest = rois.length === 0 ? defaultRadius : Math.max(...rois.map((roi) => roi.radius));
+  return Math.min(MAX_ROLLING_BALL_RADIUS, Math.max(MIN_ROLLING_BALL_RADIUS, Math.round(3 * largest)));
+}
+
+/** The selected ROI's radius rounded half up, or null when no ROI has the selected id. */
+export function selectedRoiRadius(rois: readonly Roi[], selectedRoiId: number | null): number | null {
+  const selected = rois.find((roi) => roi.id === selectedRoiId);
+  return selected ? Math.round(selected.radius) : null;
+}
+
+export function createInitialWorkspaceState(templates: RoiTemplate[]): WorkspaceState {
+  const config = BUILT_IN_ANALYSIS_CONFIG;
+  return {
+    imageData: null,
+    grayImage: null,
+    selectedRoiId: null,
+    mode: "select",
+    polarity: "dark-on-light",
+    sensitivity: config.detection.defaultSensitivity,
+    thresholdMethod: config.detection.defaultThresholdMethod,
+    enhanceFaint: true,
+    detecting: false,
+    defaultRadius: config.roi.defaultRadiusPx,
+    margin: config.roi.defaultMarginFraction,
+    templates,
+    gridConfig: { rows: 8, cols: 12, originX: null, originY: null, endX: null, endY: null },
+    guideLines: null,
+    cropRect: null,
+    preCropImage: null,
+    backgroundMethod: "annular",
+    // The automatic flag starts on, so the automatic value replaces qc.defaultRollingBallRadiusPx at once.
+    rollingBallRadius: automaticRollingBallRadius([], config.roi.defaultRadiusPx),
+    rollingBallRadiusAuto: true,
+    quantMode: "grayscale",
+    advancedOpen: false,
+    config,
+    engine: null,
+    engineStatus: "idle",
+    engineFailureReason: null,
+    recentImages: [],
+    activeRecentImageId: null,
+    rotationBaseImage: null,
+    appliedRotation: 0,
+    previewRotation: 0,
+    rotating: false,
+    viewZoom: 1,
+    viewContrast: 1,
+    viewBrightness: 1,
+  };
+}
+
+/**
+ * Adopts a loaded configuration. Each setting with a default takes the loaded default only while it
+ * still holds the built-in one; a value the user has changed stays.
+ */
+export function withLoadedConfig(state: WorkspaceState, loaded: AnalysisConfig): WorkspaceState {
+  const builtIn = BUILT_IN_ANALYSIS_CONFIG;
+  const keepChanged = <V>(current: V, builtInDefault: V, loadedDefault: V): V =>
+    current === builtInDefault ? loadedDefault : current;
+  return {
+    ...state,
+    config: loaded,
+    sensitivity: keepChanged(state.sensitivity, builtIn.detection.defaultSensitivity, loaded.detection.defaultSensitivity),
+    thresholdMethod: keepChanged(
+      state.thresholdMethod,
+      builtIn.detection.defaultThresholdMethod,
+      loaded.detection.defaultThresholdMethod,
+    ),
+    defaultRadius: keepChanged(state.defaultRadius, builtIn.roi.defaultRadiusPx, loaded.roi.defaultRadiusPx),
+    margin: keepChanged(state.margin, builtIn.roi.defaultMarginFraction, loaded.roi.defaultMarginFraction),
+    rollingBallRadius: keepChanged(
+      state.rollingBallRadius,
+      builtIn.qc.defaultRollingBallRadiusPx,
+      loaded.qc.defaultRollingBallRadiusPx,
+    ),
+  };
+}
