@@ -1,0 +1,78 @@
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { launchBrowser } from "./support/browser.js";
+import { startHostServer } from "./support/hostServer.js";
+import { engineStatus, waitForEngineStatus } from "./support/workbenchPage";
+
+let server: Awaited<ReturnType<typeof startHostServer>>;
+let browser: Awaited<ReturnType<typeof launchBrowser>>;
+
+beforeAll(async () => {
+  server = await startHostServer();
+  browser = await launchBrowser();
+});
+
+afterAll(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+declare global {
+  interface Window {
+    failWorkspaceDrawing: boolean;
+  }
+}
+
+describe("the error boundary", () => {
+  it("replaces workspace content that fails to draw with the error card until retry draws it again", async () => {
+    const page = await browser.context.newPage();
+    // While armed, creating the drop zone area's element fails, as a view that throws while drawing would.
+    await page.addInitScript(() => {
+      window.failWorkspaceDrawing = true;
+      const setAttribute = Element.prototype.setAttribute;
+      Element.prototype.setAttribute = function (name: string, value: string) {
+        if (window.failWorkspaceDrawing && name === "class" && value.split(" ").includes("upload-area")) {
+          throw new Error("drawing failed");
+        }
+        setAttribute.call(this, name, value);
+      };
+    });
+    await page.goto(server.url);
+
+    const card = page.locator(".workspace > .tool-container.error-boundary.tone-error");
+    const readCard = async () => ({
+      icon: await card.locator(".error-boundary__icon").textContent(),
+      title: await card.locator(".error-boundary__title").textContent(),
+      desc: await card.locator(".error-boundary__desc").textContent(),
+      retry: await card.locator("button.tool-btn-accent").textContent(),
+    });
+    expect(await readCard()).toEqual({
+      icon: "⚠️",
+      title: "工具發生錯誤",
+      desc: "計算過程中遇到非預期的問題。請重新整理頁面或嘗試不同的輸入資料。",
+      retry: "重試",
+    });
+    expect(await page.locator(".upload-area").count()).toBe(0);
+
+    // The frame around the card stays usable.
+    await page.locator(".language-button").click();
+    expect(await readCard()).toEqual({
+      icon: "⚠️",
+      title: "Tool Error",
+      desc: "An unexpected error occurred during calculation. Please refresh the page or try different input data.",
+      retry: "Retry",
+    });
+    await waitForEngineStatus(page, "ready");
+
+    // Retrying while drawing still fails shows the card again.
+    await card.locator("button").click();
+    expect(await card.count()).toBe(1);
+
+    await page.evaluate(() => (window.failWorkspaceDrawing = false));
+    await card.locator("button").click();
+    expect(await card.count()).toBe(0);
+    expect(await page.locator(".upload-area").textContent()).toBe("No image loaded");
+    // The workspace's own state survived: the engine loaded during the failure is still there.
+    expect(await engineStatus(page)).toBe("ready");
+    await page.close();
+  });
+});
