@@ -85,7 +85,7 @@ void lower_envelopes(const EnvelopeLines& lines, uint32_t count, uint32_t length
       while (lines.bounds[uint64_t{k + 1} * count + j] < position) ++k;
       current[j] = k;
       const uint32_t p = lines.origins[uint64_t{k} * count + j];
-      const float d = static_cast<float>(q - p);
+      const float d = static_cast<float>(int64_t{q} - p);  // the parabola may lie on either side
       target_entry[j * target.line_step] = lines.values[uint64_t{p} * count + j] + d * (a * d);
     }
   }

@@ -1,0 +1,297 @@
+#include "rolling_ball.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "engine_memory.h"
+
+using engine_test::Block;
+using engine_test::float_bits;
+using engine_test::output_block;
+using engine_test::stage;
+
+namespace {
+
+struct Raster {
+  uint32_t width, height;
+  std::vector<uint8_t> levels;
+
+  Raster(uint32_t w, uint32_t h, uint8_t level) : width(w), height(h), levels(size_t{w} * h, level) {}
+  uint8_t& at(uint32_t x, uint32_t y) { return levels[size_t{y} * width + x]; }
+};
+
+std::vector<float> background_of(const Raster& raster, uint32_t radius, bool invert) {
+  engine::Scratch scratch;
+  const float* values =
+      engine::rolling_ball_background(scratch, raster.levels.data(), raster.width, raster.height, radius, invert);
+  return values == nullptr ? std::vector<float>{} : std::vector<float>(values, values + raster.levels.size());
+}
+
+std::vector<uint8_t> subtracted(const Raster& raster, uint32_t radius) {
+  Block gray = stage(raster.levels);
+  Block out = output_block(static_cast<uint32_t>(raster.levels.size()));
+  EXPECT_EQ(fh_op_r(gray.offset(), static_cast<uint32_t>(raster.levels.size()), raster.width, raster.height, radius,
+                    out.offset()),
+            raster.levels.size());
+  return out.bytes();
+}
+
+// The lower envelope of one line, step by step as the algorithm is stated, one line at a time.
+std::vector<float> reference_envelope(const std::vector<float>& f, uint32_t radius) {
+  const float r = static_cast<float>(radius);
+  const float a = 1.0f / (r + r);
+  const float b = a + a;
+  const size_t n = f.size();
+  std::vector<size_t> v(n);
+  std::vector<float> z(n + 1);
+  size_t k = 0;
+  v[0] = 0;
+  z[0] = -INFINITY;
+  z[1] = INFINITY;
+  for (size_t q = 1; q < n; ++q) {
+    float s;
+    for (;;) {
+      const size_t p = v[k];
+      const float fq = static_cast<float>(q), fp = static_cast<float>(p);
+      s = ((a * fq * fq + f[q]) - (a * fp * fp + f[p])) / (b * static_cast<float>(q - p));
+      if (k > 0 && s <= z[k]) {
+        --k;
+        continue;
+      }
+      break;
+    }
+    ++k;
+    v[k] = q;
+    z[k] = s;
+    z[k + 1] = INFINITY;
+  }
+  std::vector<float> result(n);
+  k = 0;
+  for (size_t q = 0; q < n; ++q) {
+    while (z[k + 1] < static_cast<float>(q)) ++k;
+    const float d = static_cast<float>(static_cast<int64_t>(q) - static_cast<int64_t>(v[k]));
+    result[q] = f[v[k]] + d * (a * d);
+  }
+  return result;
+}
+
+std::vector<float> reference_background(const Raster& raster, uint32_t radius, bool invert) {
+  const uint32_t w = raster.width, h = raster.height;
+  std::vector<float> image(raster.levels.size());
+  for (size_t i = 0; i < image.size(); ++i) {
+    image[i] = static_cast<float>(invert ? 255 - raster.levels[i] : raster.levels[i]);
+  }
+  for (uint32_t y = 0; y < h; ++y) {
+    const std::vector<float> row = reference_envelope(
+        std::vector<float>(image.begin() + size_t{y} * w, image.begin() + size_t{y + 1} * w), radius);
+    std::copy(row.begin(), row.end(), image.begin() + size_t{y} * w);
+  }
+  for (uint32_t x = 0; x < w; ++x) {
+    std::vector<float> column(h);
+    for (uint32_t y = 0; y < h; ++y) column[y] = image[size_t{y} * w + x];
+    column = reference_envelope(column, radius);
+    for (uint32_t y = 0; y < h; ++y) image[size_t{y} * w + x] = column[y];
+  }
+  if (w >= 3 && h >= 3) {
+    const std::vector<float> unsmoothed = image;
+    for (uint32_t y = 1; y + 1 < h; ++y) {
+      for (uint32_t x = 1; x + 1 < w; ++x) {
+        float sum = 0.0f;
+        for (uint32_t by = y - 1; by <= y + 1; ++by) {
+          for (uint32_t bx = x - 1; bx <= x + 1; ++bx) sum += unsmoothed[size_t{by} * w + bx];
+        }
+        image[size_t{y} * w + x] = sum / 9.0f;
+      }
+    }
+  }
+  if (invert) {
+    for (float& value : image) value = 255.0f - value;
+  }
+  return image;
+}
+
+TEST(EngineRollingBall, UniformRasterKeepsItsLevelExactly) {
+  struct Case {
+    uint8_t level;
+    uint32_t radius_step;
+  };
+  for (const Case c : {Case{200, 1}, Case{0, 19}, Case{255, 19}}) {
+    const uint8_t level = c.level;
+    const Raster raster(200, 200, level);
+    for (const bool invert : {false, true}) {
+      for (uint32_t radius = 1; radius <= 200; radius += c.radius_step) {
+        const std::vector<float> background = background_of(raster, radius, invert);
+        const bool exact = std::all_of(background.begin(), background.end(),
+                                       [&](float value) { return value == static_cast<float>(level); });
+        ASSERT_TRUE(exact) << "level " << +level << " R " << radius << " invert " << invert;
+      }
+    }
+  }
+  for (const auto& [width, height] : {std::pair{1u, 1u}, std::pair{37u, 5u}, std::pair{300u, 41u}}) {
+    const Raster raster(width, height, 77);
+    EXPECT_EQ(subtracted(raster, 60), std::vector<uint8_t>(size_t{width} * height, 0)) << width << " x " << height;
+  }
+}
+
+TEST(EngineRollingBall, MatchesTheLineByLineAlgorithmBitForBit) {
+  std::mt19937 random(77);
+  struct Case {
+    uint32_t width, height, radius;
+  };
+  // Sizes on both sides of the groups of lines processed together.
+  const Case cases[] = {{37, 41, 3}, {16, 17, 50}, {33, 15, 1}, {1, 20, 4}, {20, 1, 4},
+                        {2, 9, 2},   {9, 2, 2},    {3, 3, 7},   {64, 48, 12}};
+  for (const Case& c : cases) {
+    Raster raster(c.width, c.height, 0);
+    for (uint8_t& level : raster.levels) level = static_cast<uint8_t>(random() % 256);
+    for (const bool invert : {false, true}) {
+      const std::vector<float> engine = background_of(raster, c.radius, invert);
+      const std::vector<float> reference = reference_background(raster, c.radius, invert);
+      ASSERT_EQ(engine.size(), reference.size());
+      size_t differing = 0;
+      for (size_t i = 0; i < engine.size(); ++i) differing += float_bits(engine[i]) != float_bits(reference[i]);
+      EXPECT_EQ(differing, 0u) << c.width << " x " << c.height << " R " << c.radius << " invert " << invert;
+    }
+  }
+}
+
+TEST(EngineRollingBall, FollowsTheExactParaboloidEnvelope) {
+  // Before smoothing (height 2) the two passes give min over all pixels of v + distance² / 2R.
+  std::mt19937 random(5);
+  Raster raster(40, 2, 0);
+  for (uint8_t& level : raster.levels) level = static_cast<uint8_t>(random() % 256);
+  for (const uint32_t radius : {1u, 4u, 30u}) {
+    const std::vector<float> background = background_of(raster, radius, false);
+    for (uint32_t y = 0; y < 2; ++y) {
+      for (uint32_t x = 0; x < 40; ++x) {
+        double lowest = INFINITY;
+        for (uint32_t q = 0; q < 2; ++q) {
+          for (uint32_t p = 0; p < 40; ++p) {
+            const double dx = static_cast<double>(x) - p, dy = static_cast<double>(y) - q;
+            lowest = std::min(lowest, raster.at(p, q) + (dx * dx + dy * dy) / (2.0 * radius));
+          }
+        }
+        EXPECT_NEAR(background[size_t{y} * 40 + x], lowest, 1e-3) << x << ", " << y << " R " << radius;
+      }
+    }
+  }
+}
+
+TEST(EngineRollingBall, RampLiesHalfTheRadiusBelowTheLevel) {
+  Raster raster(160, 6, 0);
+  for (uint32_t y = 0; y < raster.height; ++y) {
+    for (uint32_t x = 0; x < raster.width; ++x) raster.at(x, y) = static_cast<uint8_t>(x);
+  }
+  const std::vector<float> background = background_of(raster, 50, false);
+  const std::vector<uint8_t> result = subtracted(raster, 50);
+  for (uint32_t y = 0; y < raster.height; ++y) {
+    for (uint32_t x = 51; x < raster.width; ++x) {
+      EXPECT_EQ(background[size_t{y} * raster.width + x], static_cast<float>(x) - 25.0f) << x << ", " << y;
+    }
+    EXPECT_EQ(result[size_t{y} * raster.width], 0) << "row " << y;
+    for (uint32_t x = 50; x < raster.width; ++x) EXPECT_EQ(result[size_t{y} * raster.width + x], 25) << x << ", " << y;
+  }
+}
+
+TEST(EngineRollingBall, SinglePeakOnABlackRaster) {
+  Raster raster(9, 9, 0);
+  raster.at(4, 4) = 255;
+  const std::vector<float> background = background_of(raster, 50, false);
+  const float before_smoothing = 1.0f / (50.0f + 50.0f);  // the neighbouring parabola, one pixel away
+  EXPECT_NEAR(before_smoothing, 0.01f, 1e-9f);
+  for (uint32_t y = 0; y < 9; ++y) {
+    for (uint32_t x = 0; x < 9; ++x) {
+      const bool next_to_peak = x >= 3 && x <= 5 && y >= 3 && y <= 5;
+      EXPECT_EQ(background[y * 9 + x], next_to_peak ? before_smoothing / 9.0f : 0.0f) << x << ", " << y;
+    }
+  }
+  std::vector<uint8_t> expected(81, 0);
+  expected[4 * 9 + 4] = 255;
+  EXPECT_EQ(subtracted(raster, 50), expected);
+}
+
+TEST(EngineRollingBall, NarrowRastersAreNotSmoothed) {
+  struct Case {
+    uint32_t width, height, peak_x, peak_y;
+    bool smoothed;
+  };
+  const float peak_background = 1.0f / (50.0f + 50.0f);
+  for (const Case c : {Case{2, 9, 0, 4, false}, Case{9, 2, 4, 1, false}, Case{3, 9, 1, 4, true}}) {
+    Raster raster(c.width, c.height, 0);
+    raster.at(c.peak_x, c.peak_y) = 255;
+    const float value = background_of(raster, 50, false)[size_t{c.peak_y} * c.width + c.peak_x];
+    EXPECT_EQ(value, c.smoothed ? peak_background / 9.0f : peak_background) << c.width << " x " << c.height;
+  }
+}
+
+TEST(EngineRollingBall, InversionPressesTheCapFromAbove) {
+  Raster raster(30, 30, 200);
+  for (uint32_t y = 12; y < 18; ++y) {
+    for (uint32_t x = 12; x < 18; ++x) raster.at(x, y) = 90;
+  }
+  const std::vector<float> from_above = background_of(raster, 5, true);
+  const std::vector<float> from_below = background_of(raster, 5, false);
+  EXPECT_GT(from_above[15 * 30 + 15], 150.0f);
+  EXPECT_EQ(from_below[15 * 30 + 15], 90.0f);
+  EXPECT_EQ(from_above[2 * 30 + 2], 200.0f);
+}
+
+TEST(EngineRollingBall, RadiusZeroGivesTheLevelsThemselves) {
+  Raster raster(5, 4, 0);
+  for (size_t i = 0; i < raster.levels.size(); ++i) raster.levels[i] = static_cast<uint8_t>(i * 13);
+  for (const bool invert : {false, true}) {
+    const std::vector<float> background = background_of(raster, 0, invert);
+    for (size_t i = 0; i < raster.levels.size(); ++i) EXPECT_EQ(background[i], raster.levels[i]) << i;
+  }
+  EXPECT_EQ(subtracted(raster, 0), std::vector<uint8_t>(20, 0));
+}
+
+TEST(EngineRollingBall, SubtractionRoundsHalvesAwayFromZero) {
+  // A step from 0 to 50 with R = 1, two rows high (not smoothed): just right of the step the background is
+  // 0.5, so the difference 49.5 tests the rounding.
+  Raster raster(12, 2, 0);
+  for (uint32_t x = 6; x < 12; ++x) raster.at(x, 0) = raster.at(x, 1) = 50;
+  const std::vector<float> background = background_of(raster, 1, false);
+  const std::vector<uint8_t> result = subtracted(raster, 1);
+  for (size_t i = 0; i < result.size(); ++i) {
+    const float difference = static_cast<float>(raster.levels[i]) - background[i];
+    const float limited = std::min(255.0f, std::max(0.0f, difference));
+    EXPECT_EQ(result[i], static_cast<uint8_t>(std::round(limited))) << i;
+  }
+  EXPECT_EQ(background[6], 0.5f);
+  EXPECT_EQ(result[6], 50);  // 49.5 rounds up
+}
+
+TEST(EngineRollingBall, SubtractionArgumentChecks) {
+  const Raster raster(6, 5, 90);
+  Block gray = stage(raster.levels);
+  Block out = output_block(30);
+  const uint32_t end_of_memory = static_cast<uint32_t>(engine::memory_size());
+  struct Case {
+    const char* what;
+    uint32_t gray, length, width, height, radius, out;
+  };
+  const Case cases[] = {
+      {"no raster", 0, 30, 6, 5, 10, out.offset()},
+      {"no output", gray.offset(), 30, 6, 5, 10, 0},
+      {"one byte short", gray.offset(), 29, 6, 5, 10, out.offset()},
+      {"one byte short, radius 0", gray.offset(), 29, 6, 5, 0, out.offset()},
+      {"one byte long", gray.offset(), 31, 6, 5, 10, out.offset()},
+      {"size product wraps", gray.offset(), 0, 65536, 65536, 10, out.offset()},
+      {"raster past the end of memory", end_of_memory - 16, 30, 6, 5, 10, out.offset()},
+      {"output past the end of memory", gray.offset(), 30, 6, 5, 10, end_of_memory - 16},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(fh_op_r(c.gray, c.length, c.width, c.height, c.radius, c.out), 0u) << c.what;
+    EXPECT_TRUE(out.untouched()) << c.what;
+  }
+  EXPECT_EQ(fh_op_r(gray.offset(), 0, 0, 5, 10, out.offset()), 0u) << "no pixels: nothing to write";
+  EXPECT_TRUE(out.untouched());
+  EXPECT_EQ(fh_op_r(gray.offset(), 30, 6, 5, 0, out.offset()), 30u);
+  EXPECT_EQ(out.bytes(), std::vector<uint8_t>(30, 0));
+}
+
+}  // namespace
