@@ -127,42 +127,63 @@ void binarise_global(const uint8_t* smoothed, uint8_t* mask, uint64_t pixels, ui
 // Compares every pixel with the integer mean of the window of half-width R around it, cut off at the
 // image edges. The window sums come from a sliding sum over column sums, which hold the current
 // window's rows; they are exact, as a summed-area table would give them. floor(sum / area) ≥ k holds
-// exactly when sum ≥ k × area, so no division is needed.
+// exactly when sum ≥ k × area, so no division is needed: dark spots (v < mean − C) are the pixels
+// with sum ≥ (v + C + 1) × area, light spots (v > mean + C) those with sum < (v − C) × area.
 void binarise_adaptive(const uint8_t* smoothed, uint8_t* mask, uint64_t* column_sums, uint32_t width,
                        uint32_t height, int64_t offset, uint64_t half_width, bool dark_spots) {
   const uint64_t w = width;
   const uint64_t h = height;
+  const uint64_t r = half_width;
+  const int64_t level_shift = dark_spots ? offset + 1 : -offset;
+  const auto limit = [&](int64_t v, int64_t area) { return (v + level_shift) * area; };
+
   for (uint64_t x = 0; x < w; ++x) column_sums[x] = 0;
-  const auto add_row = [&](uint64_t y) {
+  for (uint64_t y = 0; y < h && y <= r; ++y) {
     for (uint64_t x = 0; x < w; ++x) column_sums[x] += smoothed[y * w + x];
-  };
-  const auto remove_row = [&](uint64_t y) {
-    for (uint64_t x = 0; x < w; ++x) column_sums[x] -= smoothed[y * w + x];
-  };
-  for (uint64_t y = 0; y < h && y <= half_width; ++y) add_row(y);
+  }
+  // Columns [inner_begin, inner_end) have the whole window width inside the image.
+  const uint64_t inner_begin = r + 1 < w ? r + 1 : w;
+  const uint64_t inner_end = w >= r + inner_begin ? w - r : inner_begin;
+  int64_t inner_limits[256];
 
   for (uint64_t y = 0; y < h; ++y) {
-    if (y > 0 && y + half_width < h) add_row(y + half_width);
-    if (y > half_width) remove_row(y - half_width - 1);
-    const uint64_t y0 = y > half_width ? y - half_width : 0;
-    const uint64_t y1 = y + half_width + 1 < h ? y + half_width + 1 : h;
+    // The window's rows move down: row y + R enters, row y − R − 1 leaves.
+    const uint8_t* entering = y > 0 && y + r < h ? smoothed + (y + r) * w : nullptr;
+    const uint8_t* leaving = y > r ? smoothed + (y - r - 1) * w : nullptr;
+    if (entering != nullptr && leaving != nullptr) {
+      for (uint64_t x = 0; x < w; ++x) column_sums[x] = column_sums[x] + entering[x] - leaving[x];
+    } else if (entering != nullptr) {
+      for (uint64_t x = 0; x < w; ++x) column_sums[x] += entering[x];
+    } else if (leaving != nullptr) {
+      for (uint64_t x = 0; x < w; ++x) column_sums[x] -= leaving[x];
+    }
+    const uint64_t y0 = y > r ? y - r : 0;
+    const uint64_t y1 = y + r + 1 < h ? y + r + 1 : h;
     const int64_t rows = static_cast<int64_t>(y1 - y0);
+    const int64_t inner_area = static_cast<int64_t>(2 * r + 1) * rows;
+    for (int64_t v = 0; v < 256; ++v) inner_limits[v] = limit(v, inner_area);
 
     const uint8_t* values = smoothed + y * w;
     uint8_t* out = mask + y * w;
     int64_t sum = 0;
-    for (uint64_t x = 0; x < w && x <= half_width; ++x) sum += static_cast<int64_t>(column_sums[x]);
-    for (uint64_t x = 0; x < w; ++x) {
-      if (x > 0 && x + half_width < w) sum += static_cast<int64_t>(column_sums[x + half_width]);
-      if (x > half_width) sum -= static_cast<int64_t>(column_sums[x - half_width - 1]);
-      const uint64_t x0 = x > half_width ? x - half_width : 0;
-      const uint64_t x1 = x + half_width + 1 < w ? x + half_width + 1 : w;
-      const int64_t area = static_cast<int64_t>(x1 - x0) * rows;
-      const int64_t v = values[x];
-      // Dark: v < mean − C, i.e. mean ≥ v + C + 1. Light: v > mean + C, i.e. not mean ≥ v − C.
-      const bool foreground = dark_spots ? sum >= (v + offset + 1) * area : sum < (v - offset) * area;
-      out[x] = foreground ? kForeground : 0;
+    for (uint64_t x = 0; x < w && x <= r; ++x) sum += static_cast<int64_t>(column_sums[x]);
+    // Near the left and right edges the window is cut off and its width varies.
+    const auto mark_edge_columns = [&](uint64_t begin, uint64_t end) {
+      for (uint64_t x = begin; x < end; ++x) {
+        if (x > 0 && x + r < w) sum += static_cast<int64_t>(column_sums[x + r]);
+        if (x > r) sum -= static_cast<int64_t>(column_sums[x - r - 1]);
+        const uint64_t x0 = x > r ? x - r : 0;
+        const uint64_t x1 = x + r + 1 < w ? x + r + 1 : w;
+        const int64_t area = static_cast<int64_t>(x1 - x0) * rows;
+        out[x] = (sum >= limit(values[x], area)) == dark_spots ? kForeground : 0;
+      }
+    };
+    mark_edge_columns(0, inner_begin);
+    for (uint64_t x = inner_begin; x < inner_end; ++x) {
+      sum += static_cast<int64_t>(column_sums[x + r]) - static_cast<int64_t>(column_sums[x - r - 1]);
+      out[x] = (sum >= inner_limits[values[x]]) == dark_spots ? kForeground : 0;
     }
+    mark_edge_columns(inner_end, w);
   }
 }
 
