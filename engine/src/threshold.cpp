@@ -136,14 +136,21 @@ uint32_t li(const Histogram& h) {
 }  // namespace
 
 Histogram histogram_of(const uint8_t* bytes, uint64_t length) {
-  // Four interleaved tables, so that runs of equal bytes do not wait on one counter.
+  // Bytes are read eight at a time into four interleaved tables, so that runs of equal bytes do not
+  // wait on one counter.
   uint32_t partial[4][kLevels] = {};
   uint64_t i = 0;
-  for (; i + 4 <= length; i += 4) {
-    ++partial[0][bytes[i]];
-    ++partial[1][bytes[i + 1]];
-    ++partial[2][bytes[i + 2]];
-    ++partial[3][bytes[i + 3]];
+  for (; i + 8 <= length; i += 8) {
+    uint64_t word;
+    __builtin_memcpy(&word, bytes + i, 8);
+    ++partial[0][word & 0xFF];
+    ++partial[1][(word >> 8) & 0xFF];
+    ++partial[2][(word >> 16) & 0xFF];
+    ++partial[3][(word >> 24) & 0xFF];
+    ++partial[0][(word >> 32) & 0xFF];
+    ++partial[1][(word >> 40) & 0xFF];
+    ++partial[2][(word >> 48) & 0xFF];
+    ++partial[3][word >> 56];
   }
   for (; i < length; ++i) ++partial[0][bytes[i]];
   Histogram histogram;
