@@ -25,7 +25,9 @@ export default defineConfig({
     // The engine module must stay a file of its own, never inlined.
     assetsInlineLimit: 0,
     modulePreload: { polyfill: false },
-    rollupOptions: {
+    rolldownOptions: {
+      // The engine build inside buildStart dominates the build time; that is expected.
+      checks: { bundlerTimings: false },
       output: {
         entryFileNames: "assets/[name]-[hash:8].js",
         assetFileNames: "assets/[name]-[hash:8][extname]",

@@ -16,7 +16,9 @@ export function engineModulePath(): string {
 /** Configures the build directory if needed, brings the module up to date and returns its path. */
 export function buildEngineModule(): string {
   const buildDirectory = engineBuildDirectory();
-  execFileSync("cmake", ["-S", repositoryRoot, "-B", buildDirectory, "-G", "Ninja"], { stdio: "ignore" });
+  execFileSync("cmake", ["-S", repositoryRoot, "-B", buildDirectory, "-G", "Ninja"], {
+    stdio: ["ignore", "ignore", "inherit"],
+  });
   execFileSync("cmake", ["--build", buildDirectory, "--target", "engine_wasm"], { stdio: "inherit" });
   return engineModulePath();
 }

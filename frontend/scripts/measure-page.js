@@ -1,0 +1,52 @@
+// @ts-check
+// Reports the production bundle sizes (raw and gzip) and the time from navigation to engine "ready"
+// in headless Chromium (median of several page loads). Run after `npm run build`:
+//   node scripts/measure-page.js [runs]
+import { gzipSync } from "node:zlib";
+import { launchBrowser } from "../e2e/support/browser.js";
+import { readAssetTable, startHostServer } from "../e2e/support/hostServer.js";
+
+const runs = Number(process.argv[2] ?? 9);
+
+/** @param {number[]} values */
+function median(values) {
+  const sorted = [...values].sort((a, b) => a - b);
+  const middle = Math.floor(sorted.length / 2);
+  return sorted.length % 2 ? /** @type {number} */ (sorted[middle]) : ((sorted[middle - 1] ?? 0) + (sorted[middle] ?? 0)) / 2;
+}
+
+const kiB = (/** @type {number} */ bytes) => `${(bytes / 1024).toFixed(1)} KiB`;
+
+console.log("Bundle sizes:");
+for (const [path, bytes] of readAssetTable()) {
+  console.log(`  ${path.padEnd(40)} raw ${kiB(bytes.length).padStart(10)}   gzip ${kiB(gzipSync(bytes, { level: 9 }).length).padStart(10)}`);
+}
+
+const server = await startHostServer();
+const browser = await launchBrowser();
+try {
+  /** @type {number[]} */
+  const times = [];
+  for (let run = 0; run < runs; run++) {
+    const page = await browser.context.newPage();
+    // Stamps the moment the workspace reports the engine ready, relative to navigation start.
+    await page.addInitScript(() => {
+      const observer = new MutationObserver(() => {
+        if (document.querySelector('.workspace[data-engine-status="ready"]')) {
+          document.documentElement.dataset["engineReadyAt"] = String(performance.now());
+          observer.disconnect();
+        }
+      });
+      observer.observe(document, { subtree: true, childList: true, attributes: true });
+    });
+    await page.goto(server.url);
+    await page.locator("html[data-engine-ready-at]").waitFor();
+    times.push(Number(await page.locator("html").getAttribute("data-engine-ready-at")));
+    await page.close();
+  }
+  const shown = times.map((time) => time.toFixed(1)).join(", ");
+  console.log(`Navigation to engine "ready" over ${runs} loads: median ${median(times).toFixed(1)} ms (${shown})`);
+} finally {
+  await browser.close();
+  await server.close();
+}
