@@ -396,6 +396,27 @@ TEST(SpotDetection, RasterWithoutPixelsGivesAnEmptyResult) {
   }
 }
 
+class SpotDetectionMemory : public ::testing::Test {
+ protected:
+  void TearDown() override { engine::reset_native_memory(uint64_t{1} << 32); }
+};
+
+TEST_F(SpotDetectionMemory, WorkingMemoryThatCannotBeHadEndsTheCallWithoutWriting) {
+  engine::reset_native_memory(20 * engine::kPageBytes);
+  const Raster raster(600, 600, 200);  // three working rasters of 360,000 bytes do not fit beside it
+  Block gray = stage(raster.pixels);
+  Block out = output_block(kAdapterCapacity);
+  for (uint32_t method : {kOtsu, kAdaptive}) {
+    EXPECT_THROW(fh_op_d(gray.offset(), 360000, 600, 600, engine_test::float_bits(1.0f), kDarkOnLight, method,
+                         out.offset(), kAdapterCapacity),
+                 engine::OutOfWorkingMemory);
+    EXPECT_TRUE(out.untouched());
+  }
+  Block mask_out = output_block(360000);
+  EXPECT_THROW(fh_op_m(gray.offset(), 360000, 600, 600, mask_out.offset()), engine::OutOfWorkingMemory);
+  EXPECT_TRUE(mask_out.untouched());
+}
+
 // ---------------------------------------------------------------------------------------------
 // Opening.
 
