@@ -17,7 +17,6 @@ constexpr uint8_t kForeground = 0xFF;
 constexpr uint64_t kWordBytes = 8;
 constexpr uint64_t kEvenBytes = 0x00FF00FF00FF00FFull;  // the low byte of each 16-bit lane
 constexpr uint64_t kLaneOnes = 0x0001000100010001ull;  // 1 in each 16-bit lane
-constexpr uint64_t kByteOnes = 0x0101010101010101ull;  // 1 in each byte
 
 inline uint64_t load_word(const uint8_t* p) {
   uint64_t word;
@@ -279,7 +278,7 @@ struct RunSet {
   uint32_t parent;
   uint32_t area;
   uint32_t boundary;
-  uint64_t column_sum;
+  uint64_t column_sum;  // exact sums, which convert to the same doubles as a pixel-by-pixel sum would
   uint64_t row_sum;
 };
 
@@ -342,8 +341,8 @@ void label_runs(const uint8_t* opened, uint32_t width, uint32_t height, RunSet* 
     current.count = 0;
     current.first = next_run;
     uint64_t overlap = 0;  // the first run of the previous row that may touch the current run
-    for (uint64_t x = next_column(row, 0, w, false); x < w; x = next_column(row, x, w, false)) {
-      const uint64_t end = next_column(row, x, w, true);
+    for (uint64_t x = next_column(row, 0, w, false), end = 0; x < w; x = next_column(row, end, w, false)) {
+      end = next_column(row, x, w, true);
       const uint64_t length = end - x;
       const uint32_t run = next_run++;
       sets[run] = RunSet{run, static_cast<uint32_t>(length), boundary_of_run(row - w, row + w, x, end),
@@ -356,7 +355,6 @@ void label_runs(const uint8_t* opened, uint32_t width, uint32_t height, RunSet* 
       for (uint64_t k = overlap; k < previous.count && previous.start[k] < end; ++k) {
         unite(sets, run, previous.first + static_cast<uint32_t>(k));
       }
-      x = end;
     }
     const RowRuns done = previous;
     previous = current;
@@ -375,7 +373,7 @@ struct Limits {
 
 constexpr uint32_t kRecordBytes = 16;
 
-// Appends the record of an accepted component at `record`; false when the component is rejected.
+// Writes the record of an accepted component at `record`; false when the component is rejected.
 bool describe(const RunSet& component, const Limits& limits, uint32_t id, uint8_t* record) {
   constexpr float kFourPi = 12.566370964050293f;
   constexpr float kPi = 3.1415927410125732f;
