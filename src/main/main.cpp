@@ -1,0 +1,91 @@
+// Maculon's desktop host: builds the application context on a thread with an 8 MiB stack, opens the
+// one window and runs its event loop until the window is closed.
+#include <pthread.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <thread>
+
+#include "app_context.h"
+#include "bridge/command_router.h"
+#include "bridge/process_commands.h"
+#include "platform/window_system.h"
+
+namespace {
+
+constexpr int kFailureStatus = 101;
+constexpr size_t kContextStackBytes = 8 * 1024 * 1024;
+
+struct ContextBuild {
+  std::optional<maculon::AppContext> context;
+  std::string failure;
+};
+
+void* build_context(void* state) {
+  auto* build = static_cast<ContextBuild*>(state);
+  try {
+    build->context = maculon::build_app_context();
+  } catch (const std::exception& error) {
+    build->failure = error.what();
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::error_code ignored;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ignored);
+  std::unique_ptr<maculon::WindowSystem> window_system;
+  std::atomic<bool> restart_requested = false;
+
+  // Host services first: commands run on threads of their own and answer the page asynchronously.
+  maculon::CommandRouter router([](std::function<void()> task) { std::thread(std::move(task)).detach(); });
+  maculon::add_process_commands(router, {
+                                            .restart =
+                                                [&] {
+                                                  restart_requested = true;
+                                                  window_system->close();
+                                                },
+                                            .exit = [&] { window_system->close(); },
+                                        });
+
+  ContextBuild build;
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, kContextStackBytes);
+  pthread_t thread;
+  const int error = pthread_create(&thread, &attributes, build_context, &build);
+  pthread_attr_destroy(&attributes);
+  if (error != 0) {
+    std::cerr << "unable to create thread with 8MiB stack: " << std::strerror(error) << " (os error " << error
+              << ")\n";
+    return kFailureStatus;
+  }
+  pthread_join(thread, nullptr);
+  if (!build.context) {
+    std::cerr << "Maculon: the generated application context failed during creation: " << build.failure << "\n";
+    return kFailureStatus;
+  }
+  for (const auto& [label, commands] : build.context->granted_commands) router.grant(label, commands);
+
+  try {
+    window_system = maculon::create_window_system(argc, argv);
+    window_system->run(*build.context, router);
+  } catch (const std::exception& error) {
+    std::cerr << "error while running Maculon: " << error.what() << "\n";
+    return kFailureStatus;
+  }
+
+  if (restart_requested) {
+    execv(program.c_str(), argv);
+    std::cerr << "error while running Maculon: cannot restart " << program << ": " << std::strerror(errno) << "\n";
+    return kFailureStatus;
+  }
+  return 0;
+}

@@ -1,0 +1,253 @@
+// The GTK 3 and WebKitGTK backend of the window system.
+#include <gtk/gtk.h>
+#include <libsoup/soup.h>
+#include <webkit2/webkit2.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+#include "download_names.h"
+#include "platform/gtk/bridge_script.h"
+#include "platform/window_system.h"
+
+namespace maculon {
+namespace {
+
+// Runs `task` on the main thread, the only thread that may touch the window and the web view.
+template <typename Task>
+void on_main_thread(Task task) {
+  auto* heap_task = new Task(std::move(task));
+  g_main_context_invoke_full(
+      nullptr, G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        (*static_cast<Task*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      heap_task, [](gpointer data) { delete static_cast<Task*>(data); });
+}
+
+std::string application_directory(const char* base, const std::string& identifier) {
+  return (std::filesystem::path(base) / identifier).string();
+}
+
+class GtkWindowSystem final : public WindowSystem {
+ public:
+  GtkWindowSystem(int& argc, char**& argv) {
+    for (int i = 1; i < argc; ++i) automation_ |= std::string_view(argv[i]) == "--automation";
+    if (!gtk_init_check(&argc, &argv)) throw std::runtime_error("cannot open a display");
+  }
+
+  void run(const AppContext& context, const CommandRouter& router) override {
+    context_ = &context;
+    router_ = &router;
+    WebKitWebContext* web_context = create_web_context();
+    WebKitUserContentManager* content = create_bridge();
+    web_view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context,
+                                             "user-content-manager", content, "is-controlled-by-automation",
+                                             automation_, nullptr));
+    if (web_view_ == nullptr) throw std::runtime_error("cannot create the web view");
+    WebKitSettings* settings = webkit_web_view_get_settings(web_view_);
+    webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
+    webkit_settings_set_enable_developer_extras(settings, FALSE);
+
+    window_ = create_window();
+    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(web_view_));
+    const std::string start = std::string(kAssetScheme) + "://localhost/" + context.window.start_document;
+    webkit_web_view_load_uri(web_view_, start.c_str());
+    gtk_widget_show_all(window_);
+    gtk_widget_grab_focus(GTK_WIDGET(web_view_));
+    gtk_main();
+    g_object_unref(content);
+    g_object_unref(web_context);
+  }
+
+  void close() override {
+    on_main_thread([this] {
+      if (window_ != nullptr) gtk_widget_destroy(window_);
+    });
+  }
+
+ private:
+  WebKitWebContext* create_web_context() {
+    const std::string& identifier = context_->identity.identifier;
+    // The persistent store (local storage) lives in the user's data folder, named after the application.
+    WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
+        "base-data-directory", application_directory(g_get_user_data_dir(), identifier).c_str(),
+        "base-cache-directory", application_directory(g_get_user_cache_dir(), identifier).c_str(), nullptr);
+    WebKitWebContext* web_context = webkit_web_context_new_with_website_data_manager(data);
+    g_object_unref(data);
+
+    webkit_web_context_register_uri_scheme(web_context, kAssetScheme, &GtkWindowSystem::serve_asset, this, nullptr);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context);
+    webkit_security_manager_register_uri_scheme_as_secure(security, kAssetScheme);
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kAssetScheme);
+
+    g_signal_connect(web_context, "download-started", G_CALLBACK(&GtkWindowSystem::on_download_started), nullptr);
+    if (automation_) {
+      webkit_web_context_set_automation_allowed(web_context, TRUE);
+      g_signal_connect(web_context, "automation-started", G_CALLBACK(&GtkWindowSystem::on_automation_started), this);
+    }
+    return web_context;
+  }
+
+  WebKitUserContentManager* create_bridge() {
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    WebKitUserScript* script =
+        webkit_user_script_new(gtk::kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, gtk::kBridgeHandlerName,
+                                                                          nullptr);
+    const std::string signal = std::string("script-message-with-reply-received::") + gtk::kBridgeHandlerName;
+    g_signal_connect(content, signal.c_str(), G_CALLBACK(&GtkWindowSystem::on_bridge_message), this);
+    return content;
+  }
+
+  GtkWidget* create_window() {
+    const WindowConfig& config = context_->window;
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(window), config.title.c_str());
+    gtk_window_set_role(GTK_WINDOW(window), config.label.c_str());
+    gtk_window_set_default_size(GTK_WINDOW(window), config.width, config.height);
+    GdkGeometry minimum{};
+    minimum.min_width = config.min_width;
+    minimum.min_height = config.min_height;
+    gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &minimum, GDK_HINT_MIN_SIZE);
+    gtk_window_set_resizable(GTK_WINDOW(window), TRUE);
+    set_window_icons(window);
+    g_signal_connect(window, "destroy", G_CALLBACK(&GtkWindowSystem::on_window_destroyed), this);
+    return window;
+  }
+
+  static void set_window_icons(GtkWidget* window) {
+    GList* icons = nullptr;
+    for (int size : {16, 24, 32, 48, 64, 256}) {
+      const std::string resource = "/com/fernhollow/maculon/icons/" + std::to_string(size) + ".png";
+      if (GdkPixbuf* icon = gdk_pixbuf_new_from_resource(resource.c_str(), nullptr)) icons = g_list_append(icons, icon);
+    }
+    gtk_window_set_icon_list(GTK_WINDOW(window), icons);
+    g_list_free_full(icons, g_object_unref);
+  }
+
+  static void on_window_destroyed(GtkWidget*, gpointer self) {
+    static_cast<GtkWindowSystem*>(self)->window_ = nullptr;
+    gtk_main_quit();
+  }
+
+  // Answers a request under the application's origin from the embedded assets, never from files.
+  static void serve_asset(WebKitURISchemeRequest* request, gpointer self) {
+    const AppContext& context = *static_cast<GtkWindowSystem*>(self)->context_;
+    const std::optional<ServedAsset> asset = context.assets.serve(webkit_uri_scheme_request_get_path(request));
+    if (!asset) {
+      GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no such asset");
+      webkit_uri_scheme_request_finish_error(request, error);
+      g_error_free(error);
+      return;
+    }
+    GBytes* bytes = g_bytes_new(asset->bytes.data(), asset->bytes.size());
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    WebKitURISchemeResponse* response =
+        webkit_uri_scheme_response_new(stream, static_cast<gint64>(asset->bytes.size()));
+    webkit_uri_scheme_response_set_status(response, 200, "OK");
+    webkit_uri_scheme_response_set_content_type(response, asset->content_type.c_str());
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Content-Type", asset->content_type.c_str());
+    if (asset->is_page_document) {
+      soup_message_headers_append(headers, "Content-Security-Policy", context.content_security_policy.c_str());
+    }
+    webkit_uri_scheme_response_set_http_headers(response, headers);
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+    g_object_unref(stream);
+    g_bytes_unref(bytes);
+  }
+
+  // One bridge call of the page: a JSON text naming the command and its arguments.
+  static gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                                    gpointer data) {
+    auto* self = static_cast<GtkWindowSystem*>(data);
+    webkit_script_message_reply_ref(reply);
+    JSCContext* js = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
+    std::string message;
+    if (jsc_value_is_string(value)) {
+      gchar* text = jsc_value_to_string(value);
+      message = text;
+      g_free(text);
+    }
+    auto answer = [reply, js](const CommandOutcome& outcome) {
+      on_main_thread([reply, js, outcome] {
+        if (outcome.ok) {
+          JSCValue* result = jsc_value_new_string(js, outcome.result.dump().c_str());
+          webkit_script_message_reply_return_value(reply, result);
+          g_object_unref(result);
+        } else {
+          webkit_script_message_reply_return_error_message(reply, outcome.error.c_str());
+        }
+        webkit_script_message_reply_unref(reply);
+        g_object_unref(js);
+      });
+    };
+    auto send = [self](uint64_t channel, uint64_t index, const Json& payload) {
+      const std::string script = "window.maculonHost.deliver(" + std::to_string(channel) + "," +
+                                 std::to_string(index) + "," + payload.dump() + ")";
+      on_main_thread([self, script] {
+        if (self->window_ != nullptr) {
+          webkit_web_view_evaluate_javascript(self->web_view_, script.c_str(), -1, nullptr, nullptr, nullptr,
+                                              nullptr, nullptr);
+        }
+      });
+    };
+    self->router_->dispatch(self->context_->window.label, message, answer, send);
+    return TRUE;
+  }
+
+  static void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) {
+    webkit_download_set_allow_overwrite(download, FALSE);
+    g_signal_connect(download, "decide-destination", G_CALLBACK(&GtkWindowSystem::on_decide_destination), nullptr);
+  }
+
+  // Downloads go to the user's download folder under a name no existing file has.
+  static gboolean on_decide_destination(WebKitDownload* download, gchar* suggested_name, gpointer) {
+    const char* special = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+    const std::filesystem::path folder =
+        special != nullptr ? std::filesystem::path(special) : std::filesystem::path(g_get_home_dir()) / "Downloads";
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    const std::filesystem::path destination =
+        free_download_path(folder, safe_download_name(suggested_name != nullptr ? suggested_name : ""),
+                           [](const std::filesystem::path& path) { return std::filesystem::exists(path); });
+    webkit_download_set_destination(download, destination.c_str());
+    return TRUE;
+  }
+
+  // Under a WebDriver session the window's own web view is the one the session drives.
+  static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
+    auto* system = static_cast<GtkWindowSystem*>(self);
+    WebKitApplicationInfo* info = webkit_application_info_new();
+    webkit_application_info_set_name(info, system->context_->identity.name.c_str());
+    webkit_application_info_set_version(info, 0, 2, 0);
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
+    g_signal_connect(session, "create-web-view", G_CALLBACK(&GtkWindowSystem::on_automation_web_view), self);
+  }
+
+  static WebKitWebView* on_automation_web_view(WebKitAutomationSession*, gpointer self) {
+    return static_cast<GtkWindowSystem*>(self)->web_view_;
+  }
+
+  bool automation_ = false;
+  const AppContext* context_ = nullptr;
+  const CommandRouter* router_ = nullptr;
+  GtkWidget* window_ = nullptr;
+  WebKitWebView* web_view_ = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<WindowSystem> create_window_system(int& argc, char**& argv) {
+  return std::make_unique<GtkWindowSystem>(argc, argv);
+}
+
+}  // namespace maculon
