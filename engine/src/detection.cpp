@@ -367,9 +367,13 @@ void label_runs(const uint8_t* opened, uint32_t width, uint32_t height, RunSet* 
 
 struct Limits {
   uint32_t minimum_area;
-  uint64_t maximum_area;
   float minimum_circularity;
+  uint64_t maximum_area;  // a quarter of the pixels
 };
+constexpr uint32_t kGlobalMinimumArea = 50;
+constexpr float kGlobalMinimumCircularity = 0.7f;
+constexpr uint32_t kAdaptiveMinimumArea = 30;
+constexpr float kAdaptiveMinimumCircularity = 0.55f;
 
 constexpr uint32_t kRecordBytes = 16;
 
@@ -501,7 +505,11 @@ uint32_t fh_op_d(uint32_t gray, uint32_t gray_length, uint32_t width, uint32_t h
   engine::RunSet* sets = scratch.take<engine::RunSet>(runs);
   engine::label_runs(opened, width, height, sets, previous, current);
 
-  const engine::Limits limits{adaptive ? 30u : 50u, pixels / 4, adaptive ? 0.55f : 0.7f};
-  uint8_t* result = scratch.take<uint8_t>(4 + uint64_t{engine::kRecordBytes} * runs);
+  const engine::Limits limits =
+      adaptive ? engine::Limits{engine::kAdaptiveMinimumArea, engine::kAdaptiveMinimumCircularity, pixels / 4}
+               : engine::Limits{engine::kGlobalMinimumArea, engine::kGlobalMinimumCircularity, pixels / 4};
+  // Every accepted component is a set of runs and holds at least the minimum area.
+  const uint64_t most_spots = runs < pixels / limits.minimum_area ? runs : pixels / limits.minimum_area;
+  uint8_t* result = scratch.take<uint8_t>(4 + uint64_t{engine::kRecordBytes} * most_spots);
   return engine::emit(sets, runs, limits, result, out, out_capacity);
 }
