@@ -1,6 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { EngineMemoryError } from "./AnalysisEngine";
-import { AnalysisEngine } from "./AnalysisEngine";
+import { AnalysisEngine, EngineMemoryError } from "./AnalysisEngine";
 import type { EngineExports } from "./engineExports";
 import { discGrid, discRaster, rgbaOf } from "./rasters.fixture";
 import { freshEngine, instantiateEngine } from "./realEngine.fixture";
@@ -28,7 +27,7 @@ function recordingEngine() {
       return real.fh_op_d(...args);
     },
   };
-  return { engine: new AnalysisEngine(exports), real, requested, released, detectCalls };
+  return { engine: new AnalysisEngine(exports), requested, released, detectCalls };
 }
 
 const grayscaleSettings: QuantSettings = {
