@@ -1,12 +1,13 @@
 // Builds the engine's WebAssembly module with CMake, in the build directory named by
-// MACULON_BUILD_DIR (default: <repository>/build).
+// MACULON_BUILD_DIR (default: build); a relative directory is taken from the repository root, as
+// the repository's own scripts take it.
 import { execFileSync } from "node:child_process";
 import { join, resolve } from "node:path";
 
 const repositoryRoot = resolve(import.meta.dirname, "../..");
 
 export function engineBuildDirectory(): string {
-  return resolve(process.env["MACULON_BUILD_DIR"] ?? join(repositoryRoot, "build"));
+  return resolve(repositoryRoot, process.env["MACULON_BUILD_DIR"] ?? "build");
 }
 
 export function engineModulePath(): string {
