@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "build_settings.h"
 #include "download_names.h"
 #include "platform/gtk/bridge_script.h"
 #include "platform/window_system.h"
@@ -41,6 +42,7 @@ class GtkWindowSystem final : public WindowSystem {
   void run(const AppContext& context, const CommandRouter& router) override {
     context_ = &context;
     router_ = &router;
+    g_set_application_name(context.identity.name.c_str());
     WebKitWebContext* web_context = create_web_context();
     WebKitUserContentManager* content = create_bridge();
     web_view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context,
@@ -53,6 +55,8 @@ class GtkWindowSystem final : public WindowSystem {
 
     window_ = create_window();
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(web_view_));
+    // The page (or a WebDriver session) closing its view closes the window.
+    g_signal_connect_swapped(web_view_, "close", G_CALLBACK(gtk_widget_destroy), window_);
     const std::string start = std::string(kAssetScheme) + "://localhost/" + context.window.start_document;
     webkit_web_view_load_uri(web_view_, start.c_str());
     gtk_widget_show_all(window_);
@@ -227,7 +231,8 @@ class GtkWindowSystem final : public WindowSystem {
     auto* system = static_cast<GtkWindowSystem*>(self);
     WebKitApplicationInfo* info = webkit_application_info_new();
     webkit_application_info_set_name(info, system->context_->identity.name.c_str());
-    webkit_application_info_set_version(info, 0, 2, 0);
+    webkit_application_info_set_version(info, build_settings::kVersionMajor, build_settings::kVersionMinor,
+                                        build_settings::kVersionPatch);
     webkit_automation_session_set_application_info(session, info);
     webkit_application_info_unref(info);
     g_signal_connect(session, "create-web-view", G_CALLBACK(&GtkWindowSystem::on_automation_web_view), self);

@@ -1,0 +1,129 @@
+// Starts the real program under WebKitWebDriver (inside Xvfb) and checks the running window: the page
+// draws the workbench and its engine gets ready under the content security policy, the host answers
+// with the policy and the page document, the bridge refuses what is not granted, and the theme
+// survives a restart of the program.
+//
+// usage: node smoke_test.mjs PATH_TO_MACULON   (needs DISPLAY, e.g. under xvfb-run)
+import { spawn } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+
+const program = process.argv[2];
+const home = mkdtempSync(join(tmpdir(), 'maculon-smoke-'));
+const environment = { ...process.env, XDG_DATA_HOME: join(home, 'data'), XDG_CACHE_HOME: join(home, 'cache') };
+const port = 40000 + Math.floor(Math.random() * 10000);
+const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env: environment, stdio: 'ignore' });
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+async function webdriver(method, path, body) {
+  const response = await fetch(`http://127.0.0.1:${port}${path}`, {
+    method,
+    headers: { 'content-type': 'application/json' },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const answer = await response.json();
+  if (!response.ok) throw new Error(`${method} ${path}: ${JSON.stringify(answer.value)}`);
+  return answer.value;
+}
+
+async function startProgram() {
+  for (let attempt = 0; ; attempt++) {
+    try {
+      const session = await webdriver('POST', '/session', {
+        capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: program, args: ['--automation'] } } },
+      });
+      return session.sessionId;
+    } catch (error) {
+      if (attempt === 20) throw error;
+      await sleep(250);
+    }
+  }
+}
+
+const run = (session, script) => webdriver('POST', `/session/${session}/execute/sync`, { script, args: [] });
+const runAsync = (session, script) => webdriver('POST', `/session/${session}/execute/async`, { script, args: [] });
+
+async function waitFor(session, script, what) {
+  const deadline = Date.now() + 30000;
+  while (Date.now() < deadline) {
+    if (await run(session, script)) return;
+    await sleep(100);
+  }
+  throw new Error(`timed out waiting until ${what}`);
+}
+
+const results = [];
+async function check(name, test) {
+  try {
+    await test();
+    results.push([name, true]);
+    console.log(`ok - ${name}`);
+  } catch (error) {
+    results.push([name, false]);
+    console.log(`not ok - ${name}: ${error.message}`);
+  }
+}
+function expectEqual(actual, expected, what) {
+  if (JSON.stringify(actual) !== JSON.stringify(expected)) {
+    throw new Error(`${what}: expected ${JSON.stringify(expected)}, got ${JSON.stringify(actual)}`);
+  }
+}
+
+const workbenchReady = "return document.querySelector('.workspace')?.dataset.engineStatus === 'ready'";
+
+try {
+  let session = await startProgram();
+  await check('the window draws the workbench and the engine gets ready', async () => {
+    await waitFor(session, workbenchReady, 'the engine is ready');
+    expectEqual(await webdriver('GET', `/session/${session}/title`), 'Maculon', 'title');
+    expectEqual(await run(session, 'return document.documentElement.lang'), 'zh-Hant', 'language');
+  });
+
+  await check('the window opens at 1440 × 960 and cannot shrink below 960 × 700', async () => {
+    const opened = await webdriver('GET', `/session/${session}/window/rect`);
+    expectEqual([opened.width, opened.height], [1440, 960], 'initial size');
+    const shrunk = await webdriver('POST', `/session/${session}/window/rect`, { width: 400, height: 300 });
+    expectEqual([shrunk.width >= 960, shrunk.height >= 700], [true, true], `size after shrinking (${shrunk.width} × ${shrunk.height})`);
+  });
+
+  await check('page documents carry the content security policy; deep links get the page document', async () => {
+    const answers = await runAsync(session, `const done = arguments[arguments.length - 1];
+      Promise.all(['/index.html', '/results/42', './assets/'].map((path) => fetch(path).then(async (r) =>
+        [r.headers.get('content-type'), r.headers.get('content-security-policy'), (await r.text()).slice(0, 15)])))
+        .then(done, (error) => done(String(error)));`);
+    for (const [type, policy, start] of answers) {
+      expectEqual([type, start], ['text/html', '<!doctype html>'], 'page document');
+      if (!/^default-src 'self'; script-src 'self' 'wasm-unsafe-eval' 'sha256-[A-Za-z0-9+/]+=*'; style-src/.test(policy)) {
+        throw new Error(`unexpected policy ${policy}`);
+      }
+    }
+  });
+
+  await check('the bridge refuses commands that are not granted', async () => {
+    const outcome = await runAsync(session, `const done = arguments[arguments.length - 1];
+      window.maculonHost.invoke('plugin:shell|open', { path: '/' }).then((r) => done(['ok', r]), (e) => done(['error', e]));`);
+    expectEqual(outcome, ['error', 'plugin:shell|open not allowed for window main'], 'outcome');
+  });
+
+  await check('the theme survives a restart of the program', async () => {
+    await run(session, "document.querySelector('.theme-button').click()");
+    await waitFor(session, "return document.documentElement.dataset.theme === 'dark'", 'the theme is dark');
+    await webdriver('DELETE', `/session/${session}`);
+    session = await startProgram();
+    await waitFor(session, workbenchReady, 'the engine is ready after the restart');
+    expectEqual(await run(session, 'return document.documentElement.dataset.theme'), 'dark', 'theme after restart');
+  });
+  await webdriver('DELETE', `/session/${session}`).catch(() => {});
+} catch (error) {
+  results.push(['the program starts under WebDriver', false]);
+  console.log(`not ok - the program starts under WebDriver: ${error.message}`);
+} finally {
+  driver.kill();
+  await sleep(500);
+  rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+}
+
+const failed = results.filter(([, passed]) => !passed).length;
+console.log(`${results.length - failed} passed, ${failed} failed`);
+process.exit(failed === 0 ? 0 : 1);
