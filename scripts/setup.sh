@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
-# Installs what building and testing Maculon needs on a Debian machine, then configures the build.
-# Safe to run again: it installs only what is missing.
+# Installs what building, running and testing Maculon needs on a Debian machine, installs the page's
+# npm packages and configures the build. Safe to run again: it installs only what is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(
-  cmake ninja-build g++             # native build
-  clang-14 lld-14                   # the engine's WebAssembly module
-  libgtest-dev libbenchmark-dev     # engine tests and benchmarks
+  cmake ninja-build g++ pkg-config                      # native build
+  clang-14 lld-14                                       # the engine's WebAssembly module
+  libgtest-dev libbenchmark-dev                         # engine and host tests, benchmarks
+  libwebkit2gtk-4.1-dev libglib2.0-dev-bin              # the desktop host's window and web view
+  libbrotli-dev libsodium-dev nlohmann-json3-dev        # embedded assets, signatures, JSON
+  librsvg2-bin                                          # window icons, rendered at build time
+  fonts-noto-cjk                                        # the interface's Chinese text
+  xvfb xauth webkit2gtk-driver chromium                 # the program and the page under test
 )
-command -v node >/dev/null || packages+=(nodejs)
+command -v node >/dev/null || packages+=(nodejs npm)
 
 missing=()
 for package in "${packages[@]}"; do
@@ -22,4 +27,5 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 
+npm ci --prefix frontend --no-audit --no-fund --loglevel=error
 cmake -S . -B "${MACULON_BUILD_DIR:-build}" -G Ninja -DCMAKE_BUILD_TYPE=Release

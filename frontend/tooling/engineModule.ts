@@ -14,8 +14,13 @@ export function engineModulePath(): string {
   return join(engineBuildDirectory(), "engine", "maculon-engine.wasm");
 }
 
-/** Configures the build directory if needed, brings the module up to date and returns its path. */
+/**
+ * Configures the build directory if needed, brings the module up to date and returns its path.
+ * A CMake build that builds the page has built the module already and must not be re-entered: it
+ * sets MACULON_ENGINE_UP_TO_DATE=1, and the module is taken as it is.
+ */
 export function buildEngineModule(): string {
+  if (process.env["MACULON_ENGINE_UP_TO_DATE"] === "1") return engineModulePath();
   const buildDirectory = engineBuildDirectory();
   execFileSync("cmake", ["-S", repositoryRoot, "-B", buildDirectory, "-G", "Ninja"], {
     stdio: ["ignore", "ignore", "inherit"],
