@@ -2,9 +2,9 @@
 //
 // The paraboloid cap separates into a row term and a column term, so the background is the exact lower
 // envelope of parabolas along every row, then along every column of that result. Each envelope is linear in
-// the length of its line; several adjacent lines are processed together so that their independent divisions
-// overlap, and columns are copied into a small interleaved buffer so that the column pass reads memory in
-// whole cache lines.
+// the length of its line. Sixteen adjacent lines are processed in lock step, with selects instead of
+// data-dependent branches, so that their independent divisions overlap and no step waits for a mispredicted
+// branch; columns are copied into a small interleaved buffer so that the column pass reads whole cache lines.
 #include "rolling_ball.h"
 
 #include "operations.h"
@@ -15,80 +15,116 @@ namespace {
 
 constexpr uint32_t kLinesTogether = 16;
 
-// Working arrays of the envelope of up to kLinesTogether lines, interleaved: entry i of line j is at
+// One parabola kept on the envelope of a line.
+struct Parabola {
+  float takes_over;     // the position from which it lies lowest (z)
+  float origin_height;  // a·p·p + f[p]
+  uint32_t origin;      // p
+};
+
+// Working arrays of the envelopes of up to kLinesTogether lines, interleaved: entry i of line j is at
 // i × lines + j.
 struct EnvelopeLines {
-  float* values;          // the lines themselves
-  uint32_t* origins;      // positions of the parabolas kept on the envelope
-  float* origin_heights;  // a·p·p + f[p] of each kept origin p
-  float* bounds;          // where each kept parabola takes over from the one before (one entry more)
+  float* values;        // the lines themselves, f
+  float* heights;       // a·q·q + f[q] at every position q
+  Parabola* parabolas;  // the kept parabolas, one entry more than positions
 };
 
 EnvelopeLines take_envelope_lines(Scratch& scratch, uint32_t longest) {
   const uint64_t entries = uint64_t{longest} * kLinesTogether;
-  return EnvelopeLines{scratch.take<float>(entries), scratch.take<uint32_t>(entries), scratch.take<float>(entries),
-                       scratch.take<float>(entries + kLinesTogether)};
+  return EnvelopeLines{scratch.take<float>(entries), scratch.take<float>(entries),
+                       scratch.take<Parabola>(entries + kLinesTogether)};
 }
 
 // Where the envelope of line j goes: its entry i is written to base[j × line_step + i × entry_step].
 struct LineTarget {
   float* base;
-  uint64_t line_step;
-  uint64_t entry_step;
+  size_t line_step;
+  size_t entry_step;
 };
+
+// Advances `count` lines in lock step until next[j] reaches `length` for every line j. A step of a line
+// (step(j)) advances next[j] by at most one, so every unfinished line can take as many steps as it has
+// positions left without checking.
+template <typename Step>
+void in_lock_step(uint32_t count, uint32_t length, const uint32_t* next, Step step) {
+  uint32_t active[kLinesTogether];
+  uint32_t active_count = 0;
+  for (uint32_t j = 0; j < count; ++j) {
+    if (next[j] < length) active[active_count++] = j;
+  }
+  while (active_count > 0) {
+    uint32_t steps = length;
+    for (uint32_t i = 0; i < active_count; ++i) {
+      const uint32_t left = length - next[active[i]];
+      if (left < steps) steps = left;
+    }
+    for (uint32_t s = 0; s < steps; ++s) {
+      for (uint32_t i = 0; i < active_count; ++i) step(active[i]);
+    }
+    uint32_t still_active = 0;
+    for (uint32_t i = 0; i < active_count; ++i) {
+      if (next[active[i]] < length) active[still_active++] = active[i];
+    }
+    active_count = still_active;
+  }
+}
 
 // Replaces `count` interleaved lines of `length` values by their lower envelope min over p of
 // f[p] + (q − p)² / (2R), with a = 1 / (2R) and b = 2a, in single precision.
 void lower_envelopes(const EnvelopeLines& lines, uint32_t count, uint32_t length, float a, float b,
                      LineTarget target) {
   constexpr float kInfinity = __builtin_inff();
-  uint32_t last_origin[kLinesTogether];
-  for (uint32_t j = 0; j < count; ++j) {
-    last_origin[j] = 0;
-    lines.origins[j] = 0;
-    lines.origin_heights[j] = a * 0.0f * 0.0f + lines.values[j];
-    lines.bounds[j] = -kInfinity;
-    lines.bounds[count + j] = kInfinity;
-  }
-  for (uint32_t q = 1; q < length; ++q) {
-    const float position = static_cast<float>(q);
-    const float rise = a * position * position;
-    const float* line_values = lines.values + uint64_t{q} * count;
-    for (uint32_t j = 0; j < count; ++j) {
-      const float height = rise + line_values[j];
-      uint32_t k = last_origin[j];
-      float overtakes;
-      for (;;) {
-        const uint64_t kept = uint64_t{k} * count + j;
-        const uint32_t p = lines.origins[kept];
-        overtakes = (height - lines.origin_heights[kept]) / (b * static_cast<float>(q - p));
-        if (k == 0 || !(overtakes <= lines.bounds[kept])) break;
-        --k;
-      }
-      ++k;
-      const uint64_t kept = uint64_t{k} * count + j;
-      lines.origins[kept] = q;
-      lines.origin_heights[kept] = height;
-      lines.bounds[kept] = overtakes;
-      lines.bounds[kept + count] = kInfinity;
-      last_origin[j] = k;
-    }
-  }
-
-  uint32_t current[kLinesTogether];
-  for (uint32_t j = 0; j < count; ++j) current[j] = 0;
   for (uint32_t q = 0; q < length; ++q) {
     const float position = static_cast<float>(q);
-    float* target_entry = target.base + uint64_t{q} * target.entry_step;
-    for (uint32_t j = 0; j < count; ++j) {
-      uint32_t k = current[j];
-      while (lines.bounds[uint64_t{k + 1} * count + j] < position) ++k;
-      current[j] = k;
-      const uint32_t p = lines.origins[uint64_t{k} * count + j];
-      const float d = static_cast<float>(int64_t{q} - p);  // the parabola may lie on either side
-      target_entry[j * target.line_step] = lines.values[uint64_t{p} * count + j] + d * (a * d);
-    }
+    const float rise = a * position * position;
+    const float* values = lines.values + size_t{q} * count;
+    float* heights = lines.heights + size_t{q} * count;
+    for (uint32_t j = 0; j < count; ++j) heights[j] = rise + values[j];
   }
+
+  // A step either drops the last kept parabola (when the one from q overtakes it no later than it took
+  // over) or keeps the parabola from q and moves on to q + 1. Writing the new entry above the last one is
+  // harmless when dropping, so both outcomes are taken by selects.
+  uint32_t last[kLinesTogether];
+  uint32_t next[kLinesTogether];
+  for (uint32_t j = 0; j < count; ++j) {
+    last[j] = 0;
+    next[j] = 1;
+    lines.parabolas[j] = Parabola{-kInfinity, lines.heights[j], 0};
+  }
+  in_lock_step(count, length, next, [&](uint32_t j) {
+    const uint32_t q = next[j];
+    const uint32_t k = last[j];
+    Parabola* kept = lines.parabolas + (size_t{k} * count + j);
+    const float height = lines.heights[size_t{q} * count + j];
+    const float overtakes = (height - kept->origin_height) / (b * static_cast<float>(q - kept->origin));
+    const uint32_t drop = static_cast<uint32_t>(k != 0) & static_cast<uint32_t>(overtakes <= kept->takes_over);
+    kept[count] = Parabola{overtakes, height, q};
+    last[j] = k + 1 - 2 * drop;
+    next[j] = q + 1 - drop;
+  });
+
+  // Read-out: a step moves on to the next parabola when it takes over before q, or else evaluates the
+  // current one at q and moves on to q + 1. A moving step writes a value that the evaluating step at the
+  // same position overwrites.
+  for (uint32_t j = 0; j < count; ++j) {
+    lines.parabolas[size_t{last[j] + 1} * count + j].takes_over = kInfinity;
+    last[j] = 0;
+    next[j] = 0;
+  }
+  in_lock_step(count, length, next, [&](uint32_t j) {
+    const uint32_t q = next[j];
+    const uint32_t k = last[j];
+    const Parabola* kept = lines.parabolas + (size_t{k} * count + j);
+    const uint32_t move = static_cast<uint32_t>(kept[count].takes_over < static_cast<float>(q));
+    const uint32_t p = kept->origin;
+    const float d = static_cast<float>(int64_t{q} - p);  // the parabola may lie on either side
+    target.base[j * target.line_step + size_t{q} * target.entry_step] =
+        lines.values[size_t{p} * count + j] + d * (a * d);
+    last[j] = k + move;
+    next[j] = q + 1 - move;
+  });
 }
 
 // Each interior pixel becomes the mean of the 3 × 3 block of unsmoothed values around it, summed row by row
@@ -98,7 +134,7 @@ void smooth(Scratch& scratch, float* image, uint32_t width, uint32_t height) {
   float* middle = scratch.take<float>(width);
   for (uint32_t x = 0; x < width; ++x) above[x] = image[x];
   for (uint32_t y = 1; y + 1 < height; ++y) {
-    float* row = image + uint64_t{y} * width;
+    float* row = image + size_t{y} * width;
     const float* below = row + width;
     for (uint32_t x = 0; x < width; ++x) middle[x] = row[x];
     for (uint32_t x = 1; x + 1 < width; ++x) {
@@ -120,7 +156,7 @@ const float* rolling_ball_background(Scratch& scratch, const uint8_t* gray, uint
   if (pixels == 0) return nullptr;
   float* image = scratch.take<float>(pixels);
   if (radius == 0) {
-    for (uint64_t i = 0; i < pixels; ++i) image[i] = static_cast<float>(gray[i]);
+    for (size_t i = 0; i < pixels; ++i) image[i] = static_cast<float>(gray[i]);
     return image;
   }
 
@@ -132,19 +168,19 @@ const float* rolling_ball_background(Scratch& scratch, const uint8_t* gray, uint
   for (uint32_t first_row = 0; first_row < height; first_row += kLinesTogether) {
     const uint32_t count = height - first_row < kLinesTogether ? height - first_row : kLinesTogether;
     for (uint32_t j = 0; j < count; ++j) {
-      const uint8_t* row = gray + uint64_t{first_row + j} * width;
+      const uint8_t* row = gray + size_t{first_row + j} * width;
       for (uint32_t x = 0; x < width; ++x) {
-        lines.values[uint64_t{x} * count + j] = static_cast<float>(invert ? 255 - row[x] : row[x]);
+        lines.values[size_t{x} * count + j] = static_cast<float>(invert ? 255 - row[x] : row[x]);
       }
     }
-    lower_envelopes(lines, count, width, a, b, LineTarget{image + uint64_t{first_row} * width, width, 1});
+    lower_envelopes(lines, count, width, a, b, LineTarget{image + size_t{first_row} * width, width, 1});
   }
 
   for (uint32_t first_column = 0; first_column < width; first_column += kLinesTogether) {
     const uint32_t count = width - first_column < kLinesTogether ? width - first_column : kLinesTogether;
     for (uint32_t y = 0; y < height; ++y) {
-      const float* source = image + uint64_t{y} * width + first_column;
-      float* interleaved = lines.values + uint64_t{y} * count;
+      const float* source = image + size_t{y} * width + first_column;
+      float* interleaved = lines.values + size_t{y} * count;
       for (uint32_t j = 0; j < count; ++j) interleaved[j] = source[j];
     }
     lower_envelopes(lines, count, height, a, b, LineTarget{image + first_column, 1, width});
@@ -152,7 +188,7 @@ const float* rolling_ball_background(Scratch& scratch, const uint8_t* gray, uint
 
   if (width >= 3 && height >= 3) smooth(scratch, image, width, height);
   if (invert) {
-    for (uint64_t i = 0; i < pixels; ++i) image[i] = 255.0f - image[i];
+    for (size_t i = 0; i < pixels; ++i) image[i] = 255.0f - image[i];
   }
   return image;
 }
@@ -185,6 +221,6 @@ uint32_t fh_op_r(uint32_t gray, uint32_t gray_length, uint32_t width, uint32_t h
   }
   const uint8_t* levels = engine::at(gray);
   const float* background = engine::rolling_ball_background(scratch, levels, width, height, radius, false);
-  for (uint64_t i = 0; i < pixels; ++i) result[i] = level_byte(static_cast<float>(levels[i]) - background[i]);
+  for (size_t i = 0; i < pixels; ++i) result[i] = level_byte(static_cast<float>(levels[i]) - background[i]);
   return static_cast<uint32_t>(pixels);
 }
