@@ -168,10 +168,15 @@ DiscStatistics disc_statistics(const Raster& raster, const float* background, co
   return statistics;
 }
 
-// Counts of the grey levels of a ring, in place of its sorted values.
+// Counts of the grey levels of a ring, in place of its sorted values. A count never exceeds the raster's
+// pixel count, which fits 32 bits.
 struct LevelCounts {
-  uint64_t of_level[256];
+  uint32_t of_level[256];
   uint64_t total;
+
+  LevelCounts() : total(0) {
+    for (uint32_t& count : of_level) count = 0;
+  }
 
   void add(const uint8_t* levels, uint32_t first, uint32_t last) {
     for (uint32_t x = first; x <= last; ++x) ++of_level[levels[x]];
@@ -192,7 +197,7 @@ struct LevelCounts {
 float annular_background(const Raster& raster, const Roi& roi) {
   const float outer = roi.radius + roi.radius;
   const float inner_limit = roi.radius * roi.radius;
-  LevelCounts counts{};
+  LevelCounts counts;
   const Window window = scan_window(raster, roi.cx, roi.cy, outer);
   for_each_run(window, roi.cx, roi.cy, outer * outer, [&](uint64_t y, float dy_squared, const RowRun& run) {
     const uint8_t* levels = raster.levels + y * raster.width;
