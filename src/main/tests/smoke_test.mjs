@@ -11,7 +11,12 @@ import { join } from 'node:path';
 
 const program = process.argv[2];
 const home = mkdtempSync(join(tmpdir(), 'maculon-smoke-'));
-const environment = { ...process.env, XDG_DATA_HOME: join(home, 'data'), XDG_CACHE_HOME: join(home, 'cache') };
+const environment = {
+  ...process.env,
+  XDG_DATA_HOME: join(home, 'data'),
+  XDG_CACHE_HOME: join(home, 'cache'),
+  MESA_SHADER_CACHE_DISABLE: 'true',
+};
 const port = 40000 + Math.floor(Math.random() * 10000);
 const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env: environment, stdio: 'ignore' });
 
@@ -120,8 +125,13 @@ try {
   console.log(`not ok - the program starts under WebDriver: ${error.message}`);
 } finally {
   driver.kill();
+  // The web view's helper processes may still be ending; a leftover folder is no failure.
   await sleep(500);
-  rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+  try {
+    rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+  } catch (error) {
+    console.log(`# could not remove ${home}: ${error.message}`);
+  }
 }
 
 const failed = results.filter(([, passed]) => !passed).length;
