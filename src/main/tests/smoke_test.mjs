@@ -1,11 +1,11 @@
 // Starts the real program under WebKitWebDriver (inside Xvfb) and checks the running window: the page
 // draws the workbench and its engine gets ready under the content security policy, the host answers
 // with the policy and the page document, the bridge refuses what is not granted, and the theme
-// survives a restart of the program.
+// survives a restart of the program; alerts, the clipboard and downloads work in the real window.
 //
 // usage: node smoke_test.mjs PATH_TO_MACULON   (needs DISPLAY, e.g. under xvfb-run)
 import { spawn } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
@@ -13,6 +13,7 @@ const program = process.argv[2];
 const home = mkdtempSync(join(tmpdir(), 'maculon-smoke-'));
 const environment = {
   ...process.env,
+  HOME: home,
   XDG_DATA_HOME: join(home, 'data'),
   XDG_CACHE_HOME: join(home, 'cache'),
   MESA_SHADER_CACHE_DISABLE: 'true',
@@ -109,6 +110,44 @@ try {
     const outcome = await runAsync(session, `const done = arguments[arguments.length - 1];
       window.maculonHost.invoke('plugin:shell|open', { path: '/' }).then((r) => done(['ok', r]), (e) => done(['error', e]));`);
     expectEqual(outcome, ['error', 'plugin:shell|open not allowed for window main'], 'outcome');
+  });
+
+  await check('alert shows a modal message', async () => {
+    await run(session, "setTimeout(() => alert('Maculon alert check'), 0)");
+    await sleep(300);
+    expectEqual(await webdriver('GET', `/session/${session}/alert/text`), 'Maculon alert check', 'alert text');
+    await webdriver('POST', `/session/${session}/alert/accept`, {});
+  });
+
+  await check('the clipboard accepts plain text', async () => {
+    await run(session, `const button = document.createElement('button');
+      button.id = 'clipboard-check';
+      button.textContent = 'copy';
+      button.onclick = () => navigator.clipboard.writeText('Maculon clipboard check')
+        .then(() => { button.dataset.copied = 'yes'; }, (error) => { button.dataset.copied = String(error); });
+      document.body.append(button);`);
+    const button = await webdriver('POST', `/session/${session}/element`, { using: 'css selector', value: '#clipboard-check' });
+    await webdriver('POST', `/session/${session}/element/${Object.values(button)[0]}/click`, {});
+    await waitFor(session, "return document.getElementById('clipboard-check').dataset.copied !== undefined", 'the copy ends');
+    expectEqual(await run(session, "return document.getElementById('clipboard-check').dataset.copied"), 'yes', 'copy outcome');
+  });
+
+  await check('downloads go to the download folder and never overwrite a file', async () => {
+    const csv = '\ufeffid,mean\n1,100\n';
+    const download = `const link = document.createElement('a');
+      link.href = URL.createObjectURL(new Blob([${JSON.stringify(csv)}], { type: 'text/csv;charset=utf-8' }));
+      link.download = 'maculon-analysis.csv';
+      document.body.append(link);
+      link.click();
+      link.remove();`;
+    const folder = join(home, 'Downloads');
+    for (const name of ['maculon-analysis.csv', 'maculon-analysis (1).csv']) {
+      await run(session, download);
+      const deadline = Date.now() + 10000;
+      while (!existsSync(join(folder, name)) && Date.now() < deadline) await sleep(100);
+      await sleep(200);
+      expectEqual(readFileSync(join(folder, name), 'utf8'), csv, name);
+    }
   });
 
   await check('the theme survives a restart of the program', async () => {
