@@ -1,0 +1,139 @@
+// Measures the desktop program as users get it, under Xvfb through WebKitWebDriver: its size, the
+// time from launch to a drawn workbench and to a ready engine (medians over several starts), its
+// memory after start (the program and its web-view processes), and the engine's speed inside this
+// web view on the native benchmark's 4096 × 4096 workloads.
+//
+// usage: xvfb-run -a node webview_bench.mjs PATH_TO_MACULON PATH_TO_ENGINE_BENCH [starts]
+import { execFileSync, spawn } from 'node:child_process';
+import { mkdtempSync, readFileSync, readdirSync, rmSync, statSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+
+const [program, nativeBench, startsArgument] = process.argv.slice(2);
+const starts = Number(startsArgument ?? 5);
+const home = mkdtempSync(join(tmpdir(), 'maculon-bench-'));
+const environment = { ...process.env, HOME: home, XDG_DATA_HOME: join(home, 'data'), XDG_CACHE_HOME: join(home, 'cache') };
+const port = 40000 + Math.floor(Math.random() * 10000);
+const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env: environment, stdio: 'ignore' });
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+async function webdriver(method, path, body) {
+  const response = await fetch(`http://127.0.0.1:${port}${path}`, {
+    method, headers: { 'content-type': 'application/json' }, body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const answer = await response.json();
+  if (!response.ok) throw new Error(`${method} ${path}: ${JSON.stringify(answer.value)}`);
+  return answer.value;
+}
+async function startProgram() {
+  for (let attempt = 0; ; attempt++) {
+    try {
+      return (await webdriver('POST', '/session', {
+        capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: program, args: ['--automation'] } } },
+      })).sessionId;
+    } catch (error) {
+      if (attempt === 20) throw error;
+      await sleep(250);
+    }
+  }
+}
+const run = (session, script, args = []) => webdriver('POST', `/session/${session}/execute/sync`, { script, args });
+async function waitFor(session, script) {
+  for (;;) {
+    if (await run(session, script)) return performance.now();
+    await sleep(10);
+  }
+}
+const median = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  const middle = sorted.length >> 1;
+  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+};
+
+// Resident memory of a process and all its descendants, in MiB.
+function treeMemory(rootPid) {
+  const children = new Map();
+  for (const entry of readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
+    try {
+      const parent = Number(readFileSync(`/proc/${entry}/stat`, 'utf8').split(') ')[1].split(' ')[1]);
+      children.set(parent, [...(children.get(parent) ?? []), Number(entry)]);
+    } catch {}
+  }
+  let kib = 0;
+  const visit = (pid) => {
+    try {
+      kib += Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))?.[1] ?? 0);
+    } catch {}
+    for (const child of children.get(pid) ?? []) visit(child);
+  };
+  for (const child of children.get(rootPid) ?? []) visit(child);
+  return kib / 1024;
+}
+
+const drawn = [];
+const ready = [];
+let memory = 0;
+let session;
+for (let start = 0; start < starts; start++) {
+  const launched = performance.now();
+  session = await startProgram();
+  drawn.push((await waitFor(session, "return document.querySelector('.workbench, .workspace') !== null")) - launched);
+  ready.push((await waitFor(session, "return document.querySelector('.workspace')?.dataset.engineStatus === 'ready'")) - launched);
+  await sleep(2000);
+  memory = treeMemory(driver.pid);
+  if (start + 1 < starts) await webdriver('DELETE', `/session/${session}`);
+}
+
+// The engine inside the web view, on the native benchmark's workloads.
+const workloads = mkdtempSync(join(tmpdir(), 'maculon-workloads-'));
+execFileSync(nativeBench, [`--write-workloads=${workloads}`]);
+const base64 = (name) => readFileSync(join(workloads, name)).toString('base64');
+const engineTimes = await webdriver('POST', `/session/${session}/execute/async`, {
+  args: [base64('gray.bin'), base64('rois-96.bin'), base64('annular.bin'), base64('rolling-ball-60.bin')],
+  script: `const [gray64, rois64, annular64, rolling64, done] = arguments;
+    const bytes = (text) => Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
+    // The page script names the engine module; fetch it from the same origin as the page does.
+    const script = document.querySelector('script[type=module]').src;
+    fetch(script).then((response) => response.text())
+      .then((text) => fetch(new URL(/[\\w-]+-[\\w-]{8}\\.wasm/.exec(text)[0], script)))
+      .then((response) => response.arrayBuffer()).then((module) => WebAssembly.instantiate(module, {})).then(({ instance }) => {
+      const engine = instance.exports;
+      const stage = (data) => {
+        const offset = engine.fh_op_alloc(data.length) >>> 0;
+        new Uint8Array(engine.memory.buffer, offset, data.length).set(data);
+        return offset;
+      };
+      const side = 4096, pixels = side * side;
+      const rois = bytes(rois64);
+      const gray = stage(bytes(gray64)), roiList = stage(rois), annular = stage(bytes(annular64)), rolling = stage(bytes(rolling64));
+      const out = engine.fh_op_alloc(4 + 56 * 96) >>> 0;
+      const quantify = (settings) => () => engine.fh_op_q(gray, pixels, side, side, roiList, rois.length, settings, 16, 0, out, 4 + 56 * 96);
+      const measure = (call) => {
+        for (let i = 0; i < 3; i++) call();
+        const times = [];
+        const started = performance.now();
+        while (times.length < 5 || (times.length < 200 && performance.now() - started < 3000)) {
+          const t = performance.now();
+          call();
+          times.push(performance.now() - t);
+        }
+        times.sort((a, b) => a - b);
+        return times[times.length >> 1];
+      };
+      done({ annular96: measure(quantify(annular)), rollingBall: measure(quantify(rolling)) });
+    }).catch((error) => done(String(error)));`,
+});
+await webdriver('DELETE', `/session/${session}`);
+driver.kill();
+rmSync(workloads, { recursive: true, force: true });
+try {
+  rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+} catch {}
+
+console.log(`program size                         ${(statSync(program).size / 1024).toFixed(0)} KiB`);
+console.log(`launch to drawn workbench (median)   ${median(drawn).toFixed(0)} ms over ${starts} starts`);
+console.log(`launch to engine ready (median)      ${median(ready).toFixed(0)} ms`);
+console.log(`memory after start                   ${memory.toFixed(0)} MiB (program and web-view processes)`);
+if (typeof engineTimes === "string") console.log(`engine in the web view failed: ${engineTimes}`);
+console.log(`fh_op_q annular 96 rois (web view)   ${engineTimes.annular96?.toFixed(3)} ms`);
+console.log(`fh_op_q rolling ball r60 (web view)  ${engineTimes.rollingBall?.toFixed(1)} ms`);
