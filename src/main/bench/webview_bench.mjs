@@ -4,46 +4,16 @@
 // web view on the native benchmark's 4096 × 4096 workloads.
 //
 // usage: xvfb-run -a node webview_bench.mjs PATH_TO_MACULON PATH_TO_ENGINE_BENCH [starts]
-import { execFileSync, spawn } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, readdirSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { sleep, startDriver } from '../tests/program_driver.mjs';
 
 const [program, nativeBench, startsArgument] = process.argv.slice(2);
 const starts = Number(startsArgument ?? 5);
-const home = mkdtempSync(join(tmpdir(), 'maculon-bench-'));
-const environment = { ...process.env, HOME: home, XDG_DATA_HOME: join(home, 'data'), XDG_CACHE_HOME: join(home, 'cache') };
-const port = 40000 + Math.floor(Math.random() * 10000);
-const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env: environment, stdio: 'ignore' });
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-async function webdriver(method, path, body) {
-  const response = await fetch(`http://127.0.0.1:${port}${path}`, {
-    method, headers: { 'content-type': 'application/json' }, body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const answer = await response.json();
-  if (!response.ok) throw new Error(`${method} ${path}: ${JSON.stringify(answer.value)}`);
-  return answer.value;
-}
-async function startProgram() {
-  for (let attempt = 0; ; attempt++) {
-    try {
-      return (await webdriver('POST', '/session', {
-        capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: program, args: ['--automation'] } } },
-      })).sessionId;
-    } catch (error) {
-      if (attempt === 20) throw error;
-      await sleep(250);
-    }
-  }
-}
-const run = (session, script, args = []) => webdriver('POST', `/session/${session}/execute/sync`, { script, args });
-async function waitFor(session, script) {
-  for (;;) {
-    if (await run(session, script)) return performance.now();
-    await sleep(10);
-  }
-}
+const driver = startDriver(program);
+const webdriver = driver.request;
 const median = (values) => {
   const sorted = [...values].sort((a, b) => a - b);
   const middle = sorted.length >> 1;
@@ -76,9 +46,12 @@ let memory = 0;
 let session;
 for (let start = 0; start < starts; start++) {
   const launched = performance.now();
-  session = await startProgram();
-  drawn.push((await waitFor(session, "return document.querySelector('.workbench, .workspace') !== null")) - launched);
-  ready.push((await waitFor(session, "return document.querySelector('.workspace')?.dataset.engineStatus === 'ready'")) - launched);
+  session = await driver.startProgram();
+  drawn.push((await driver.waitFor(session, "return document.querySelector('.app-shell') !== null", 'drawn')) - launched);
+  ready.push(
+    (await driver.waitFor(session, "return document.querySelector('.workspace')?.dataset.engineStatus === 'ready'", 'ready')) -
+      launched,
+  );
   await sleep(2000);
   memory = treeMemory(driver.pid);
   if (start + 1 < starts) await webdriver('DELETE', `/session/${session}`);
@@ -108,27 +81,26 @@ const engineTimes = await webdriver('POST', `/session/${session}/execute/async`,
       const gray = stage(bytes(gray64)), roiList = stage(rois), annular = stage(bytes(annular64)), rolling = stage(bytes(rolling64));
       const out = engine.fh_op_alloc(4 + 56 * 96) >>> 0;
       const quantify = (settings) => () => engine.fh_op_q(gray, pixels, side, side, roiList, rois.length, settings, 16, 0, out, 4 + 56 * 96);
+      // The web view's clock is coarse (about 1 ms), so each sample times a batch of calls.
       const measure = (call) => {
         for (let i = 0; i < 3; i++) call();
-        const times = [];
-        const started = performance.now();
-        while (times.length < 5 || (times.length < 200 && performance.now() - started < 3000)) {
+        let batch = 1;
+        for (let t = performance.now(); performance.now() - t < 50; batch++) call();
+        const samples = [];
+        for (let sample = 0; sample < 7; sample++) {
           const t = performance.now();
-          call();
-          times.push(performance.now() - t);
+          for (let i = 0; i < batch; i++) call();
+          samples.push((performance.now() - t) / batch);
         }
-        times.sort((a, b) => a - b);
-        return times[times.length >> 1];
+        samples.sort((a, b) => a - b);
+        return samples[samples.length >> 1];
       };
       done({ annular96: measure(quantify(annular)), rollingBall: measure(quantify(rolling)) });
     }).catch((error) => done(String(error)));`,
 });
 await webdriver('DELETE', `/session/${session}`);
-driver.kill();
+await driver.close();
 rmSync(workloads, { recursive: true, force: true });
-try {
-  rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
-} catch {}
 
 console.log(`program size                         ${(statSync(program).size / 1024).toFixed(0)} KiB`);
 console.log(`launch to drawn workbench (median)   ${median(drawn).toFixed(0)} ms over ${starts} starts`);

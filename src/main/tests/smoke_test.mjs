@@ -4,60 +4,14 @@
 // survives a restart of the program; alerts, the clipboard and downloads work in the real window.
 //
 // usage: node smoke_test.mjs PATH_TO_MACULON   (needs DISPLAY, e.g. under xvfb-run)
-import { spawn } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
+import { sleep, startDriver } from './program_driver.mjs';
 
-const program = process.argv[2];
-const home = mkdtempSync(join(tmpdir(), 'maculon-smoke-'));
-const environment = {
-  ...process.env,
-  HOME: home,
-  XDG_DATA_HOME: join(home, 'data'),
-  XDG_CACHE_HOME: join(home, 'cache'),
-  MESA_SHADER_CACHE_DISABLE: 'true',
-};
-const port = 40000 + Math.floor(Math.random() * 10000);
-const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env: environment, stdio: 'ignore' });
-
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-async function webdriver(method, path, body) {
-  const response = await fetch(`http://127.0.0.1:${port}${path}`, {
-    method,
-    headers: { 'content-type': 'application/json' },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const answer = await response.json();
-  if (!response.ok) throw new Error(`${method} ${path}: ${JSON.stringify(answer.value)}`);
-  return answer.value;
-}
-
-async function startProgram() {
-  for (let attempt = 0; ; attempt++) {
-    try {
-      const session = await webdriver('POST', '/session', {
-        capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: program, args: ['--automation'] } } },
-      });
-      return session.sessionId;
-    } catch (error) {
-      if (attempt === 20) throw error;
-      await sleep(250);
-    }
-  }
-}
-
-const run = (session, script) => webdriver('POST', `/session/${session}/execute/sync`, { script, args: [] });
-const runAsync = (session, script) => webdriver('POST', `/session/${session}/execute/async`, { script, args: [] });
-
-async function waitFor(session, script, what) {
-  const deadline = Date.now() + 30000;
-  while (Date.now() < deadline) {
-    if (await run(session, script)) return;
-    await sleep(100);
-  }
-  throw new Error(`timed out waiting until ${what}`);
-}
+const driver = startDriver(process.argv[2]);
+const { home, request: webdriver, run, runAsync } = driver;
+const waitFor = (session, script, what) => driver.waitFor(session, script, what);
+const startProgram = () => driver.startProgram();
 
 const results = [];
 async function check(name, test) {
@@ -163,14 +117,7 @@ try {
   results.push(['the program starts under WebDriver', false]);
   console.log(`not ok - the program starts under WebDriver: ${error.message}`);
 } finally {
-  driver.kill();
-  // The web view's helper processes may still be ending; a leftover folder is no failure.
-  await sleep(500);
-  try {
-    rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
-  } catch (error) {
-    console.log(`# could not remove ${home}: ${error.message}`);
-  }
+  await driver.close();
 }
 
 const failed = results.filter(([, passed]) => !passed).length;
