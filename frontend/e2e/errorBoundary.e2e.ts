@@ -70,7 +70,7 @@ describe("the error boundary", () => {
     await page.evaluate(() => (window.failWorkspaceDrawing = false));
     await card.locator("button").click();
     expect(await card.count()).toBe(0);
-    expect(await page.locator(".upload-area").textContent()).toBe("No image loaded");
+    expect(await page.locator(".upload-area .drop-zone__title").textContent()).toBe("Drop image here or click to upload");
     // The workspace's own state survived: the engine loaded during the failure is still there.
     expect(await engineStatus(page)).toBe("ready");
     await page.close();

@@ -26,7 +26,7 @@ const FRAME_TEXTS = {
     language: "English",
     theme: "亮色",
     themeSwitch: "切換至深色主題",
-    noImage: "尚未載入影像",
+    upload: "拖曳影像至此或點擊上傳",
   },
   en: {
     caption: "Analysis workspace",
@@ -37,7 +37,7 @@ const FRAME_TEXTS = {
     language: "繁體中文",
     theme: "Light",
     themeSwitch: "Switch to dark theme",
-    noImage: "No image loaded",
+    upload: "Drop image here or click to upload",
   },
 };
 
@@ -74,7 +74,7 @@ describe("the workbench in the browser", () => {
       language: await page.locator(".language-button").textContent(),
       theme: await page.locator(".theme-button span:not([aria-hidden])").textContent(),
       themeSwitch: await page.locator(".theme-button").getAttribute("aria-label"),
-      noImage: await page.locator(".upload-area").textContent(),
+      upload: await page.locator(".upload-area .drop-zone").getAttribute("aria-label"),
     });
     const fixedTexts = async () => ({
       mark: await page.locator(".brand-mark[aria-hidden=true]").textContent(),
@@ -142,7 +142,7 @@ describe("an engine module that cannot be had", () => {
     const { page } = await open(server.url);
     await waitForEngineStatus(page, "error");
     await page.locator(".language-button").click();
-    expect(await page.locator(".upload-area").textContent()).toBe("No image loaded");
+    expect(await page.locator(".drop-zone__title").textContent()).toBe("Drop image here or click to upload");
     expect(await engineStatus(page)).toBe("error");
     await page.close();
   });

@@ -4,6 +4,7 @@ import type { AnalysisEngine } from "../engine-adapter/AnalysisEngine";
 import type { EngineLoadFailureReason } from "../engine-adapter/loadAnalysisEngine";
 import type { BackgroundMethod, GrayImage, Polarity, QuantMode, ThresholdMethod } from "../engine-adapter/types";
 import { BUILT_IN_ANALYSIS_CONFIG, type AnalysisConfig } from "./analysisConfig";
+import type { RecentImage } from "./intake/recentImages";
 import type { Roi } from "./roi";
 import type { RoiTemplate } from "./templates";
 
@@ -36,16 +37,6 @@ export interface CropRect {
   y: number;
   w: number;
   h: number;
-}
-
-export interface RecentImage {
-  id: string;
-  name: string;
-  dataUrl: string;
-  thumbUrl: string;
-  width: number;
-  height: number;
-  loadedAt: number;
 }
 
 export interface WorkspaceState {

@@ -1,0 +1,27 @@
+// The image controls row: Replace Image (no size or type check) and the recent images.
+import { useRef } from "react";
+import { text } from "../../text/catalogue";
+import type { Language } from "../../text/language";
+import type { WorkspaceState } from "../workspaceState";
+import { ImageFileChooser } from "./ImageFileChooser";
+import { RecentImagesStrip } from "./RecentImagesStrip";
+import type { ImageIntake } from "./useImageIntake";
+
+export function ImageControls({ lang, state, intake }: { lang: Language; state: WorkspaceState; intake: ImageIntake }) {
+  const chooser = useRef<HTMLInputElement>(null);
+  return (
+    <div className="image-controls">
+      <button type="button" className="tool-btn" onClick={() => chooser.current?.click()}>
+        {text("tool", lang, "replaceImage")}
+      </button>
+      <ImageFileChooser ref={chooser} onFile={(file) => void intake.openFile(file)} />
+      <RecentImagesStrip
+        lang={lang}
+        entries={state.recentImages}
+        activeId={state.activeRecentImageId}
+        onOpen={(entry) => void intake.reopenRecentImage(entry)}
+        onRemove={intake.removeRecentImage}
+      />
+    </div>
+  );
+}

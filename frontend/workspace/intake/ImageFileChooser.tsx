@@ -1,0 +1,19 @@
+// The hidden file chooser restricted to PNG and JPEG. Its selection is cleared after every choice,
+// so choosing the same file again delivers it again.
+import type { Ref } from "react";
+
+export function ImageFileChooser({ ref, onFile }: { ref: Ref<HTMLInputElement>; onFile: (file: File) => void }) {
+  return (
+    <input
+      ref={ref}
+      type="file"
+      accept="image/png,image/jpeg"
+      hidden
+      onChange={(event) => {
+        const file = event.currentTarget.files?.[0];
+        event.currentTarget.value = "";
+        if (file) onFile(file);
+      }}
+    />
+  );
+}

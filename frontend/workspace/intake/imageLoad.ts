@@ -1,0 +1,101 @@
+// The one load operation through which every new working image passes: fitting, RGBA read-out,
+// grey raster and polarity, then the resets and the recent-image bookkeeping. The pixel work is done
+// before anything changes, so a load that fails leaves the workspace as it was.
+import { pageSideGrayscale, pageSidePolarity } from "../../engine-adapter/pageGrayscale";
+import type { GrayImage, Polarity } from "../../engine-adapter/types";
+import type { DecodedImage, WorkspaceState } from "../workspaceState";
+import { fitImage, readRgba, thumbnailDataUrl } from "./imageServices";
+import { defaultRecentImageName, recentImageId, withRecentImage } from "./recentImages";
+
+export interface LoadOptions {
+  /** Name for a new recent-image entry. */
+  name?: string;
+  /** The file's content as read; stored in the new recent-image entry. */
+  sourceDataUrl?: string;
+  /** Re-opens this recent-image entry; no entry is added. */
+  historyId?: string;
+  /** Leaves the recent images alone. */
+  skipHistory?: boolean;
+  /** Keeps grid points, guide lines, the rotation base and both rotation angles. */
+  preserveOriginal?: boolean;
+}
+
+/** A working image with everything derived from it, ready to be put in place. */
+export interface PreparedImage {
+  image: DecodedImage;
+  grayImage: GrayImage;
+  polarity: Polarity;
+  /** Present when the load makes a new recent-image entry. */
+  newEntry: NewRecentEntry | null;
+}
+
+interface NewRecentEntry {
+  id: string;
+  dataUrl: string;
+  thumbUrl: string;
+  loadedAt: number;
+}
+
+function makesNewEntry(options: LoadOptions): boolean {
+  return !options.skipHistory && options.historyId === undefined;
+}
+
+/**
+ * Fits, reads out and converts `decoded`. Null when the fitted size has a side of 0 pixels; rejects
+ * when a step fails.
+ */
+export async function prepareImageLoad(
+  decoded: DecodedImage,
+  options: LoadOptions,
+  maxSide: number,
+): Promise<PreparedImage | null> {
+  const image = await fitImage(decoded, maxSide);
+  if (image === null) return null;
+  const { rgba, width, height } = readRgba(image);
+  const gray = pageSideGrayscale(rgba, width, height);
+  const loadedAt = Date.now();
+  return {
+    image,
+    grayImage: { gray, width, height },
+    polarity: pageSidePolarity(gray, width, height),
+    newEntry: makesNewEntry(options)
+      ? {
+          id: recentImageId(loadedAt),
+          // The working image's own encoding stands in when the caller has no file content.
+          dataUrl: options.sourceDataUrl ?? image.src,
+          thumbUrl: thumbnailDataUrl(image),
+          loadedAt,
+        }
+      : null,
+  };
+}
+
+/**
+ * Puts a prepared image in place. The ROI list is reset to empty by the caller, through the edit
+ * history. The selection, the mode, the crop rectangle, the pre-crop image, the settings, the view
+ * values and the templates are left as they are.
+ */
+export function withLoadedImage(state: WorkspaceState, prepared: PreparedImage, options: LoadOptions): WorkspaceState {
+  const { image, grayImage, polarity, newEntry } = prepared;
+  let next: WorkspaceState = { ...state, imageData: image, grayImage, polarity };
+  if (!options.preserveOriginal) {
+    next = {
+      ...next,
+      gridConfig: { ...next.gridConfig, originX: null, originY: null, endX: null, endY: null },
+      guideLines: null,
+      rotationBaseImage: image,
+      appliedRotation: 0,
+      previewRotation: 0,
+    };
+  }
+  if (options.skipHistory) return next;
+  if (options.historyId !== undefined) return { ...next, activeRecentImageId: options.historyId };
+  if (newEntry === null) return next;
+  const entry = {
+    ...newEntry,
+    name: options.name ?? defaultRecentImageName(next.recentImages),
+    width: grayImage.width,
+    height: grayImage.height,
+  };
+  return { ...next, recentImages: withRecentImage(next.recentImages, entry), activeRecentImageId: entry.id };
+}

@@ -1,0 +1,21 @@
+// The crop bar shown in crop mode: Confirm Crop once the rectangle is large enough, Cancel, and the
+// rectangle's size.
+import { text } from "../../text/catalogue";
+import type { Language } from "../../text/language";
+import { MIN_CROP_SIDE, type ImageIntake } from "../intake/useImageIntake";
+import type { CropRect } from "../workspaceState";
+
+export function CropBar({ lang, cropRect, intake }: { lang: Language; cropRect: CropRect | null; intake: ImageIntake }) {
+  const large = cropRect !== null && cropRect.w > MIN_CROP_SIDE && cropRect.h > MIN_CROP_SIDE;
+  return (
+    <div className="crop-bar">
+      <button type="button" className="tool-btn tool-btn--primary" disabled={!large} onClick={() => void intake.confirmCrop()}>
+        {text("tool", lang, "cropConfirm")}
+      </button>
+      <button type="button" className="tool-btn" onClick={intake.cancelCrop}>
+        {text("tool", lang, "cropCancel")}
+      </button>
+      {large && <span className="crop-bar__size">{`${Math.round(cropRect.w)}×${Math.round(cropRect.h)} px`}</span>}
+    </div>
+  );
+}
