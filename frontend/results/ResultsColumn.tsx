@@ -1,0 +1,76 @@
+// The results column of the workspace: the latest results of the quantification run as a table,
+// with its heading, definitions, diagnostics line and export bar; an empty panel without results.
+import { useCallback, useState } from "react";
+import { text } from "../text/catalogue";
+import type { Language } from "../text/language";
+import type { WorkspaceModel } from "../workspace/useWorkspace";
+import { ExportBar } from "./ExportBar";
+import { ResultsTable, TECHNICAL_GROUP_ID } from "./ResultsTable";
+import { diagnosticsLine, labelMap, rowTypes, topSignalList } from "./resultRows";
+import { useQuantificationRun } from "./useQuantificationRun";
+import "../style/results.css";
+
+const FULL_WIDTH_COLON = "：";
+
+export function ResultsColumn({ lang, workspace }: { lang: Language; workspace: WorkspaceModel }) {
+  const results = useQuantificationRun(workspace);
+  const [technicalExpanded, setTechnicalExpanded] = useState(false);
+  const { setState } = workspace;
+  const selectRoi = useCallback((id: number) => setState((state) => ({ ...state, selectedRoiId: id })), [setState]);
+
+  if (results.length === 0) {
+    return (
+      <section className="results-column">
+        <div className="results-empty">{text("tool", lang, "noImage")}</div>
+      </section>
+    );
+  }
+
+  const rois = workspace.rois.value;
+  const labels = labelMap(rois);
+  const types = rowTypes(results, rois);
+  const quantMode = workspace.state.quantMode;
+  return (
+    <section className="results-column">
+      <div className="results-heading">
+        <h2 className="results-heading__title">{text("tool", lang, "results")}</h2>
+        <button
+          type="button"
+          className="results-heading__toggle"
+          aria-expanded={technicalExpanded}
+          aria-controls={TECHNICAL_GROUP_ID}
+          onClick={() => setTechnicalExpanded((expanded) => !expanded)}
+        >
+          {text("tool", lang, technicalExpanded ? "hideTechnical" : "showTechnical")}
+        </button>
+      </div>
+      <div className="results-definitions" role="note">
+        <p>
+          <strong>{text("tool", lang, "signal")}</strong>
+          {FULL_WIDTH_COLON}
+          {text("tool", lang, "signalHint")}
+        </p>
+        <p>
+          <strong>{text("tool", lang, "relative")}</strong>
+          {FULL_WIDTH_COLON}
+          {text("tool", lang, "relativeHint")}
+        </p>
+      </div>
+      <div className="results-table-scroll">
+        <ResultsTable
+          lang={lang}
+          results={results}
+          types={types}
+          labels={labels}
+          quantMode={quantMode}
+          technicalExpanded={technicalExpanded}
+          onSelect={selectRoi}
+        />
+      </div>
+      <p className="results-diagnostics" role="note">
+        {diagnosticsLine(text("tool", lang, "signalDiagnostic"), topSignalList(results, types, labels), lang)}
+      </p>
+      <ExportBar lang={lang} results={results} types={types} labels={labels} quantMode={quantMode} />
+    </section>
+  );
+}

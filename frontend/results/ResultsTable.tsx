@@ -1,0 +1,230 @@
+// The results table: one row per result, the technical columns behind a toggle, every header with
+// its hint, and rows that select their ROI.
+import { memo, useMemo, type KeyboardEvent, type ReactNode } from "react";
+import type { QuantMode, RoiResult } from "../engine-adapter/types";
+import { text } from "../text/catalogue";
+import type { Language } from "../text/language";
+import type { ToolTextKey } from "../text/toolTexts";
+import { formatNumber } from "./formatNumber";
+import { HintBadge } from "./HintBadge";
+import { rowAccessibleName, saturationTooltip, spacerWidth, type RowType } from "./resultRows";
+
+export const TECHNICAL_GROUP_ID = "maculon-technical-columns";
+const NO_VALUE = "—";
+const SATURATION_MARK = "⚠️";
+const STANDARD_STAR = "★";
+
+interface RowValues {
+  result: RoiResult;
+  type: RowType;
+  label: string | undefined;
+  lang: Language;
+}
+
+interface Column {
+  /** The header text: a catalogue key, or the fixed "#" of the ROI number. */
+  header: ToolTextKey | "#";
+  hint: ToolTextKey;
+  cellClass: string;
+  cell(row: RowValues): ReactNode;
+}
+
+const ROI_NUMBER: Column = {
+  header: "#",
+  hint: "roiHeaderHint",
+  cellClass: "results-table__id",
+  cell: ({ result, type }) => (type === "standard" ? `${result.id} ${STANDARD_STAR}` : String(result.id)),
+};
+
+const LABEL: Column = {
+  header: "label",
+  hint: "labelHint",
+  cellClass: "results-table__label",
+  cell: ({ label }) => label ?? NO_VALUE,
+};
+
+const SIGNAL_TO_RAW: Column[] = [
+  {
+    header: "signal",
+    hint: "signalHint",
+    cellClass: "results-table__signal",
+    cell: ({ result }) => formatNumber(result.corrected),
+  },
+  {
+    header: "relative",
+    hint: "relativeHint",
+    cellClass: "",
+    cell: ({ result }) => `${formatNumber(result.relativePercent)}%`,
+  },
+  {
+    header: "saturated",
+    hint: "saturatedHint",
+    cellClass: "",
+    cell: ({ result, lang }) =>
+      result.saturated ? (
+        <span className="saturation-mark" title={saturationTooltip(result.saturatedPercent, lang)}>
+          {SATURATION_MARK}
+        </span>
+      ) : null,
+  },
+  {
+    header: "rawIntDen",
+    hint: "rawIntDenHint",
+    cellClass: "",
+    cell: ({ result }) => formatNumber(result.rawIntDen),
+  },
+];
+
+const OPTICAL_DENSITY: Column = {
+  header: "od",
+  hint: "odHint",
+  cellClass: "",
+  cell: ({ result }) => (result.od === null ? NO_VALUE : formatNumber(result.od)),
+};
+
+const TECHNICAL: Column[] = [
+  { header: "mean", hint: "meanHint", cellClass: "results-table__technical", cell: ({ result }) => formatNumber(result.mean) },
+  {
+    header: "background",
+    hint: "backgroundHint",
+    cellClass: "results-table__technical",
+    cell: ({ result }) => formatNumber(result.background),
+  },
+  {
+    header: "intDen",
+    hint: "intDenHint",
+    cellClass: "results-table__technical",
+    cell: ({ result }) => formatNumber(result.integratedDensity),
+  },
+  { header: "ctcf", hint: "ctcfHint", cellClass: "results-table__technical", cell: ({ result }) => formatNumber(result.ctcf) },
+];
+
+/** The columns left of the technical group, in order. */
+function leadingColumns(showsLabels: boolean, quantMode: QuantMode): Column[] {
+  return [
+    ROI_NUMBER,
+    ...(showsLabels ? [LABEL] : []),
+    ...SIGNAL_TO_RAW,
+    ...(quantMode === "od" ? [OPTICAL_DENSITY] : []),
+  ];
+}
+
+function HeaderCell({ column, lang }: { column: Column; lang: Language }) {
+  const header = column.header === "#" ? "#" : text("tool", lang, column.header);
+  return (
+    <th scope="col" className={column.cellClass}>
+      {header}
+      <HintBadge label={header} hint={text("tool", lang, column.hint)} hintLabel={text("tool", lang, "hintLabel")} placement="above" />
+    </th>
+  );
+}
+
+interface ResultRowProps extends RowValues {
+  columns: readonly Column[];
+  onSelect(id: number): void;
+}
+
+function ResultRow({ columns, onSelect, ...values }: ResultRowProps) {
+  const id = values.result.id;
+  const selectOnKey = (event: KeyboardEvent) => {
+    if (event.key !== "Enter" && event.key !== " ") return;
+    // Space would scroll the column.
+    event.preventDefault();
+    onSelect(id);
+  };
+  return (
+    <tr
+      className={`results-table__row results-table__row--${values.type}`}
+      tabIndex={0}
+      aria-label={rowAccessibleName(values.type, id)}
+      onClick={() => onSelect(id)}
+      onKeyDown={selectOnKey}
+    >
+      {columns.map((column, index) => (
+        <td key={index} className={column.cellClass}>
+          {column.cell(values)}
+        </td>
+      ))}
+    </tr>
+  );
+}
+
+function sameResult(a: RoiResult, b: RoiResult): boolean {
+  return (Object.keys(a) as Array<keyof RoiResult>).every((field) => Object.is(a[field], b[field]));
+}
+
+/**
+ * Every run yields new records, but while an ROI is dragged most rows keep their numbers: those
+ * rows are not drawn again.
+ */
+const MemoResultRow = memo(
+  ResultRow,
+  (before, after) =>
+    before.columns === after.columns &&
+    before.onSelect === after.onSelect &&
+    before.type === after.type &&
+    before.label === after.label &&
+    before.lang === after.lang &&
+    sameResult(before.result, after.result),
+);
+
+export interface ResultsTableProps {
+  lang: Language;
+  results: readonly RoiResult[];
+  types: readonly RowType[];
+  labels: ReadonlyMap<number, string>;
+  quantMode: QuantMode;
+  technicalExpanded: boolean;
+  /** Must keep its identity between draws, or every row is drawn again. */
+  onSelect(id: number): void;
+}
+
+export function ResultsTable({ lang, results, types, labels, quantMode, technicalExpanded, onSelect }: ResultsTableProps) {
+  const showsLabels = labels.size > 0;
+  const leading = useMemo(() => leadingColumns(showsLabels, quantMode), [showsLabels, quantMode]);
+  const columns = useMemo(() => (technicalExpanded ? [...leading, ...TECHNICAL] : leading), [leading, technicalExpanded]);
+  return (
+    <table className="results-table">
+      <thead>
+        <tr>
+          {leading.map((column, index) => (
+            <HeaderCell key={index} column={column} lang={lang} />
+          ))}
+          {technicalExpanded && (
+            <th scope="colgroup" colSpan={TECHNICAL.length} id={TECHNICAL_GROUP_ID} className="results-table__group">
+              {text("tool", lang, "technicalColumns")}
+              <HintBadge
+                label={text("tool", lang, "technicalColumns")}
+                hint={text("tool", lang, "technicalColumnsHint")}
+                hintLabel={text("tool", lang, "hintLabel")}
+                placement="above"
+              />
+            </th>
+          )}
+        </tr>
+        {technicalExpanded && (
+          <tr>
+            <td colSpan={spacerWidth(showsLabels, quantMode)} aria-hidden="true" />
+            {TECHNICAL.map((column, index) => (
+              <HeaderCell key={index} column={column} lang={lang} />
+            ))}
+          </tr>
+        )}
+      </thead>
+      <tbody>
+        {results.map((result, index) => (
+          <MemoResultRow
+            // Ids should be unique, but a disagreeing list must not break the table.
+            key={index}
+            columns={columns}
+            onSelect={onSelect}
+            result={result}
+            type={types[index] ?? result.type}
+            label={labels.get(result.id)}
+            lang={lang}
+          />
+        ))}
+      </tbody>
+    </table>
+  );
+}
