@@ -1,5 +1,6 @@
 // The analysis tool inside the workbench. Its state lives here, above the error boundary, so that
 // it survives a failed drawing of the content and a retry.
+import { ResultsColumn } from "../results/ResultsColumn";
 import { ErrorBoundary } from "../shell/ErrorBoundary";
 import { text } from "../text/catalogue";
 import type { Language } from "../text/language";
@@ -70,6 +71,7 @@ export function Workspace({ lang }: { lang: Language }) {
                 <p className="roi-count">{`${rois.value.length} ${text("tool", lang, "roiCount")}`}</p>
               )}
             </div>
+            <ResultsColumn lang={lang} workspace={workspace} />
           </div>
         )}
       </ErrorBoundary>
