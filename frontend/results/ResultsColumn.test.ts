@@ -38,7 +38,7 @@ const column = (workspace: WorkspaceModel, lang: Language = "en") =>
 function cellTexts(markup: string): string[][] {
   return [...markup.matchAll(/<tr[^>]*>(.*?)<\/tr>/g)].map(([, row]) =>
     [...(row ?? "").matchAll(/<t[hd][^>]*>(.*?)<\/t[hd]>/g)].map(([, cell]) =>
-      (cell ?? "").replace(/<span class="hint">.*?<\/span><\/span>/g, "").replace(/<[^>]+>/g, ""),
+      (cell ?? "").replace(/<span class="hint-badge">.*?<\/span><\/span>/g, "").replace(/<[^>]+>/g, ""),
     ),
   );
 }
@@ -134,7 +134,7 @@ describe("the results table", () => {
     expect(second).toEqual(["", "Mean", "Bg", "IntDen", "CTCF"]);
     expect(row?.slice(spacer)).toEqual(["100", "200", "31700", "-31700"]);
     expect(markup).toContain(`<td colSpan="${spacer}" aria-hidden="true"></td>`);
-    expect(markup).toMatch(/<th scope="colgroup" colSpan="4" id="maculon-technical-columns" class="results-table__group">Technical columns<span class="hint"><button[^>]*aria-label="Technical columns description"/);
+    expect(markup).toMatch(/<th scope="colgroup" colSpan="4" id="maculon-technical-columns" class="results-table__group">Technical columns<span class="hint-badge"><button[^>]*aria-label="Technical columns description"/);
   });
 
   it("marks standards with a star and names rows by their type", () => {
@@ -146,7 +146,7 @@ describe("the results table", () => {
 
   it("gives every header a hint badge named after the header, with its hint as description", () => {
     const markup = tableOf([measured], [roi(1)], { expanded: true });
-    const badges = [...markup.matchAll(/aria-label="([^"]*)" aria-describedby="([^"]*)">!<\/button><span id="([^"]*)" role="tooltip" class="hint-tooltip hint-tooltip--above" hidden="">([^<]*)</g)];
+    const badges = [...markup.matchAll(/aria-label="([^"]*)" aria-describedby="([^"]*)">!<\/button><span id="([^"]*)" role="tooltip" class="hint-badge__tooltip" hidden="">([^<]*)</g)];
     expect(badges.map(([, name]) => name)).toEqual([
       "# description",
       "Signal description",

@@ -5,8 +5,8 @@ import type { QuantMode, RoiResult } from "../engine-adapter/types";
 import { text } from "../text/catalogue";
 import type { Language } from "../text/language";
 import type { ToolTextKey } from "../text/toolTexts";
+import { HintBadge } from "../workspace/panel/HintBadge";
 import { formatNumber } from "./formatNumber";
-import { HintBadge } from "./HintBadge";
 import { rowAccessibleName, saturationTooltip, spacerWidth, type RowType } from "./resultRows";
 
 export const TECHNICAL_GROUP_ID = "maculon-technical-columns";
@@ -114,7 +114,7 @@ function HeaderCell({ column, lang }: { column: Column; lang: Language }) {
   return (
     <th scope="col" className={column.cellClass}>
       {header}
-      <HintBadge label={header} hint={text("tool", lang, column.hint)} hintLabel={text("tool", lang, "hintLabel")} placement="above" />
+      <HintBadge lang={lang} label={header} hint={text("tool", lang, column.hint)} />
     </th>
   );
 }
@@ -194,10 +194,9 @@ export function ResultsTable({ lang, results, types, labels, quantMode, technica
             <th scope="colgroup" colSpan={TECHNICAL.length} id={TECHNICAL_GROUP_ID} className="results-table__group">
               {text("tool", lang, "technicalColumns")}
               <HintBadge
+                lang={lang}
                 label={text("tool", lang, "technicalColumns")}
                 hint={text("tool", lang, "technicalColumnsHint")}
-                hintLabel={text("tool", lang, "hintLabel")}
-                placement="above"
               />
             </th>
           )}
