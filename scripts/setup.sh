@@ -10,6 +10,8 @@ packages=(
   libgtest-dev libbenchmark-dev                         # engine and host tests, benchmarks
   libwebkit2gtk-4.1-dev libglib2.0-dev-bin              # the desktop host's window and web view
   libbrotli-dev libsodium-dev nlohmann-json3-dev        # embedded assets, signatures, JSON
+  libcurl4-openssl-dev                                  # the update service's HTTPS transfers
+  minisign openssl                                      # test keys and certificates of the update tests
   librsvg2-bin                                          # window icons, rendered at build time
   fonts-noto-cjk                                        # the interface's Chinese text
   xvfb xauth webkit2gtk-driver chromium                 # the program and the page under test

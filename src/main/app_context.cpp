@@ -40,9 +40,9 @@ AppContext build_app_context() {
   AssetTable assets(embedded_assets());
   check_page_assets(assets);
   std::vector<std::string> script_hashes{std::string(embedded_page_script_hash())};
-  std::string policy = content_security_policy(script_hashes, split_on_spaces(build_settings::kUpdateOrigins));
+  std::string policy = content_security_policy(script_hashes, split_on_spaces(std::string(build_settings().update_origins)));
   return AppContext{
-      .identity = {"Maculon", build_settings::kVersion, "com.fernhollow.maculon"},
+      .identity = {"Maculon", std::string(build_settings().version), "com.fernhollow.maculon"},
       .window = {"main", "Maculon", "index.html", 1440, 960, 960, 700},
       .assets = assets,
       .script_hashes = std::move(script_hashes),

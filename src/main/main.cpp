@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -14,7 +16,11 @@
 #include "app_context.h"
 #include "bridge/command_router.h"
 #include "bridge/process_commands.h"
+#include "bridge/resource_commands.h"
+#include "build_settings.h"
 #include "platform/window_system.h"
+#include "update/release_feed.h"
+#include "update/updater_commands.h"
 
 namespace {
 
@@ -54,6 +60,22 @@ int main(int argc, char** argv) {
                                                 },
                                             .exit = [&] { window_system->close(); },
                                         });
+
+  const maculon::BuildSettings& settings = maculon::build_settings();
+  // Shared with the commands, so that a call still running when the window closes keeps them alive.
+  auto resources = std::make_shared<maculon::ResourceTable>();
+  auto updater = std::make_shared<maculon::Updater>(
+      maculon::UpdaterConfig{
+          .endpoint = std::string(settings.update_endpoint),
+          .public_key = std::string(settings.update_public_key),
+          .current_version = std::string(settings.version),
+          .target = maculon::running_target(),
+          .https = {.trusted_ca_file = std::string(settings.update_trusted_ca_file),
+                    .stall_timeout = std::chrono::seconds(settings.update_stall_seconds)},
+      },
+      resources, maculon::create_package_installer(program, [] { std::_Exit(0); }));
+  maculon::add_updater_commands(router, updater);
+  maculon::add_resource_commands(router, resources);
 
   ContextBuild build;
   pthread_attr_t attributes;

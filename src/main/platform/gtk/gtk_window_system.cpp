@@ -7,10 +7,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "build_settings.h"
 #include "download_names.h"
 #include "platform/gtk/bridge_script.h"
 #include "platform/window_system.h"
+#include "update/semantic_version.h"
 
 namespace maculon {
 namespace {
@@ -231,8 +231,9 @@ class GtkWindowSystem final : public WindowSystem {
     auto* system = static_cast<GtkWindowSystem*>(self);
     WebKitApplicationInfo* info = webkit_application_info_new();
     webkit_application_info_set_name(info, system->context_->identity.name.c_str());
-    webkit_application_info_set_version(info, build_settings::kVersionMajor, build_settings::kVersionMinor,
-                                        build_settings::kVersionPatch);
+    const SemanticVersion version =
+        parse_semantic_version(system->context_->identity.version).value_or(SemanticVersion{});
+    webkit_application_info_set_version(info, version.major, version.minor, version.patch);
     webkit_automation_session_set_application_info(session, info);
     webkit_application_info_unref(info);
     g_signal_connect(session, "create-web-view", G_CALLBACK(&GtkWindowSystem::on_automation_web_view), self);

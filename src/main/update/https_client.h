@@ -1,0 +1,38 @@
+// Fetches documents and packages over HTTPS with libcurl: only https addresses (redirects included),
+// the server's certificate and host name always checked, and a transfer that receives nothing for the
+// stall time-out abandoned, however long a slow but moving transfer takes.
+#pragma once
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace maculon {
+
+struct HttpsOptions {
+  // Certificate authorities to trust instead of the system's (a PEM file); empty for the system's.
+  std::string trusted_ca_file;
+  std::chrono::milliseconds stall_timeout{std::chrono::minutes(1)};
+};
+
+struct TransferProgress {
+  std::function<void(std::optional<uint64_t> content_length)> on_start;  // before the first chunk
+  std::function<void(size_t chunk_length)> on_chunk;
+};
+
+class HttpsClient {
+ public:
+  explicit HttpsClient(HttpsOptions options);
+
+  // The body of a successful (2xx) answer to a GET of `url`. Throws UpdateError when the address is
+  // not https, the server cannot be reached or proven, the answer is not a success, the body would
+  // exceed `max_bytes`, the transfer is cut short, or nothing arrives for the stall time-out.
+  std::vector<uint8_t> get(const std::string& url, size_t max_bytes, const TransferProgress& progress = {}) const;
+
+ private:
+  HttpsOptions options_;
+};
+
+}  // namespace maculon

@@ -1,0 +1,28 @@
+// Minisign signatures (Ed25519) checked with libsodium: the plain form signs the message itself, the
+// prehashed form signs its BLAKE2b-512 digest; both carry the signer's key id and a global signature
+// over the signature and its trusted comment.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace maculon {
+
+struct MinisignPublicKey {
+  std::array<uint8_t, 8> key_id;
+  std::array<uint8_t, 32> key;
+};
+
+// Reads a public key given as the Base64 of a minisign public-key file (an untrusted comment line and
+// the Base64 of "Ed", the key id and the key). Throws UpdateError when it does not decode.
+MinisignPublicKey parse_minisign_public_key(std::string_view base64_key_file);
+
+// Checks `message` against `base64_signature_file`, the Base64 of a minisign signature file. Throws
+// UpdateError when the signature does not decode, names another key, or does not match the message or
+// its trusted comment.
+void verify_minisign(std::span<const uint8_t> message, std::string_view base64_signature_file,
+                     const MinisignPublicKey& public_key);
+
+}  // namespace maculon
