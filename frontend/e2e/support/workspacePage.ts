@@ -73,3 +73,32 @@ export function layerPixel(page: Page, x: number, y: number): Promise<number[]> 
 export function recentTiles(page: Page): Promise<string[]> {
   return page.locator(".recent-image__open").evaluateAll((tiles) => tiles.map((tile) => tile.getAttribute("title") ?? ""));
 }
+
+export type Colour = readonly [number, number, number];
+
+/** Whether some pixel of the image layer within `reach` view pixels of (x, y) has exactly `colour`. */
+export function colourNear(page: Page, x: number, y: number, colour: Colour, reach = 2): Promise<boolean> {
+  return imageLayer(page).evaluate(
+    (layer, { x, y, colour, reach }) => {
+      const size = 2 * reach + 1;
+      const { data } = (layer as HTMLCanvasElement).getContext("2d")!.getImageData(Math.round(x) - reach, Math.round(y) - reach, size, size);
+      for (let index = 0; index < data.length; index += 4) {
+        if (data[index] === colour[0] && data[index + 1] === colour[1] && data[index + 2] === colour[2]) return true;
+      }
+      return false;
+    },
+    { x, y, colour, reach },
+  );
+}
+
+/** Moves the mouse to view point (x, y) of the overlay. */
+export async function pointAt(page: Page, x: number, y: number): Promise<{ x: number; y: number }> {
+  const box = await overlay(page).boundingBox();
+  if (box === null) throw new Error("the canvas is not shown");
+  return { x: box.x + x, y: box.y + y };
+}
+
+export async function clickAt(page: Page, x: number, y: number): Promise<void> {
+  const at = await pointAt(page, x, y);
+  await page.mouse.click(at.x, at.y);
+}
