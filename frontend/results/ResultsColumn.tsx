@@ -7,6 +7,7 @@ import type { WorkspaceModel } from "../workspace/useWorkspace";
 import { ExportBar } from "./ExportBar";
 import { ResultsTable, TECHNICAL_GROUP_ID } from "./ResultsTable";
 import { diagnosticsLine, labelMap, rowTypes, topSignalList } from "./resultRows";
+import { useSettingsTestSeam } from "./settingsTestSeam";
 import { useQuantificationRun } from "./useQuantificationRun";
 import "../style/results.css";
 
@@ -16,6 +17,7 @@ export function ResultsColumn({ lang, workspace }: { lang: Language; workspace: 
   const results = useQuantificationRun(workspace);
   const [technicalExpanded, setTechnicalExpanded] = useState(false);
   const { setState } = workspace;
+  useSettingsTestSeam(setState);
   const selectRoi = useCallback((id: number) => setState((state) => ({ ...state, selectedRoiId: id })), [setState]);
 
   if (results.length === 0) {
