@@ -5,7 +5,8 @@ import type { WorkspaceModel } from "../workspace/useWorkspace";
 import { automaticRollingBallRadius } from "../workspace/workspaceState";
 import { createQuantificationRun, type QuantificationInputs } from "./quantificationRun";
 
-function quantificationInputs({ state, rois }: WorkspaceModel): QuantificationInputs {
+/** What the run reads from the workspace. */
+export function quantificationInputs({ state, rois }: WorkspaceModel): QuantificationInputs {
   // The workspace adopts the automatic radius in an effect after the ROI list has changed; taking
   // it here already keeps a changed list from being measured once with the stale radius.
   const rollingBallRadius = state.rollingBallRadiusAuto

@@ -1,0 +1,151 @@
+// @ts-check
+// Measures how closely the results table follows an ROI drag in headless Chromium: on a 4096 × 4096
+// blot with 96 and with 1,024 ROIs, under the annular ring and the rolling ball, the time from one
+// pointer movement on the canvas to the updated table row (median over many movements). Also
+// reported: the time from the display frame that applies the movement to the updated row, which
+// leaves out the wait for that frame. Run after `npm run build`:
+//   node scripts/measure-results.js [movements]
+//
+// ROIs are placed with Add ROI, one click per dot. The background method has no button yet; it is
+// switched through the page's test-only settings seam (results/settingsTestSeam.ts).
+import { launchBrowser } from "../e2e/support/browser.js";
+import { startHostServer } from "../e2e/support/hostServer.js";
+
+const movements = Number(process.argv[2] ?? 40);
+const IMAGE_SIZE = 4096;
+const LAYOUTS = [
+  { columns: 12, rows: 8 },
+  { columns: 32, rows: 32 },
+];
+const BACKGROUND_METHODS = /** @type {const} */ (["annular", "rolling-ball"]);
+
+/** @param {number[]} values */
+function median(values) {
+  const sorted = [...values].sort((a, b) => a - b);
+  const middle = Math.floor(sorted.length / 2);
+  return sorted.length % 2 ? /** @type {number} */ (sorted[middle]) : ((sorted[middle - 1] ?? 0) + (sorted[middle] ?? 0)) / 2;
+}
+
+/** Dot centres in image pixels, evenly spread with a margin of one spacing. */
+function dotCentres(/** @type {{ columns: number, rows: number }} */ { columns, rows }) {
+  const stepX = IMAGE_SIZE / (columns + 1);
+  const stepY = IMAGE_SIZE / (rows + 1);
+  return Array.from({ length: columns * rows }, (_, index) => ({
+    x: Math.round(stepX * ((index % columns) + 1)),
+    y: Math.round(stepY * (Math.floor(index / columns) + 1)),
+  }));
+}
+
+/**
+ * Page instrumentation: the time stamp of the latest pointer movement and of the latest display
+ * frame, and one sample for each table update that follows a movement.
+ */
+function instrumentPage() {
+  const timing = { movedAt: 0, frameAt: 0, measuredMove: 0, samples: /** @type {Array<[number, number]>} */ ([]) };
+  Object.assign(window, { dragTiming: timing, maculonTestSeam: {} });
+  addEventListener("mousemove", (event) => (timing.movedAt = event.timeStamp), true);
+  const requestFrame = window.requestAnimationFrame.bind(window);
+  window.requestAnimationFrame = (callback) =>
+    requestFrame((time) => {
+      timing.frameAt = performance.now();
+      callback(time);
+    });
+  new MutationObserver(() => {
+    if (!document.querySelector(".results-table") || timing.movedAt === timing.measuredMove) return;
+    const now = performance.now();
+    timing.samples.push([now - timing.movedAt, now - timing.frameAt]);
+    timing.measuredMove = timing.movedAt;
+  }).observe(document, { subtree: true, childList: true, characterData: true });
+}
+
+/** Draws the blot with the page's canvas and drops it as a PNG file on the drop zone. */
+async function dropBlot(/** @type {import("playwright-core").Page} */ page, /** @type {{ x: number, y: number }[]} */ dots) {
+  await page.evaluate(
+    async ({ size, dots }) => {
+      const surface = new OffscreenCanvas(size, size);
+      const context = /** @type {OffscreenCanvasRenderingContext2D} */ (surface.getContext("2d"));
+      context.fillStyle = "rgb(225, 225, 225)";
+      context.fillRect(0, 0, size, size);
+      context.fillStyle = "rgb(60, 60, 60)";
+      for (const dot of dots) {
+        context.beginPath();
+        context.arc(dot.x, dot.y, 15, 0, 2 * Math.PI);
+        context.fill();
+      }
+      const blob = await surface.convertToBlob({ type: "image/png" });
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([blob], "blot.png", { type: "image/png" }));
+      const zone = /** @type {Element} */ (document.querySelector(".drop-zone"));
+      for (const type of ["dragenter", "dragover", "drop"]) {
+        zone.dispatchEvent(new DragEvent(type, { dataTransfer: transfer, bubbles: true, cancelable: true }));
+      }
+    },
+    { size: IMAGE_SIZE, dots },
+  );
+  await page.locator(".image-canvas__overlay").waitFor();
+}
+
+/** Page coordinates of an image point on the canvas. */
+async function canvasPoint(/** @type {import("playwright-core").Page} */ page, /** @type {{ x: number, y: number }} */ point) {
+  const overlay = page.locator(".image-canvas__overlay");
+  const box = await overlay.boundingBox();
+  const viewWidth = await overlay.evaluate((canvas) => /** @type {HTMLCanvasElement} */ (canvas).width);
+  if (box === null) throw new Error("the canvas is not shown");
+  const scale = viewWidth / IMAGE_SIZE;
+  return { x: box.x + point.x * scale, y: box.y + point.y * scale, scale };
+}
+
+async function measureDrag(/** @type {import("playwright-core").Page} */ page, /** @type {{ x: number, y: number }} */ dot) {
+  await page.evaluate(() => (/** @type {any} */ (window).dragTiming.samples = []));
+  const start = await canvasPoint(page, dot);
+  await page.mouse.move(start.x, start.y);
+  await page.mouse.down();
+  for (let step = 1; step <= movements; step++) {
+    // Back and forth by one view pixel, so that every movement moves the ROI.
+    const offset = step % 20 <= 10 ? step % 20 : 20 - (step % 20);
+    const before = await page.evaluate(() => /** @type {any} */ (window).dragTiming.samples.length);
+    await page.mouse.move(start.x + offset, start.y);
+    await page
+      .waitForFunction((count) => /** @type {any} */ (window).dragTiming.samples.length > count, before, { timeout: 5000 })
+      .catch(() => console.log(`  movement ${step}: no table update within 5 s`));
+  }
+  await page.mouse.up();
+  /** @type {Array<[number, number]>} */
+  const samples = await page.evaluate(() => /** @type {any} */ (window).dragTiming.samples);
+  return { fromMovement: median(samples.map(([move]) => move)), fromFrame: median(samples.map(([, frame]) => frame)), count: samples.length };
+}
+
+const server = await startHostServer();
+// Tall enough that the whole fitted canvas lies in the viewport.
+const browser = await launchBrowser({ viewport: { width: 1440, height: 2800 } });
+try {
+  for (const layout of LAYOUTS) {
+    const dots = dotCentres(layout);
+    const page = await browser.context.newPage();
+    page.on("console", (message) => message.type() === "error" && console.log(`  console: ${message.text()}`));
+    await page.addInitScript(instrumentPage);
+    await page.goto(server.url);
+    await page.locator('.workspace[data-engine-status="ready"]').waitFor();
+    await dropBlot(page, dots);
+    const addButton = page.locator(".toolbar button").filter({ hasText: "➕" });
+    await addButton.click();
+    for (const dot of dots) {
+      const at = await canvasPoint(page, dot);
+      await page.mouse.click(at.x, at.y);
+    }
+    await addButton.click();
+    await page.locator(".results-table tbody tr").nth(dots.length - 1).waitFor();
+    for (const method of BACKGROUND_METHODS) {
+      await page.evaluate((backgroundMethod) => window.maculonTestSeam?.changeSettings?.({ backgroundMethod }), method);
+      const { fromMovement, fromFrame, count } = await measureDrag(page, /** @type {{ x: number, y: number }} */ (dots[0]));
+      console.log(
+        `${dots.length} ROIs, ${method}: movement to updated row median ${fromMovement.toFixed(1)} ms, ` +
+          `frame to updated row ${fromFrame.toFixed(1)} ms (${count} movements)`,
+      );
+    }
+    await page.close();
+  }
+} finally {
+  await browser.close();
+  await server.close();
+}
