@@ -59,10 +59,8 @@ export function useCanvasInput(inputs: CanvasInputs, view: CanvasView, overlay: 
   const pendingFrame = useRef<{ id: number; viewPoint: Point } | null>(null);
   const [dragKind, setDragKind] = useState<{ kind: Drag["kind"]; guide: GuideKey | null } | null>(null);
 
-  const viewPoint = (event: MouseEvent | globalThis.MouseEvent): Point => {
-    const bounds = (event.currentTarget as HTMLCanvasElement).getBoundingClientRect();
-    return { x: event.clientX - bounds.left, y: event.clientY - bounds.top };
-  };
+  // Offsets from the overlay's corner keep the pointer's sub-pixel position, which client coordinates round off.
+  const viewPoint = (event: MouseEvent): Point => ({ x: event.nativeEvent.offsetX, y: event.nativeEvent.offsetY });
   const imagePoints = (at: Point) => {
     const { scale, display } = latest.current.view;
     const plain = plainImagePoint(at, scale);

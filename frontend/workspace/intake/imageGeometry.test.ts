@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { limitTo180, normaliseTo180, normaliseTo360 } from "./angles";
-import { cropRegion, fittedSize, rotatedSize, thumbnailSize } from "./imageGeometry";
+import { cropRegion, fittedSize, halvingSteps, rotatedSize, thumbnailSize } from "./imageGeometry";
 
 describe("angle normalisation", () => {
   it.each([
@@ -76,5 +76,16 @@ describe("the thumbnail size", () => {
     [10000, 10, { width: 96, height: 1 }],
   ])("%s × %s gives %o", (width, height, expected) => {
     expect(thumbnailSize(width, height)).toEqual(expected);
+  });
+});
+
+describe("the halving steps of a fit", () => {
+  it.each([
+    [{ width: 8192, height: 3000 }, { width: 4096, height: 1500 }, [[4096, 1500]]],
+    [{ width: 4097, height: 100 }, { width: 4096, height: 100 }, [[4096, 100]]],
+    [{ width: 20000, height: 20000 }, { width: 4096, height: 4096 }, [[10000, 10000], [5000, 5000], [4096, 4096]]],
+    [{ width: 20001, height: 50 }, { width: 4096, height: 10 }, [[10001, 25], [5001, 13], [4096, 10]]],
+  ])("%o to %o", (from, target, expected) => {
+    expect(halvingSteps(from, target).map(({ width, height }) => [width, height])).toEqual(expected);
   });
 });

@@ -59,3 +59,20 @@ export function thumbnailSize(width: number, height: number): Size {
   const scale = Math.min(1, THUMBNAIL_SIDE / Math.max(width, height));
   return { width: Math.max(1, Math.round(width * scale)), height: Math.max(1, Math.round(height * scale)) };
 }
+
+/**
+ * The sizes through which a picture is reduced to `target`: each at most halves the one before, so
+ * that bilinear sampling at every step reads every source pixel. Ends with `target`.
+ */
+export function halvingSteps(from: Size, target: Size): Size[] {
+  const steps: Size[] = [];
+  let current = from;
+  while (current.width !== target.width || current.height !== target.height) {
+    current = {
+      width: Math.max(target.width, Math.ceil(current.width / 2)),
+      height: Math.max(target.height, Math.ceil(current.height / 2)),
+    };
+    steps.push(current);
+  }
+  return steps;
+}

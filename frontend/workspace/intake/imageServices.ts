@@ -1,9 +1,9 @@
 // The page's image services: decoding, encoding and the offscreen drawing surface. Every transform
 // draws onto a surface, encodes it as PNG and decodes that again, so its result is an image like any
-// other. Large resamplings decode off the interface thread where the encoded bytes are at hand.
+// other.
 import type { CropRect, DecodedImage } from "../workspaceState";
 import { normaliseTo360 } from "./angles";
-import { cropRegion, fittedSize, rotatedSize, thumbnailSize } from "./imageGeometry";
+import { cropRegion, fittedSize, halvingSteps, rotatedSize, thumbnailSize } from "./imageGeometry";
 
 export interface RgbaPixels {
   rgba: Uint8ClampedArray;
@@ -61,6 +61,8 @@ function dataUrlBlob(url: string): Blob | null {
   return new Blob([bytes], { type: match[1] ?? "" });
 }
 
+const nextTask = () => new Promise((resolve) => setTimeout(resolve, 0));
+
 /**
  * The image resampled so that neither side exceeds `maxSide` (the image itself when it fits), or
  * null when a side of the fitted size rounds to 0.
@@ -69,15 +71,20 @@ export async function fitImage(image: DecodedImage, maxSide: number): Promise<De
   const size = fittedSize(image.naturalWidth, image.naturalHeight, maxSide);
   if (size === null) return null;
   if (size.width === image.naturalWidth && size.height === image.naturalHeight) return image;
-  const { surface, context } = drawingSurface(size.width, size.height, "fitImage");
-  // Decoding and resampling a huge picture from its bytes runs off the interface thread.
+  // A huge picture takes seconds to decode: from its bytes, the browser decodes it off this thread.
   const encoded = encodedSources.get(image) ?? dataUrlBlob(image.src);
-  const resized = encoded
-    ? await createImageBitmap(encoded, { resizeWidth: size.width, resizeHeight: size.height, resizeQuality: "high" })
-    : image;
-  context.drawImage(resized, 0, 0, size.width, size.height);
-  if (resized instanceof ImageBitmap) resized.close();
-  return decodeEncoded(await encodePng(surface), "fitImage: failed to load fitted image");
+  let source: CanvasImageSource = encoded ? await createImageBitmap(encoded) : image;
+  // Halving steps, each a short task of its own: together a smooth resampling that never holds the
+  // interface thread for long, where one high-quality pass over a huge picture would hold it for seconds.
+  for (const step of halvingSteps({ width: image.naturalWidth, height: image.naturalHeight }, size)) {
+    const { surface, context } = drawingSurface(step.width, step.height, "fitImage");
+    context.imageSmoothingQuality = "low";
+    context.drawImage(source, 0, 0, step.width, step.height);
+    if (source instanceof ImageBitmap) source.close();
+    source = surface;
+    await nextTask();
+  }
+  return decodeEncoded(await encodePng(source as HTMLCanvasElement), "fitImage: failed to load fitted image");
 }
 
 /** The image drawn at its own size on a fresh surface, read out as RGBA. */
