@@ -2,7 +2,7 @@ import type { Page } from "playwright-core";
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import { launchBrowser } from "./support/browser.js";
 import { startHostServer } from "./support/hostServer.js";
-import { blotPng, rgbPng } from "./support/images";
+import { blotPng, rgbPng } from "./support/images.js";
 import { openWorkbench } from "./support/workbenchPage";
 import {
   clickAt,

@@ -2,7 +2,7 @@ import type { Page } from "playwright-core";
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import { launchBrowser } from "./support/browser.js";
 import { startHostServer } from "./support/hostServer.js";
-import { browserJpeg, rgbPng, type Rgb } from "./support/images";
+import { browserJpeg, rgbPng, whiteBitmapPng, type Rgb } from "./support/images.js";
 import { openWorkbench } from "./support/workbenchPage";
 import {
   chooseFile,
@@ -179,7 +179,6 @@ describe("loading images", () => {
       }, 20);
       (window as unknown as { stall: typeof state }).stall = state;
     });
-    const { whiteBitmapPng } = await import("./support/images");
     await replaceImage({ name: "huge.png", mimeType: "image/png", buffer: whiteBitmapPng(20000, 20000) });
     expect(await page.locator(".roi-count").textContent()).toBe("1 ROIs");
     await page.waitForFunction(

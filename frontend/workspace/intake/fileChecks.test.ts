@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { rgbPng } from "../../e2e/support/images";
+import { rgbPng } from "../../e2e/support/images.js";
 import { checkDroppedFile } from "./fileCheck";
 import { isTruncatedImage } from "./truncation";
 

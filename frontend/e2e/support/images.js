@@ -1,8 +1,9 @@
+// @ts-check
 // Test images made on the spot: PNGs encoded here, JPEGs encoded by the browser's own canvas.
 import { crc32, deflateSync } from "node:zlib";
-import type { Page } from "playwright-core";
 
-function chunk(type: string, data: Buffer): Buffer {
+/** @param {string} type @param {Buffer} data */
+function chunk(type, data) {
   const length = Buffer.alloc(4);
   length.writeUInt32BE(data.length);
   const typed = Buffer.concat([Buffer.from(type, "latin1"), data]);
@@ -13,24 +14,23 @@ function chunk(type: string, data: Buffer): Buffer {
 
 const PNG_SIGNATURE = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
 
-function png(width: number, height: number, bitDepth: number, colourType: number, rows: Buffer): Buffer {
+/** @param {number} width @param {number} height @param {number} bitDepth @param {number} colourType @param {Buffer} rows */
+function png(width, height, bitDepth, colourType, rows) {
   const header = Buffer.alloc(13);
   header.writeUInt32BE(width, 0);
   header.writeUInt32BE(height, 4);
   header[8] = bitDepth;
   header[9] = colourType;
-  return Buffer.concat([
-    PNG_SIGNATURE,
-    chunk("IHDR", header),
-    chunk("IDAT", deflateSync(rows)),
-    chunk("IEND", Buffer.alloc(0)),
-  ]);
+  return Buffer.concat([PNG_SIGNATURE, chunk("IHDR", header), chunk("IDAT", deflateSync(rows)), chunk("IEND", Buffer.alloc(0))]);
 }
 
-export type Rgb = readonly [number, number, number];
+/** @typedef {readonly [number, number, number]} Rgb */
 
-/** An 8-bit RGB PNG whose pixel (x, y) has the colour `pixel(x, y)`. */
-export function rgbPng(width: number, height: number, pixel: (x: number, y: number) => Rgb): Buffer {
+/**
+ * An 8-bit RGB PNG whose pixel (x, y) has the colour `pixel(x, y)`.
+ * @param {number} width @param {number} height @param {(x: number, y: number) => Rgb} pixel
+ */
+export function rgbPng(width, height, pixel) {
   const stride = 1 + 3 * width;
   const rows = Buffer.alloc(stride * height);
   for (let y = 0; y < height; y++) {
@@ -39,26 +39,32 @@ export function rgbPng(width: number, height: number, pixel: (x: number, y: numb
   return png(width, height, 8, 2, rows);
 }
 
-/** A 1-bit white PNG: a huge picture in a small file. */
-export function whiteBitmapPng(width: number, height: number): Buffer {
+/** A 1-bit white PNG: a huge picture in a small file. @param {number} width @param {number} height */
+export function whiteBitmapPng(width, height) {
   const row = Buffer.alloc(1 + Math.ceil(width / 8), 0xff);
   row[0] = 0;
   return png(width, height, 1, 0, Buffer.concat(Array.from({ length: height }, () => row)));
 }
 
-/** A dot blot: a light membrane with a dark disc of radius 12 at every point of `discs`. */
-export function blotPng(width: number, height: number, discs: readonly { x: number; y: number }[]): Buffer {
+/**
+ * A dot blot: a light membrane with a dark disc of radius 12 at every point of `discs`.
+ * @param {number} width @param {number} height @param {readonly { x: number, y: number }[]} discs
+ */
+export function blotPng(width, height, discs) {
   return rgbPng(width, height, (x, y) =>
     discs.some((disc) => (x - disc.x) ** 2 + (y - disc.y) ** 2 <= 144) ? [40, 40, 40] : [230, 225, 215],
   );
 }
 
-/** A JPEG encoded by the page's canvas: a gradient with a dark square in the middle. */
-export async function browserJpeg(page: Page, width: number, height: number): Promise<Buffer> {
+/**
+ * A JPEG encoded by the page's canvas: a gradient with a dark square in the middle.
+ * @param {import("playwright-core").Page} page @param {number} width @param {number} height
+ */
+export async function browserJpeg(page, width, height) {
   const base64 = await page.evaluate(
     async ({ width, height }) => {
       const surface = new OffscreenCanvas(width, height);
-      const context = surface.getContext("2d") as OffscreenCanvasRenderingContext2D;
+      const context = /** @type {OffscreenCanvasRenderingContext2D} */ (surface.getContext("2d"));
       const gradient = context.createLinearGradient(0, 0, width, height);
       gradient.addColorStop(0, "#f0e8d8");
       gradient.addColorStop(1, "#b0a890");
