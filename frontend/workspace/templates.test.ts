@@ -1,5 +1,14 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { readStoredTemplates } from "./templates";
+import type { Roi } from "./roi";
+import {
+  readStoredTemplates,
+  roisFromTemplate,
+  templateName,
+  withSavedTemplate,
+  withoutTemplate,
+  writeStoredTemplates,
+  type RoiTemplate,
+} from "./templates";
 
 function storeHolding(value: string | null) {
   vi.stubGlobal("window", { localStorage: { getItem: (key: string) => (key === "fernhollow_roi_templates" ? value : null) } });
@@ -24,10 +33,36 @@ describe("stored templates", () => {
     ["a missing key", null],
     ["text that is not JSON", "[{"],
     ["a JSON object", JSON.stringify({ name: "plate" })],
-    ["a list with a record that is not a template", JSON.stringify([template, { name: "x" }])],
+    ["a JSON number", "42"],
+    ["JSON null", "null"],
   ])("gives the empty list for %s", (_, stored) => {
     storeHolding(stored);
     expect(readStoredTemplates()).toEqual([]);
+  });
+
+  it("keeps only the whole templates of a list holding malformed records", () => {
+    const broken = [
+      { name: "x" },
+      { ...template, name: "   " },
+      { ...template, name: "no rois", rois: "A1" },
+      { ...template, name: "bad roi", rois: [{ id: 1, cx: "1", cy: 2, radius: 5, type: "sample" }] },
+      { ...template, name: "bad type", rois: [{ id: 1, cx: 1, cy: 2, radius: 5, type: "control" }] },
+      { ...template, name: "no radius", defaultRadius: null },
+      null,
+      "plate",
+    ];
+    const empty = { name: "empty", rois: [], defaultRadius: 20, createdAt: 1 };
+    storeHolding(JSON.stringify([broken[0], template, ...broken.slice(1), empty]));
+    expect(readStoredTemplates()).toEqual([template, empty]);
+  });
+
+  it("reads each template with its own fields only, and the later of two sharing a name", () => {
+    const extra = { ...template, colour: "red", rois: [{ ...template.rois[0], note: "x" }] };
+    const later = { ...template, defaultRadius: 9 };
+    storeHolding(JSON.stringify([extra, later]));
+    expect(readStoredTemplates()).toEqual([later]);
+    storeHolding(JSON.stringify([extra]));
+    expect(readStoredTemplates()).toEqual([template]);
   });
 
   it("gives the empty list when the store cannot be read", () => {
@@ -37,5 +72,60 @@ describe("stored templates", () => {
       },
     });
     expect(readStoredTemplates()).toEqual([]);
+  });
+});
+
+describe("saving, loading and deleting templates", () => {
+  afterEach(() => vi.unstubAllGlobals());
+
+  const rois: Roi[] = [
+    { id: 3, cx: 10.5, cy: 20, radius: 12.25, type: "sample", label: "A1" },
+    { id: 5, cx: 30, cy: 40, radius: 8, type: "standard" },
+    { id: 9, cx: 50, cy: 60.75, radius: 8, type: "sample" },
+  ];
+
+  it("trims the typed name; a name of spaces is empty", () => {
+    expect(templateName("  plate 1 \t")).toBe("plate 1");
+    expect(templateName("   ")).toBe("");
+  });
+
+  it("appends the new template with copies of the ROIs, replacing and moving one of the same name", () => {
+    const first = withSavedTemplate([], "a", rois, 20, 1);
+    const second = withSavedTemplate(first, "b", [], 15, 2);
+    const replaced = withSavedTemplate(second, "a", rois.slice(0, 1), 12.25, 3);
+    expect(replaced).toEqual([
+      { name: "b", rois: [], defaultRadius: 15, createdAt: 2 },
+      { name: "a", rois: [rois[0]], defaultRadius: 12.25, createdAt: 3 },
+    ]);
+    expect(replaced[1]?.rois[0]).not.toBe(rois[0]);
+    expect(withSavedTemplate(second, "A", [], 20, 4).map((template) => template.name)).toEqual(["a", "b", "A"]);
+  });
+
+  it("loads the ROIs renumbered 1 … n with every other field as stored", () => {
+    const template: RoiTemplate = { name: "t", rois, defaultRadius: 20, createdAt: 1 };
+    expect(roisFromTemplate(template)).toEqual([
+      { ...rois[0], id: 1 },
+      { ...rois[1], id: 2 },
+      { ...rois[2], id: 3 },
+    ]);
+    expect(template.rois[0]?.id).toBe(3);
+  });
+
+  it("deletes by exact name", () => {
+    const list = withSavedTemplate(withSavedTemplate([], "a", [], 20, 1), "A", [], 20, 2);
+    expect(withoutTemplate(list, "a").map((template) => template.name)).toEqual(["A"]);
+  });
+
+  it("writes the whole list as JSON under its key, which reads back the same", () => {
+    const stored = new Map<string, string>();
+    vi.stubGlobal("window", {
+      localStorage: { getItem: (key: string) => stored.get(key) ?? null, setItem: (key: string, value: string) => stored.set(key, value) },
+    });
+    const list = withSavedTemplate([], "plate", rois, 12.25, 1700000000000);
+    writeStoredTemplates(list);
+    expect(JSON.parse(stored.get("fernhollow_roi_templates") ?? "")).toEqual([
+      { name: "plate", rois, defaultRadius: 12.25, createdAt: 1700000000000 },
+    ]);
+    expect(readStoredTemplates()).toEqual(list);
   });
 });

@@ -3,6 +3,7 @@ import { BUILT_IN_ANALYSIS_CONFIG, loadAnalysisConfig, type AnalysisConfig } fro
 import type { Roi } from "./roi";
 import {
   automaticRollingBallRadius,
+  typedRollingBallRadius,
   createInitialWorkspaceState,
   selectedRoiRadius,
   withLoadedConfig,
@@ -75,6 +76,18 @@ describe("workspace state", () => {
     ["ROIs count, not the default radius", [roi(1, 4)], 50, 12],
   ])("automatic rolling-ball radius, %s", (_, rois, defaultRadius, expected) => {
     expect(automaticRollingBallRadius(rois, defaultRadius)).toBe(expected);
+  });
+
+  it.each([
+    ["250", 200],
+    ["7.4", 7],
+    ["7.5", 8],
+    ["", 5],
+    ["2", 5],
+    ["-40", 5],
+    ["abc", null],
+  ])("a typed rolling-ball radius %j gives %s", (typed, radius) => {
+    expect(typedRollingBallRadius(typed)).toBe(radius);
   });
 
   it("gives the selected ROI's radius rounded half up, and none while no ROI has the selected id", () => {

@@ -76,8 +76,13 @@ export interface WorkspaceState {
   viewBrightness: number;
 }
 
-const MIN_ROLLING_BALL_RADIUS = 5;
-const MAX_ROLLING_BALL_RADIUS = 200;
+export const MIN_ROLLING_BALL_RADIUS = 5;
+export const MAX_ROLLING_BALL_RADIUS = 200;
+
+/** `value` rounded half up and limited to the rolling-ball radii offered. */
+function limitedRollingBallRadius(value: number): number {
+  return Math.min(MAX_ROLLING_BALL_RADIUS, Math.max(MIN_ROLLING_BALL_RADIUS, Math.round(value)));
+}
 
 /**
  * Three times the largest ROI radius (the default radius while there are no ROIs), rounded half
@@ -85,7 +90,16 @@ const MAX_ROLLING_BALL_RADIUS = 200;
  */
 export function automaticRollingBallRadius(rois: readonly Roi[], defaultRadius: number): number {
   const largest = rois.length === 0 ? defaultRadius : Math.max(...rois.map((roi) => roi.radius));
-  return Math.min(MAX_ROLLING_BALL_RADIUS, Math.max(MIN_ROLLING_BALL_RADIUS, Math.round(3 * largest)));
+  return limitedRollingBallRadius(3 * largest);
+}
+
+/**
+ * A typed rolling-ball radius rounded half up and limited to 5 … 200 pixels (an emptied field gives
+ * 5); null for text that is not a finite number.
+ */
+export function typedRollingBallRadius(typed: string): number | null {
+  const value = Number(typed);
+  return Number.isFinite(value) ? limitedRollingBallRadius(value) : null;
 }
 
 /** The selected ROI's radius rounded half up, or null when no ROI has the selected id. */
