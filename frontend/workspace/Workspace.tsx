@@ -1,21 +1,22 @@
 // The analysis tool inside the workbench. Its state lives here, above the error boundary, so that
 // it survives a failed drawing of the content and a retry.
+import { useRef } from "react";
 import { ResultsColumn } from "../results/ResultsColumn";
 import { ErrorBoundary } from "../shell/ErrorBoundary";
 import { text } from "../text/catalogue";
 import type { Language } from "../text/language";
-import { ImageCanvas } from "./canvas/ImageCanvas";
+import { ImageCanvas, type ImageCanvasHandle } from "./canvas/ImageCanvas";
 import { DropZone } from "./intake/DropZone";
-import { ImageControls } from "./intake/ImageControls";
 import { useImageIntake } from "./intake/useImageIntake";
-import { CropBar } from "./panel/CropBar";
-import { Toolbar } from "./panel/Toolbar";
-import { ViewControls } from "./panel/ViewControls";
+import { ControlPanel } from "./panel/ControlPanel";
+import { usePlacement } from "./placement/usePlacement";
 import { useWorkspace } from "./useWorkspace";
 
 export function Workspace({ lang }: { lang: Language }) {
   const workspace = useWorkspace();
   const intake = useImageIntake(workspace);
+  const canvas = useRef<ImageCanvasHandle>(null);
+  const placement = usePlacement(workspace, canvas, lang);
   const { state, setState, rois } = workspace;
   return (
     <section className="workspace" data-engine-status={workspace.state.engineStatus}>
@@ -27,11 +28,9 @@ export function Workspace({ lang }: { lang: Language }) {
         ) : (
           <div className="workspace-columns">
             <div className="tool-column">
-              <Toolbar lang={lang} workspace={workspace} intake={intake} />
-              {state.mode === "crop" && <CropBar lang={lang} cropRect={state.cropRect} intake={intake} />}
-              <ImageControls lang={lang} state={state} intake={intake} />
-              <ViewControls lang={lang} state={state} setState={setState} intake={intake} />
+              <ControlPanel lang={lang} workspace={workspace} intake={intake} placement={placement} />
               <ImageCanvas
+                ref={canvas}
                 imageData={state.imageData}
                 rois={rois.value}
                 mode={state.mode}
@@ -49,21 +48,8 @@ export function Workspace({ lang }: { lang: Language }) {
                 onRoisChange={rois.setTransient}
                 onDragEnd={rois.set}
                 onSelectRoi={(id) => setState((current) => ({ ...current, selectedRoiId: id }))}
-                onGridOriginSet={(x, y) =>
-                  setState((current) => ({
-                    ...current,
-                    gridConfig: { ...current.gridConfig, originX: x, originY: y, endX: null, endY: null },
-                    mode: "grid-end",
-                  }))
-                }
-                onGridEndSet={(x, y) =>
-                  setState((current) => ({
-                    ...current,
-                    gridConfig: { ...current.gridConfig, endX: x, endY: y },
-                    guideLines: null,
-                    mode: "select",
-                  }))
-                }
+                onGridOriginSet={placement.setGridOrigin}
+                onGridEndSet={placement.setGridEnd}
                 onGuideLinesChange={(guideLines) => setState((current) => ({ ...current, guideLines }))}
                 onCropRectChange={(cropRect) => setState((current) => ({ ...current, cropRect }))}
               />

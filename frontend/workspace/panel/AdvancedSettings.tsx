@@ -1,0 +1,127 @@
+// The advanced settings behind their toggle: background method with the rolling-ball radius,
+// threshold method and quantification mode.
+import { useState, type ReactNode } from "react";
+import type { BackgroundMethod, QuantMode } from "../../engine-adapter/types";
+import { text } from "../../text/catalogue";
+import type { ToolTextKey } from "../../text/toolTexts";
+import type { Language } from "../../text/language";
+import type { WorkspaceModel } from "../useWorkspace";
+import {
+  MAX_ROLLING_BALL_RADIUS,
+  MIN_ROLLING_BALL_RADIUS,
+  typedRollingBallRadius,
+  type GlobalThresholdMethod,
+  type WorkspaceState,
+} from "../workspaceState";
+import { HintBadge } from "./HintBadge";
+import { ToolButton } from "./ToolButton";
+
+type SetState = WorkspaceModel["setState"];
+
+const BACKGROUND_OPTIONS: { value: BackgroundMethod; label: ToolTextKey }[] = [
+  { value: "annular", label: "annularRing" },
+  { value: "rolling-ball", label: "rollingBall" },
+];
+
+const THRESHOLD_OPTIONS: { value: GlobalThresholdMethod; label: string }[] = [
+  { value: "otsu", label: "Otsu" },
+  { value: "triangle", label: "Triangle" },
+  { value: "li", label: "Li" },
+  { value: "isodata", label: "Isodata" },
+];
+
+const QUANT_MODE_OPTIONS: { value: QuantMode; label: ToolTextKey }[] = [
+  { value: "grayscale", label: "grayscale" },
+  { value: "od", label: "opticalDensity" },
+];
+
+function SettingRow({ lang, label, hint, children }: { lang: Language; label: ToolTextKey; hint: ToolTextKey; children: ReactNode }) {
+  const name = text("tool", lang, label);
+  return (
+    <div className="advanced-settings__row">
+      <span className="view-row__label">{name}</span>
+      <HintBadge lang={lang} label={name} hint={text("tool", lang, hint)} />
+      {children}
+    </div>
+  );
+}
+
+/** The radius field, the Auto 3× button and their hint, shown with the rolling ball. */
+function RollingBallRadius({ lang, state, setState }: { lang: Language; state: WorkspaceState; setState: SetState }) {
+  // While the field holds text below the smallest radius (a number still being typed, or nothing)
+  // it shows that text rather than the radius it gives.
+  const [typed, setTyped] = useState<string | null>(null);
+  const incomplete = typed !== null && !(Number(typed) >= MIN_ROLLING_BALL_RADIUS - 0.5);
+  const label = text("tool", lang, "rollingBallRadius");
+  return (
+    <>
+      <input
+        type="number"
+        className="panel-field advanced-settings__radius"
+        min={MIN_ROLLING_BALL_RADIUS}
+        max={MAX_ROLLING_BALL_RADIUS}
+        value={incomplete ? typed : state.rollingBallRadius}
+        aria-label={label}
+        onChange={(event) => {
+          const entered = event.currentTarget.value;
+          setTyped(entered);
+          const radius = typedRollingBallRadius(entered);
+          if (radius !== null) setState((current) => ({ ...current, rollingBallRadius: radius, rollingBallRadiusAuto: false }));
+        }}
+        onBlur={() => setTyped(null)}
+      />
+      <ToolButton
+        marked={state.rollingBallRadiusAuto}
+        title={text("tool", lang, "rollingBallRadiusAutoHint")}
+        onClick={() => setState((current) => ({ ...current, rollingBallRadiusAuto: true }))}
+      >
+        {text("tool", lang, "rollingBallRadiusAuto")}
+      </ToolButton>
+      <HintBadge lang={lang} label={label} hint={text("tool", lang, "rollingBallRadiusHint")} />
+    </>
+  );
+}
+
+export function AdvancedSettings({ lang, workspace }: { lang: Language; workspace: WorkspaceModel }) {
+  const { state, setState } = workspace;
+  const choose = (change: Partial<WorkspaceState>) => setState((current) => ({ ...current, ...change }));
+  const open = state.advancedOpen;
+  return (
+    <div className="advanced-settings">
+      <button
+        type="button"
+        className="advanced-settings__toggle"
+        aria-expanded={open}
+        onClick={() => setState((current) => ({ ...current, advancedOpen: !current.advancedOpen }))}
+      >
+        {`⚙️ ${text("tool", lang, "advanced")} ${open ? "▾" : "▸"}`}
+      </button>
+      {open && (
+        <div className="advanced-settings__body">
+          <SettingRow lang={lang} label="backgroundMethod" hint="backgroundMethodHint">
+            {BACKGROUND_OPTIONS.map(({ value, label }) => (
+              <ToolButton key={value} marked={state.backgroundMethod === value} onClick={() => choose({ backgroundMethod: value })}>
+                {text("tool", lang, label)}
+              </ToolButton>
+            ))}
+            {state.backgroundMethod === "rolling-ball" && <RollingBallRadius lang={lang} state={state} setState={setState} />}
+          </SettingRow>
+          <SettingRow lang={lang} label="thresholdMethod" hint="thresholdMethodHint">
+            {THRESHOLD_OPTIONS.map(({ value, label }) => (
+              <ToolButton key={value} marked={state.thresholdMethod === value} onClick={() => choose({ thresholdMethod: value })}>
+                {label}
+              </ToolButton>
+            ))}
+          </SettingRow>
+          <SettingRow lang={lang} label="quantMode" hint="quantModeHint">
+            {QUANT_MODE_OPTIONS.map(({ value, label }) => (
+              <ToolButton key={value} marked={state.quantMode === value} onClick={() => choose({ quantMode: value })}>
+                {text("tool", lang, label)}
+              </ToolButton>
+            ))}
+          </SettingRow>
+        </div>
+      )}
+    </div>
+  );
+}

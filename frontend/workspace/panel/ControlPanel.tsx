@@ -1,0 +1,62 @@
+// The control panel of the tool column, in screen order above the canvas: the workflow note, the
+// toolbar, the crop bar, the sliders, the grid panel, the templates, the advanced settings, the
+// image controls and the view controls. The grid panel and the template list are open one at a time.
+import { useState } from "react";
+import { text } from "../../text/catalogue";
+import type { Language } from "../../text/language";
+import { ImageControls } from "../intake/ImageControls";
+import type { ImageIntake } from "../intake/useImageIntake";
+import type { Placement } from "../placement/usePlacement";
+import type { RoiTemplate } from "../templates";
+import type { WorkspaceModel } from "../useWorkspace";
+import { AdvancedSettings } from "./AdvancedSettings";
+import { CropBar } from "./CropBar";
+import { GridPanel } from "./GridPanel";
+import { SettingSliders } from "./SettingSliders";
+import { TemplateList } from "./TemplateList";
+import { TemplateRow } from "./TemplateRow";
+import { Toolbar } from "./Toolbar";
+import { ViewControls } from "./ViewControls";
+import "../../style/panel.css";
+
+type OpenPart = "grid" | "templates" | null;
+
+interface ControlPanelProps {
+  lang: Language;
+  workspace: WorkspaceModel;
+  intake: ImageIntake;
+  placement: Placement;
+}
+
+export function ControlPanel({ lang, workspace, intake, placement }: ControlPanelProps) {
+  const [openPart, setOpenPart] = useState<OpenPart>(null);
+  const toggle = (part: Exclude<OpenPart, null>) => setOpenPart((current) => (current === part ? null : part));
+  const { state, setState } = workspace;
+  const loadTemplate = (template: RoiTemplate) => {
+    placement.loadTemplate(template);
+    setOpenPart(null);
+  };
+  return (
+    <>
+      <p className="workflow-note">{text("tool", lang, "roiWorkflowHint")}</p>
+      <Toolbar
+        lang={lang}
+        workspace={workspace}
+        intake={intake}
+        placement={placement}
+        gridPanelOpen={openPart === "grid"}
+        onToggleGridPanel={() => toggle("grid")}
+      />
+      {state.mode === "crop" && <CropBar lang={lang} cropRect={state.cropRect} intake={intake} />}
+      <SettingSliders lang={lang} workspace={workspace} placement={placement} />
+      {openPart === "grid" && <GridPanel lang={lang} state={state} placement={placement} />}
+      <TemplateRow lang={lang} placement={placement} listOpen={openPart === "templates"} onToggleList={() => toggle("templates")} />
+      {openPart === "templates" && (
+        <TemplateList lang={lang} templates={state.templates} onLoad={loadTemplate} onDelete={placement.deleteTemplate} />
+      )}
+      <AdvancedSettings lang={lang} workspace={workspace} />
+      <ImageControls lang={lang} state={state} intake={intake} />
+      <ViewControls lang={lang} state={state} setState={setState} intake={intake} />
+    </>
+  );
+}
