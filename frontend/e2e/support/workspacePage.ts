@@ -91,8 +91,12 @@ export function colourNear(page: Page, x: number, y: number, colour: Colour, rea
   );
 }
 
-/** Moves the mouse to view point (x, y) of the overlay. */
+/** The page position of view point (x, y) of the overlay, scrolling the page first when it lies outside the window. */
 export async function pointAt(page: Page, x: number, y: number): Promise<{ x: number; y: number }> {
+  await overlay(page).evaluate((layer, y) => {
+    const top = layer.getBoundingClientRect().top + y;
+    if (top < 0 || top >= innerHeight) scrollBy(0, top - innerHeight / 2);
+  }, y);
   const box = await overlay(page).boundingBox();
   if (box === null) throw new Error("the canvas is not shown");
   return { x: box.x + x, y: box.y + y };
