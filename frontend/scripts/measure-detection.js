@@ -1,0 +1,103 @@
+// @ts-check
+// Measures one auto-detection in headless Chromium: the time from the press on Auto Detect to the
+// ROIs drawn on the canvas, on a 4096 × 4096 generated blot of 8 × 12 dots, with the global method
+// (Otsu) and with the adaptive method (Enhance faint dots), median of several runs. Run after
+// `npm run build`:
+//   node scripts/measure-detection.js [runs]
+import { launchBrowser } from "../e2e/support/browser.js";
+import { startHostServer } from "../e2e/support/hostServer.js";
+
+const runs = Number(process.argv[2] ?? 7);
+const IMAGE_SIZE = 4096;
+const COLUMNS = 12;
+const ROWS = 8;
+
+/** @param {number[]} values */
+function median(values) {
+  const sorted = [...values].sort((a, b) => a - b);
+  const middle = Math.floor(sorted.length / 2);
+  return sorted.length % 2 ? /** @type {number} */ (sorted[middle]) : ((sorted[middle - 1] ?? 0) + (sorted[middle] ?? 0)) / 2;
+}
+
+/** Draws the blot with the page's canvas and drops it as a PNG file on the drop zone. */
+async function dropBlot(/** @type {import("playwright-core").Page} */ page) {
+  await page.evaluate(
+    async ({ size, columns, rows }) => {
+      const surface = new OffscreenCanvas(size, size);
+      const context = /** @type {OffscreenCanvasRenderingContext2D} */ (surface.getContext("2d"));
+      context.fillStyle = "rgb(225, 225, 225)";
+      context.fillRect(0, 0, size, size);
+      context.fillStyle = "rgb(60, 60, 60)";
+      for (let row = 0; row < rows; row++) {
+        for (let column = 0; column < columns; column++) {
+          context.beginPath();
+          context.arc((size * (column + 1)) / (columns + 1), (size * (row + 1)) / (rows + 1), 60, 0, 2 * Math.PI);
+          context.fill();
+        }
+      }
+      const blob = await surface.convertToBlob({ type: "image/png" });
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([blob], "blot.png", { type: "image/png" }));
+      const zone = /** @type {Element} */ (document.querySelector(".drop-zone"));
+      for (const type of ["dragenter", "dragover", "drop"]) {
+        zone.dispatchEvent(new DragEvent(type, { dataTransfer: transfer, bubbles: true, cancelable: true }));
+      }
+    },
+    { size: IMAGE_SIZE, columns: COLUMNS, rows: ROWS },
+  );
+  await page.locator(".image-canvas__overlay").waitFor();
+}
+
+/**
+ * One press on Auto Detect, timed inside the page from the press to the first display frame after
+ * the ROI count shows `expected` ROIs (the frame in which the canvas shows them).
+ */
+async function timeDetection(/** @type {import("playwright-core").Page} */ page, /** @type {string} */ expected) {
+  await page.getByRole("button", { name: "↺ Reset", exact: true }).click();
+  return page.evaluate(
+    (expected) =>
+      new Promise((resolve) => {
+        const detect = /** @type {HTMLButtonElement} */ (document.querySelector(".toolbar .tool-btn"));
+        const observer = new MutationObserver(() => {
+          if (document.querySelector(".roi-count")?.textContent !== expected) return;
+          observer.disconnect();
+          requestAnimationFrame(() => resolve(performance.now() - pressedAt));
+        });
+        observer.observe(document.body, { subtree: true, childList: true, characterData: true });
+        const pressedAt = performance.now();
+        detect.click();
+      }),
+    expected,
+  );
+}
+
+const server = await startHostServer();
+const browser = await launchBrowser();
+try {
+  const page = await browser.context.newPage();
+  page.on("dialog", (dialog) => {
+    console.log(`  message: ${dialog.message()}`);
+    void dialog.dismiss();
+  });
+  await page.goto(server.url);
+  await page.locator('.workspace[data-engine-status="ready"]').waitFor();
+  await page.locator(".language-button").click();
+  await dropBlot(page);
+  const enhance = page.getByRole("checkbox", { name: "Enhance faint dots", exact: true });
+  const expected = `${COLUMNS * ROWS} ROIs`;
+  for (const [name, adaptive] of /** @type {const} */ ([["global (Otsu)", false], ["adaptive", true]])) {
+    await enhance.setChecked(adaptive);
+    // One run first, so that the page's code is warm.
+    await timeDetection(page, expected);
+    const times = [];
+    for (let run = 0; run < runs; run++) times.push(/** @type {number} */ (await timeDetection(page, expected)));
+    console.log(
+      `${IMAGE_SIZE} × ${IMAGE_SIZE}, ${name}: press to ROIs drawn median ${median(times).toFixed(0)} ms ` +
+        `(${runs} runs, ${Math.min(...times).toFixed(0)} … ${Math.max(...times).toFixed(0)} ms)`,
+    );
+  }
+  await page.close();
+} finally {
+  await browser.close();
+  await server.close();
+}
