@@ -1,16 +1,11 @@
-// The results column as a user meets it: a generated blot, ROIs placed on its dots, the table
+// The results column as a user meets it: a generated blot, a grid placed on its dots, the table
 // following a drag, the settings, the technical columns, Copy APA and Download CSV.
-//
-// Placing ROIs uses Add ROI on the canvas; the grid (and with it the Label column) arrives with the
-// placement workflows. Quantification mode and background method have no buttons yet either: they
-// are switched through the test-only seam of results/settingsTestSeam.ts.
 import { readFile } from "node:fs/promises";
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
-import type { SeamSettings } from "../results/settingsTestSeam";
 import { launchBrowser } from "./support/browser.js";
 import { startHostServer } from "./support/hostServer.js";
-import { rgbPng } from "./support/images";
+import { rgbPng } from "./support/images.js";
 import { openWorkbench, waitForEngineStatus } from "./support/workbenchPage";
 import { clickAt, colourNear, loadByDrop, pointAt, type Colour } from "./support/workspacePage";
 
@@ -31,9 +26,9 @@ afterAll(async () => {
 
 const MEMBRANE = 225;
 /**
- * Grey dots of radius 30 on the membrane: three dark ones and one saturated light one. An ROI of
- * radius 20 on a dot lies wholly inside it, wherever within a pixel its centre falls, and the
- * median of its ring (out to radius 40) is the membrane.
+ * Grey dots of radius 30 on the membrane, in one row: three dark ones and one saturated light one.
+ * An ROI of radius 20 on a dot lies wholly inside it, and the median of its ring (out to radius
+ * 40) is the membrane.
  */
 const DOTS = [
   { x: 80, y: 100, level: 40 },
@@ -53,22 +48,28 @@ const blot = rgbPng(480, 220, (x, y) => {
 
 async function openWithBlot(): Promise<void> {
   ({ page } = await openWorkbench(browser.context, server.url));
-  await page.addInitScript(() => (window.maculonTestSeam = {}));
-  await page.reload();
   await page.locator(".language-button").click();
   await loadByDrop(page, { name: "blot.png", mimeType: "image/png", buffer: blot }, { width: 480, height: 220 });
 }
 
 const button = (name: string) => page.getByRole("button", { name, exact: true });
 
-async function addRoisOnDots(): Promise<void> {
-  await button("➕ Add ROI").click();
-  for (const dot of DOTS) await clickAt(page, dot.x, dot.y);
-  await button("➕ Add ROI").click();
+/** A grid of one row from the first to the last dot: ROIs A1 … A4 of radius 20 on the dots. */
+async function placeGrid(): Promise<void> {
+  await button("📐 Grid").click();
+  await page.getByRole("spinbutton", { name: "Rows", exact: true }).fill("1");
+  await page.getByRole("spinbutton", { name: "Cols", exact: true }).fill("4");
+  await button("🎯 Set 2 Points").click();
+  await clickAt(page, DOTS[0]!.x, DOTS[0]!.y);
+  await clickAt(page, DOTS[3]!.x, DOTS[3]!.y);
+  await button("Generate Grid (1×4 = 4 ROIs)").click();
 }
 
-const changeSettings = (settings: SeamSettings) =>
-  page.evaluate((settings) => window.maculonTestSeam?.changeSettings?.(settings), settings);
+async function chooseSetting(name: "Optical Density (OD)" | "Rolling Ball"): Promise<void> {
+  const advanced = page.locator(".advanced-settings__toggle");
+  if ((await advanced.getAttribute("aria-expanded")) === "false") await advanced.click();
+  await button(name).click();
+}
 
 interface TableView {
   headers: string[][];
@@ -107,30 +108,27 @@ describe("the results column", () => {
     expect(panel.height).toBeGreaterThanOrEqual(150);
     expect(panel).toMatchObject({ border: "dashed", align: "center" });
 
-    await addRoisOnDots();
+    await placeGrid();
     const { headers, rows } = await readTable();
-    expect(headers).toEqual([["#", "Signal", "Relative %", "⚠️", "RawIntDen"]]);
-    expect(rows.map((row) => [row.name, ...row.cells.slice(0, 4)])).toEqual([
-      ["Sample ROI 1", "1", "185", "100%", ""],
-      ["Sample ROI 2", "2", "135", "72.97%", ""],
-      ["Sample ROI 3", "3", "85", "45.95%", ""],
-      ["Sample ROI 4", "4", "0", "0%", "⚠️"],
+    expect(headers).toEqual([["#", "Label", "Signal", "Relative %", "⚠️", "RawIntDen"]]);
+    // An ROI of radius 20 centred on a pixel covers 1,257 pixels, all at its dot's level.
+    expect(rows).toEqual([
+      { name: "Sample ROI 1", cells: ["1", "A1", "185", "100%", "", "50280"] },
+      { name: "Sample ROI 2", cells: ["2", "A2", "135", "72.97%", "", "113130"] },
+      { name: "Sample ROI 3", cells: ["3", "A3", "85", "45.95%", "", "175980"] },
+      { name: "Sample ROI 4", cells: ["4", "A4", "0", "0%", "⚠️", "320535"] },
     ]);
-    // Every ROI covers the same number of pixels, all at its dot's level.
-    const pixelCounts = rows.map((row, index) => Number(row.cells[4]) / DOTS[index]!.level);
-    expect(new Set(pixelCounts).size).toBe(1);
-    expect(Number.isInteger(pixelCounts[0]) && Math.abs(pixelCounts[0]! - Math.PI * ROI_RADIUS ** 2) < 10).toBe(true);
     expect(await page.locator(".saturation-mark").getAttribute("title")).toBe("100% saturated");
     expect(await page.locator(".saturation-mark").evaluate((mark) => getComputedStyle(mark).cursor)).toBe("help");
     expect(await page.locator(".results-diagnostics").innerText()).toBe(
-      "Signal is the positive background-corrected value; Relative % is relative to the strongest signal in this batch, not a standard-curve concentration. Highest-signal ROIs: #1, #2, #3. If they align with visible dark or light dots, treat them as true signal; otherwise check ROI placement, debris, or grid anchoring.",
+      "Signal is the positive background-corrected value; Relative % is relative to the strongest signal in this batch, not a standard-curve concentration. Highest-signal ROIs: A1, A2, A3. If they align with visible dark or light dots, treat them as true signal; otherwise check ROI placement, debris, or grid anchoring.",
     );
     expect(await page.locator(".results-definitions").innerText()).toMatch(/^Signal：This is the positive .*\n+Relative %：This is the percentage /);
   });
 
   it("follows a drag live, keeps the numbers of the final position and goes back with Undo", async () => {
-    await addRoisOnDots();
-    const before = await rowCell(0, 1);
+    await placeGrid();
+    const before = await rowCell(0, 2);
     const start = await pointAt(page, 80, 100);
     await page.mouse.move(start.x, start.y);
     await page.mouse.down();
@@ -139,7 +137,7 @@ describe("the results column", () => {
     for (let offset = 12; offset <= 52; offset += 8) {
       await page.mouse.move(start.x + offset, start.y);
       await nextFrames();
-      duringDrag.push((await rowCell(0, 1)) ?? "");
+      duringDrag.push((await rowCell(0, 2)) ?? "");
     }
     // Sliding off its dot, the ROI's signal falls with every step.
     expect(before).toBe("185");
@@ -147,18 +145,18 @@ describe("the results column", () => {
     expect(values.every((value, step) => value < (step === 0 ? 185 : (values[step - 1] as number)))).toBe(true);
     await page.mouse.up();
     await nextFrames();
-    expect(await rowCell(0, 1)).toBe(duringDrag.at(-1));
+    expect(await rowCell(0, 2)).toBe(duringDrag.at(-1));
     await button("↩ Undo").click();
-    expect(await rowCell(0, 1)).toBe(before);
+    expect(await rowCell(0, 2)).toBe(before);
   });
 
   it("selects an ROI from its row by click, Enter or Space, without scrolling", async () => {
-    await addRoisOnDots();
+    await placeGrid();
     const selected = (dot: (typeof DOTS)[number]) => colourNear(page, dot.x + ROI_RADIUS, dot.y, SELECTED);
-    expect(await selected(DOTS[3]!)).toBe(true);
+    expect(await selected(DOTS[1]!)).toBe(false);
     const rows = page.locator(".results-table tbody tr");
     await rows.nth(1).click();
-    expect([await selected(DOTS[1]!), await selected(DOTS[3]!)]).toEqual([true, false]);
+    expect(await selected(DOTS[1]!)).toBe(true);
 
     await rows.nth(2).focus();
     await page.keyboard.press("Enter");
@@ -177,18 +175,18 @@ describe("the results column", () => {
   });
 
   it("marks an ROI toggled to standard and leaves it out of the top list", async () => {
-    await addRoisOnDots();
+    await placeGrid();
     const centre = await pointAt(page, DOTS[0]!.x, DOTS[0]!.y);
     await page.mouse.dblclick(centre.x, centre.y);
     const { rows } = await readTable();
-    expect(rows[0]).toMatchObject({ name: "Standard ROI 1", cells: expect.arrayContaining(["1 ★"]) });
+    expect(rows[0]).toMatchObject({ name: "Standard ROI 1", cells: expect.arrayContaining(["1 ★", "A1"]) });
     const colours = await page.locator(".results-table tbody tr td:first-child").evaluateAll((cells) => cells.map((cell) => getComputedStyle(cell).color));
     expect(colours[0]).not.toBe(colours[1]);
-    expect(await page.locator(".results-diagnostics").innerText()).toContain("Highest-signal ROIs: #2, #3, #4.");
+    expect(await page.locator(".results-diagnostics").innerText()).toContain("Highest-signal ROIs: A2, A3, A4.");
   });
 
   it("expands the technical columns and adds OD and the rolling-ball background", async () => {
-    await addRoisOnDots();
+    await placeGrid();
     const toggle = button("Show technical columns");
     expect(await toggle.getAttribute("aria-expanded")).toBe("false");
     expect(await toggle.getAttribute("aria-controls")).toBe("maculon-technical-columns");
@@ -196,34 +194,33 @@ describe("the results column", () => {
     expect(await button("Hide technical columns").getAttribute("aria-expanded")).toBe("true");
     let table = await readTable();
     expect(table.headers).toEqual([
-      ["#", "Signal", "Relative %", "⚠️", "RawIntDen", "Technical columns"],
+      ["#", "Label", "Signal", "Relative %", "⚠️", "RawIntDen", "Technical columns"],
       ["", "Mean", "Bg", "IntDen", "CTCF"],
     ]);
     expect(await page.locator("#maculon-technical-columns").getAttribute("colspan")).toBe("4");
-    expect(await page.locator(".results-table thead tr:nth-child(2) td").getAttribute("colspan")).toBe("5");
-    const raw = Number(table.rows[0]?.cells[4]);
-    expect(table.rows[0]?.cells.slice(5)).toEqual(["40", "225", String(raw), String(raw - (raw / 40) * 225)]);
-
-    await changeSettings({ quantMode: "od" });
-    table = await readTable();
-    expect(table.headers[0]).toEqual(["#", "Signal", "Relative %", "⚠️", "RawIntDen", "OD", "Technical columns"]);
     expect(await page.locator(".results-table thead tr:nth-child(2) td").getAttribute("colspan")).toBe("6");
-    expect(table.rows.map((row) => row.cells[5])).toEqual(["0.8", "0.45", "0.26", "0"]);
+    // CTCF: 50,280 − 1,257 × 225.
+    expect(table.rows[0]?.cells.slice(6)).toEqual(["40", "225", "50280", "-232545"]);
 
-    const annularSignal = Number(table.rows[0]?.cells[1]);
-    await changeSettings({ backgroundMethod: "rolling-ball" });
+    await chooseSetting("Optical Density (OD)");
+    table = await readTable();
+    expect(table.headers[0]).toEqual(["#", "Label", "Signal", "Relative %", "⚠️", "RawIntDen", "OD", "Technical columns"]);
+    expect(await page.locator(".results-table thead tr:nth-child(2) td").getAttribute("colspan")).toBe("7");
+    expect(table.rows.map((row) => row.cells[6])).toEqual(["0.8", "0.45", "0.26", "0"]);
+
+    await chooseSetting("Rolling Ball");
     table = await readTable();
     // The cap sinks a little into the dot, so the background there lies below the membrane.
-    expect(Number(table.rows[0]?.cells[7])).toBeLessThan(MEMBRANE);
-    expect(Number(table.rows[0]?.cells[1])).toBeLessThan(annularSignal);
+    expect(Number(table.rows[0]?.cells[8])).toBeLessThan(MEMBRANE);
+    expect(Number(table.rows[0]?.cells[2])).toBeLessThan(185);
 
     await page.locator(".language-button").click();
     expect(await page.getByRole("button", { name: "收合技術欄" }).getAttribute("aria-expanded")).toBe("true");
-    expect(await page.locator(".results-diagnostics").innerText()).toContain("目前訊號最高的 ROI：#1, #2, #3。");
+    expect(await page.locator(".results-diagnostics").innerText()).toContain("目前訊號最高的 ROI：A1, A2, A3。");
   });
 
   it("copies the summary line and shows Copied until two seconds after the first of two quick presses", async () => {
-    await addRoisOnDots();
+    await placeGrid();
     const copy = page.locator(".export-bar button").first();
     await copy.click();
     await page.waitForFunction(() => document.querySelector(".export-bar button")?.textContent === "Copied");
@@ -256,10 +253,14 @@ describe("the results column", () => {
       };
       Object.assign(window, { blobTypes: created, revokedUrls: revoked });
     });
-    await addRoisOnDots();
+    await placeGrid();
     const centre = await pointAt(page, DOTS[2]!.x, DOTS[2]!.y);
     await page.mouse.dblclick(centre.x, centre.y);
-    await changeSettings({ quantMode: "od" });
+    // An ROI placed by hand carries no label.
+    await button("➕ Add ROI").click();
+    await clickAt(page, 430, 180);
+    await button("➕ Add ROI").click();
+    await chooseSetting("Optical Density (OD)");
     await button("Show technical columns").click();
     const [download] = await Promise.all([page.waitForEvent("download"), button("Download CSV").click()]);
     expect(download.suggestedFilename()).toBe("maculon-analysis.csv");
@@ -270,14 +271,29 @@ describe("the results column", () => {
       all.map((row) => row.querySelector(".saturation-mark")?.getAttribute("title")?.replace("% saturated", "") ?? "0"),
     );
     const lines = rows.map(({ name, cells }, index) => {
-      const [id, signal, relative, , raw, od, mean, background, intDen, ctcf] = cells;
+      const [id, label, signal, relative, , raw, od, mean, background, intDen, ctcf] = cells;
       const type = name.startsWith("Standard") ? "standard" : "sample";
-      return [id?.replace(" ★", ""), type, mean, signal, intDen, background, signal, relative?.replace("%", ""), od, raw, ctcf, saturation[index]].join(",");
+      return [
+        id?.replace(" ★", ""),
+        label?.replace("—", ""),
+        type,
+        mean,
+        signal,
+        intDen,
+        background,
+        signal,
+        relative?.replace("%", ""),
+        od,
+        raw,
+        ctcf,
+        saturation[index],
+      ].join(",");
     });
-    const csv = ["ROI,Type,Mean,Signal,IntDen,Background,Corrected,Relative%,OD,RawIntDen,CTCF,Saturated%", ...lines].join("\n");
+    const csv = ["ROI,Label,Type,Mean,Signal,IntDen,Background,Corrected,Relative%,OD,RawIntDen,CTCF,Saturated%", ...lines].join("\n");
     expect(file.subarray(0, 3)).toEqual(Buffer.from([0xef, 0xbb, 0xbf]));
     expect(file.toString("utf8")).toBe(`\uFEFF${csv}`);
-    expect(lines[2]).toMatch(/^3,standard,/);
+    expect(lines[2]).toMatch(/^3,A3,standard,/);
+    expect(lines[4]).toMatch(/^5,,sample,/);
     expect(await page.evaluate(() => (window as unknown as { blobTypes: string[] }).blobTypes)).toEqual(["text/csv;charset=utf-8;"]);
     expect(await page.evaluate(() => (window as unknown as { revokedUrls: string[] }).revokedUrls)).toHaveLength(1);
   });
@@ -295,7 +311,7 @@ describe("the results column and the engine", () => {
     await page.goto(server.url);
     await page.locator(".language-button").click();
     await loadByDrop(page, { name: "blot.png", mimeType: "image/png", buffer: blot }, { width: 480, height: 220 });
-    await addRoisOnDots();
+    await placeGrid();
     expect(await page.locator(".workspace").getAttribute("data-engine-status")).toBe("loading");
     expect(await page.locator(".results-column").innerText()).toBe("No image loaded");
     releaseEngine();

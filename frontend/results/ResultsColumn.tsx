@@ -7,7 +7,6 @@ import type { WorkspaceModel } from "../workspace/useWorkspace";
 import { ExportBar } from "./ExportBar";
 import { ResultsTable, TECHNICAL_GROUP_ID } from "./ResultsTable";
 import { diagnosticsLine, labelMap, rowTypes, topSignalList } from "./resultRows";
-import { useSettingsTestSeam } from "./settingsTestSeam";
 import { useQuantificationRun } from "./useQuantificationRun";
 import "../style/results.css";
 
@@ -17,7 +16,6 @@ export function ResultsColumn({ lang, workspace }: { lang: Language; workspace: 
   const results = useQuantificationRun(workspace);
   const [technicalExpanded, setTechnicalExpanded] = useState(false);
   const { setState } = workspace;
-  useSettingsTestSeam(setState);
   const selectRoi = useCallback((id: number) => setState((state) => ({ ...state, selectedRoiId: id })), [setState]);
 
   if (results.length === 0) {

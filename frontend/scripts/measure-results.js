@@ -6,8 +6,7 @@
 // leaves out the wait for that frame. Run after `npm run build`:
 //   node scripts/measure-results.js [movements]
 //
-// ROIs are placed with Add ROI, one click per dot. The background method has no button yet; it is
-// switched through the page's test-only settings seam (results/settingsTestSeam.ts).
+// ROIs are placed with Add ROI, one click per dot (a grid holds at most 26 × 50 ROIs, never 1,024).
 import { launchBrowser } from "../e2e/support/browser.js";
 import { startHostServer } from "../e2e/support/hostServer.js";
 
@@ -17,7 +16,11 @@ const LAYOUTS = [
   { columns: 12, rows: 8 },
   { columns: 32, rows: 32 },
 ];
-const BACKGROUND_METHODS = /** @type {const} */ (["annular", "rolling-ball"]);
+/** The background methods and their buttons in the advanced settings. */
+const BACKGROUND_METHODS = [
+  { name: "annular", button: "Annular Ring" },
+  { name: "rolling-ball", button: "Rolling Ball" },
+];
 
 /** @param {number[]} values */
 function median(values) {
@@ -42,7 +45,7 @@ function dotCentres(/** @type {{ columns: number, rows: number }} */ { columns, 
  */
 function instrumentPage() {
   const timing = { movedAt: 0, frameAt: 0, measuredMove: 0, samples: /** @type {Array<[number, number]>} */ ([]) };
-  Object.assign(window, { dragTiming: timing, maculonTestSeam: {} });
+  Object.assign(window, { dragTiming: timing });
   addEventListener("mousemove", (event) => (timing.movedAt = event.timeStamp), true);
   const requestFrame = window.requestAnimationFrame.bind(window);
   window.requestAnimationFrame = (callback) =>
@@ -126,8 +129,9 @@ try {
     await page.addInitScript(instrumentPage);
     await page.goto(server.url);
     await page.locator('.workspace[data-engine-status="ready"]').waitFor();
+    await page.locator(".language-button").click();
     await dropBlot(page, dots);
-    const addButton = page.locator(".toolbar button").filter({ hasText: "➕" });
+    const addButton = page.getByRole("button", { name: "➕ Add ROI", exact: true });
     await addButton.click();
     for (const dot of dots) {
       const at = await canvasPoint(page, dot);
@@ -135,11 +139,12 @@ try {
     }
     await addButton.click();
     await page.locator(".results-table tbody tr").nth(dots.length - 1).waitFor();
+    await page.locator(".advanced-settings__toggle").click();
     for (const method of BACKGROUND_METHODS) {
-      await page.evaluate((backgroundMethod) => window.maculonTestSeam?.changeSettings?.({ backgroundMethod }), method);
+      await page.getByRole("button", { name: method.button, exact: true }).click();
       const { fromMovement, fromFrame, count } = await measureDrag(page, /** @type {{ x: number, y: number }} */ (dots[0]));
       console.log(
-        `${dots.length} ROIs, ${method}: movement to updated row median ${fromMovement.toFixed(1)} ms, ` +
+        `${dots.length} ROIs, ${method.name}: movement to updated row median ${fromMovement.toFixed(1)} ms, ` +
           `frame to updated row ${fromFrame.toFixed(1)} ms (${count} movements)`,
       );
     }
