@@ -60,19 +60,30 @@ export function thumbnailSize(width: number, height: number): Size {
   return { width: Math.max(1, Math.round(width * scale)), height: Math.max(1, Math.round(height * scale)) };
 }
 
+export interface ResamplingBand {
+  /** Rows y … y + height − 1 of the fitted image … */
+  y: number;
+  height: number;
+  /** … come from rows sourceY … sourceY + sourceHeight − 1 of the picture. */
+  sourceY: number;
+  sourceHeight: number;
+}
+
+/** Source pixels resampled in one band: a few dozen milliseconds of work. */
+const BAND_SOURCE_PIXELS = 25_000_000;
+
 /**
- * The sizes through which a picture is reduced to `target`: each at most halves the one before, so
- * that bilinear sampling at every step reads every source pixel. Ends with `target`.
+ * Horizontal bands, covering both images top to bottom, in which a picture of `source` size is
+ * resampled to `target`, each reading at most about 25 million source pixels (and at least one row).
  */
-export function halvingSteps(from: Size, target: Size): Size[] {
-  const steps: Size[] = [];
-  let current = from;
-  while (current.width !== target.width || current.height !== target.height) {
-    current = {
-      width: Math.max(target.width, Math.ceil(current.width / 2)),
-      height: Math.max(target.height, Math.ceil(current.height / 2)),
-    };
-    steps.push(current);
+export function resamplingBands(source: Size, target: Size): ResamplingBand[] {
+  const sourceRowsPerRow = source.height / target.height;
+  const rowsPerBand = Math.max(1, Math.floor(BAND_SOURCE_PIXELS / (source.width * sourceRowsPerRow)));
+  const bands: ResamplingBand[] = [];
+  for (let y = 0; y < target.height; y += rowsPerBand) {
+    const height = Math.min(rowsPerBand, target.height - y);
+    const sourceY = Math.round(y * sourceRowsPerRow);
+    bands.push({ y, height, sourceY, sourceHeight: Math.round((y + height) * sourceRowsPerRow) - sourceY });
   }
-  return steps;
+  return bands;
 }

@@ -3,7 +3,7 @@
 // other.
 import type { CropRect, DecodedImage } from "../workspaceState";
 import { normaliseTo360 } from "./angles";
-import { cropRegion, fittedSize, halvingSteps, rotatedSize, thumbnailSize } from "./imageGeometry";
+import { cropRegion, fittedSize, resamplingBands, rotatedSize, thumbnailSize } from "./imageGeometry";
 
 export interface RgbaPixels {
   rgba: Uint8ClampedArray;
@@ -61,8 +61,6 @@ function dataUrlBlob(url: string): Blob | null {
   return new Blob([bytes], { type: match[1] ?? "" });
 }
 
-const nextTask = () => new Promise((resolve) => setTimeout(resolve, 0));
-
 /**
  * The image resampled so that neither side exceeds `maxSide` (the image itself when it fits), or
  * null when a side of the fitted size rounds to 0.
@@ -72,19 +70,24 @@ export async function fitImage(image: DecodedImage, maxSide: number): Promise<De
   if (size === null) return null;
   if (size.width === image.naturalWidth && size.height === image.naturalHeight) return image;
   // A huge picture takes seconds to decode: from its bytes, the browser decodes it off this thread.
-  const encoded = encodedSources.get(image) ?? dataUrlBlob(image.src);
-  let source: CanvasImageSource = encoded ? await createImageBitmap(encoded) : image;
-  // Halving steps, each a short task of its own: together a smooth resampling that never holds the
-  // interface thread for long, where one high-quality pass over a huge picture would hold it for seconds.
-  for (const step of halvingSteps({ width: image.naturalWidth, height: image.naturalHeight }, size)) {
-    const { surface, context } = drawingSurface(step.width, step.height, "fitImage");
-    context.imageSmoothingQuality = "low";
-    context.drawImage(source, 0, 0, step.width, step.height);
-    if (source instanceof ImageBitmap) source.close();
-    source = surface;
-    await nextTask();
+  const source = await createImageBitmap(encodedSources.get(image) ?? dataUrlBlob(image.src) ?? image);
+  const { surface, context } = drawingSurface(size.width, size.height, "fitImage");
+  try {
+    // Band by band, each in a task of its own: one pass over a huge picture would hold the
+    // interface thread for seconds.
+    for (const band of resamplingBands({ width: source.width, height: source.height }, size)) {
+      const part = await createImageBitmap(source, 0, band.sourceY, source.width, band.sourceHeight, {
+        resizeWidth: size.width,
+        resizeHeight: band.height,
+        resizeQuality: "high",
+      });
+      context.drawImage(part, 0, band.y);
+      part.close();
+    }
+  } finally {
+    source.close();
   }
-  return decodeEncoded(await encodePng(source as HTMLCanvasElement), "fitImage: failed to load fitted image");
+  return decodeEncoded(await encodePng(surface), "fitImage: failed to load fitted image");
 }
 
 /** The image drawn at its own size on a fresh surface, read out as RGBA. */
