@@ -45,6 +45,8 @@ beforeEach(async () => {
   ({ page } = await openWorkbench(browser.context, server.url));
   await page.locator(".language-button").click();
   await loadByDrop(page, { name: "blot.png", mimeType: "image/png", buffer: blotPng(600, 400, DISCS) }, { width: 600, height: 400 });
+  // The whole canvas in the window, so that no pointer position needs scrolling.
+  await overlay(page).scrollIntoViewIfNeeded();
   return () => page.close();
 });
 

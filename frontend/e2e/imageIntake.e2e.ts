@@ -297,6 +297,7 @@ describe("rotation", () => {
 
 describe("crop", () => {
   async function dragCrop(from: [number, number], to: [number, number]): Promise<void> {
+    await overlay(page).scrollIntoViewIfNeeded();
     const start = await pointAt(page, ...from);
     const end = await pointAt(page, ...to);
     await page.mouse.move(start.x, start.y);
