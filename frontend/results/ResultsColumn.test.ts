@@ -12,7 +12,7 @@ import { createInitialWorkspaceState, type WorkspaceState } from "../workspace/w
 import { ResultsColumn } from "./ResultsColumn";
 import { ResultsTable } from "./ResultsTable";
 import { labelMap, rowTypes } from "./resultRows";
-import { resultRecord, roi } from "./resultsFixture";
+import { resultRecord, roi } from "./results.fixture";
 
 const engine = freshEngine().engine;
 

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { apaSummary } from "./apaSummary";
-import { resultRecord } from "./resultsFixture";
+import { resultRecord } from "./results.fixture";
 
 const withSignals = (...signals: number[]) => signals.map((corrected, index) => resultRecord(index + 1, { corrected }));
 

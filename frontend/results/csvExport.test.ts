@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import type { QuantMode, RoiResult } from "../engine-adapter/types";
 import { CSV_MEDIA_TYPE, csvFile, csvText } from "./csvExport";
 import { labelMap, rowTypes } from "./resultRows";
-import { resultRecord, roi } from "./resultsFixture";
+import { resultRecord, roi } from "./results.fixture";
 import type { Roi } from "../workspace/roi";
 
 function csvOf(results: RoiResult[], rois: Roi[], quantMode: QuantMode) {

@@ -4,7 +4,7 @@ import { discRaster } from "../engine-adapter/rasters.fixture";
 import { freshEngine } from "../engine-adapter/realEngine.fixture";
 import type { GrayImage } from "../engine-adapter/types";
 import { createQuantificationRun, type QuantificationInputs } from "./quantificationRun";
-import { roi } from "./resultsFixture";
+import { roi } from "./results.fixture";
 
 const WIDTH = 120;
 const HEIGHT = 80;

@@ -8,7 +8,7 @@ import {
   spacerWidth,
   topSignalList,
 } from "./resultRows";
-import { resultRecord, roi } from "./resultsFixture";
+import { resultRecord, roi } from "./results.fixture";
 
 describe("what the table derives from results and ROIs", () => {
   it("maps the ids of labelled ROIs to their labels, leaving out empty labels", () => {

@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import type { Roi } from "../workspace/roi";
 import type { WorkspaceModel } from "../workspace/useWorkspace";
 import { createInitialWorkspaceState, type WorkspaceState } from "../workspace/workspaceState";
-import { roi } from "./resultsFixture";
+import { roi } from "./results.fixture";
 import { quantificationInputs } from "./useQuantificationRun";
 
 function model(rois: Roi[], changes: Partial<WorkspaceState> = {}): WorkspaceModel {
