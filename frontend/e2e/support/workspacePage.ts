@@ -91,12 +91,24 @@ export function colourNear(page: Page, x: number, y: number, colour: Colour, rea
   );
 }
 
-/** The page position of view point (x, y) of the overlay, scrolling the page first when it lies outside the window. */
+/** Rows of the window under the workbench's sticky header, where a press would not reach the page below. */
+const HEADER_ROOM = 100;
+
+/**
+ * The page position of view point (x, y) of the overlay. When the point lies under the header or
+ * below the window, the page first scrolls the overlay's top just below the header, so that later
+ * points of a canvas shorter than the window need no scrolling; on a taller canvas, to the point.
+ */
 export async function pointAt(page: Page, x: number, y: number): Promise<{ x: number; y: number }> {
-  await overlay(page).evaluate((layer, y) => {
-    const top = layer.getBoundingClientRect().top + y;
-    if (top < 0 || top >= innerHeight) scrollBy(0, top - innerHeight / 2);
-  }, y);
+  await overlay(page).evaluate(
+    (layer, { y, headerRoom }) => {
+      const top = layer.getBoundingClientRect().top;
+      if (top + y >= headerRoom && top + y < innerHeight) return;
+      const toOverlayTop = top - headerRoom - 20;
+      scrollBy(0, top - toOverlayTop + y < innerHeight - 20 ? toOverlayTop : top + y - innerHeight / 2);
+    },
+    { y, headerRoom: HEADER_ROOM },
+  );
   const box = await overlay(page).boundingBox();
   if (box === null) throw new Error("the canvas is not shown");
   return { x: box.x + x, y: box.y + y };
