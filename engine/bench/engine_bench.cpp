@@ -48,6 +48,12 @@ void Quantify(benchmark::State& state, uint32_t roi_count, const engine_bench::B
   }
 }
 
+void Background(benchmark::State& state) {
+  Block gray = stage(engine_bench::blot_gray());
+  Block out(kPixels);
+  for (auto _ : state) benchmark::DoNotOptimize(fh_op_r(gray.offset(), kPixels, kSide, kSide, 60, out.offset()));
+}
+
 void configure(benchmark::internal::Benchmark* benchmark) {
   benchmark->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 }
@@ -65,7 +71,9 @@ int main(int argc, char** argv) {
   configure(benchmark::RegisterBenchmark("fh_op_q annular 96 rois", Quantify, 96, engine_bench::annular_settings()));
   configure(
       benchmark::RegisterBenchmark("fh_op_q annular 1024 rois", Quantify, 1024, engine_bench::annular_settings()));
-  configure(benchmark::RegisterBenchmark("fh_op_q rolling ball r60 96 rois", Quantify, 96,
+  configure(benchmark::RegisterBenchmark("fh_op_r rolling ball r60 4096x4096", Background));
+  // Repeated calls on the same raster use the remembered background image.
+  configure(benchmark::RegisterBenchmark("fh_op_q rolling ball r60 96 rois, remembered", Quantify, 96,
                                          engine_bench::rolling_ball_settings(60)));
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

@@ -46,7 +46,9 @@ const workloads = [
   ['fh_op_d adaptive 4096x4096', () => engine.fh_op_d(gray, pixels, side, side, sensitivity, 0, 4, detectOut, detectCapacity)],
   ['fh_op_q annular 96 rois', quantify(96, annular)],
   ['fh_op_q annular 1024 rois', quantify(1024, annular)],
-  ['fh_op_q rolling ball r60 96 rois', quantify(96, rollingBall)],
+  ['fh_op_r rolling ball r60 4096x4096', () => engine.fh_op_r(gray, pixels, side, side, 60, grayOut)],
+  // Repeated calls on the same raster use the remembered background image.
+  ['fh_op_q rolling ball r60 96 rois, remembered', quantify(96, rollingBall)],
 ];
 
 function median(values) {
@@ -74,10 +76,10 @@ const nativeMedians = Object.fromEntries(nativeReport.benchmarks
   .filter((b) => b.aggregate_name === 'median')
   .map((b) => [b.run_name.replace(/\/repeats:\d+$/, ''), b.real_time]));
 
-console.log('operation                          module ms   native ms   module/native');
+console.log('operation                                    module ms   native ms   module/native');
 for (const [name] of workloads) {
   const moduleMs = moduleMedians[name];
   const nativeMs = nativeMedians[name];
-  console.log(`${name.padEnd(34)} ${moduleMs.toFixed(3).padStart(9)}   ${nativeMs.toFixed(3).padStart(9)}   ` +
+  console.log(`${name.padEnd(44)} ${moduleMs.toFixed(3).padStart(9)}   ${nativeMs.toFixed(3).padStart(9)}   ` +
     `${(moduleMs / nativeMs).toFixed(2).padStart(13)}`);
 }

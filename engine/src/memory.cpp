@@ -36,6 +36,7 @@ constexpr uint64_t kNativeInitialPages = 2;
 
 uint64_t native_size = 0;
 uint64_t native_ceiling = kAddressSpace;
+uint64_t native_generation = 0;
 
 uint64_t heap_start() { return kNativeHeapStart; }
 
@@ -104,7 +105,10 @@ void reset_native_memory(uint64_t ceiling_bytes) {
   native_size = kNativeInitialPages * kPageBytes;
   heap_top = heap_start();
   free_head = 0;
+  ++native_generation;
 }
+
+uint64_t memory_generation() { return native_generation; }
 
 uint64_t memory_size() {
   map_native_memory();
@@ -114,6 +118,8 @@ uint64_t memory_size() {
 [[noreturn]] void fail_out_of_working_memory() { throw OutOfWorkingMemory{}; }
 #else
 uint64_t memory_size() { return uint64_t{__builtin_wasm_memory_size(0)} * kPageBytes; }
+
+uint64_t memory_generation() { return 0; }
 
 [[noreturn]] void fail_out_of_working_memory() { __builtin_trap(); }
 #endif

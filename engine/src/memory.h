@@ -32,6 +32,10 @@ void release(uint32_t offset, uint64_t bytes);
 // `OutOfWorkingMemory` exception natively.
 [[noreturn]] void fail_out_of_working_memory();
 
+// Changes whenever engine memory is started afresh (natively, by `reset_native_memory`): blocks kept
+// across calls belong to the generation they were taken in.
+uint64_t memory_generation();
+
 #if !defined(__wasm__)
 struct OutOfWorkingMemory {};
 

@@ -296,7 +296,7 @@ uint32_t fh_op_q(uint32_t gray, uint32_t gray_length, uint32_t width, uint32_t h
 
   const float* background_image = nullptr;
   if (count > 0 && chosen.background_method == kRollingBall) {
-    background_image = engine::rolling_ball_background(scratch, raster.levels, width, height,
+    background_image = engine::remembered_rolling_ball_background(scratch, raster.levels, width, height,
                                                        chosen.rolling_ball_radius, polarity == kDarkOnLight);
   }
 

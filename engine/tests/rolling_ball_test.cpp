@@ -295,3 +295,85 @@ TEST(EngineRollingBall, SubtractionArgumentChecks) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<uint32_t> bits_of(const std::vector<float>& values) {
+  std::vector<uint32_t> bits;
+  for (float value : values) bits.push_back(float_bits(value));
+  return bits;
+}
+
+std::vector<float> remembered_background_of(const Raster& raster, uint32_t radius, bool invert) {
+  engine::Scratch scratch;
+  const float* values = engine::remembered_rolling_ball_background(scratch, raster.levels.data(), raster.width,
+                                                                   raster.height, radius, invert);
+  return std::vector<float>(values, values + raster.levels.size());
+}
+
+TEST(EngineRollingBall, RememberedBackgroundIsTheFreshOneAndOnlyOneIsKept) {
+  engine::reset_native_memory(uint64_t{1} << 32);
+  std::mt19937 random(5);
+  Raster first(300, 200, 0);
+  for (uint8_t& level : first.levels) level = static_cast<uint8_t>(random());
+  Raster second = first;
+  // The same size, with a peak and a pit that the background must follow from either side.
+  second.at(140, 90) = 255;
+  second.at(160, 110) = 0;
+
+  struct Call {
+    const Raster* raster;
+    uint32_t radius;
+    bool invert;
+  };
+  const Call calls[] = {{&first, 20, true},  {&first, 20, true},  {&second, 20, true}, {&first, 20, true},
+                        {&first, 21, true},  {&first, 21, false}, {&second, 21, false}, {&first, 20, true}};
+  uint64_t steady_memory = 0;
+  for (size_t i = 0; i < std::size(calls); ++i) {
+    const Call& call = calls[i];
+    // Each answer equals a fresh computation bit for bit, whether it was remembered or not.
+    const std::vector<float> remembered = remembered_background_of(*call.raster, call.radius, call.invert);
+    const std::vector<float> fresh = background_of(*call.raster, call.radius, call.invert);
+    EXPECT_EQ(bits_of(remembered), bits_of(fresh)) << i;
+    // Replacing the remembered image reuses its room: a second kept image would grow memory.
+    if (i == 1) steady_memory = engine::memory_size();
+    if (i >= 1) EXPECT_EQ(engine::memory_size(), steady_memory) << i;
+  }
+}
+
+TEST(EngineRollingBall, QuantificationAnswersTheSameWithARememberedBackground) {
+  Raster raster(120, 90, 200);
+  for (uint32_t y = 30; y < 50; ++y) {
+    for (uint32_t x = 40; x < 60; ++x) raster.at(x, y) = 90;
+  }
+  std::vector<uint8_t> rois;
+  engine_test::write_u32(rois, 1);
+  engine_test::write_u32(rois, 1);
+  for (float value : {50.0f, 40.0f, 9.0f}) engine_test::write_f32(rois, value);
+  std::vector<uint8_t> settings;
+  for (uint32_t value : {0u, 1u, 15u}) engine_test::write_u32(settings, value);
+  engine_test::write_f32(settings, 5.0f);
+
+  auto quantify = [&] {
+    Block gray = stage(raster.levels);
+    Block roi_list = stage(rois);
+    Block settings_record = stage(settings);
+    Block out = output_block(60);
+    EXPECT_EQ(fh_op_q(gray.offset(), static_cast<uint32_t>(raster.levels.size()), raster.width, raster.height,
+                      roi_list.offset(), roi_list.size(), settings_record.offset(), 16, 0, out.offset(), 60),
+              60u);
+    return out.bytes();
+  };
+  engine::reset_native_memory(uint64_t{1} << 32);
+  const std::vector<uint8_t> fresh = quantify();
+  EXPECT_EQ(quantify(), fresh);
+  // A bright pixel outside the ROI's disc changes only the background under it: the remembered image
+  // must not be used for the changed raster.
+  raster.at(50, 52) = 255;
+  const std::vector<uint8_t> changed = quantify();
+  EXPECT_NE(changed, fresh);
+  engine::reset_native_memory(uint64_t{1} << 32);
+  EXPECT_EQ(quantify(), changed);
+}
+
+}  // namespace
