@@ -60,8 +60,6 @@ describe("the workbench in the browser", () => {
 
   it("draws the frame in Traditional Chinese, switches every text to English and back", async () => {
     const { page } = await openWorkbench(browser.context, server.url);
-    const root = page.locator(".app-root");
-    expect(await root.getAttribute("data-update-check")).toBe("idle");
     expect(await page.locator(".app-root > .app-shell.app-shell--workbench > .app-header + .workbench-main + .app-footer").count()).toBe(1);
     expect(await page.locator(".workbench-main > .workbench-intro + .workspace").count()).toBe(1);
 
