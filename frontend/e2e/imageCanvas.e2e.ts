@@ -125,6 +125,14 @@ describe("the image canvas", () => {
     expect(await circleDrawn(200, 250, 20, SELECTED)).toBe(true);
   });
 
+  it("keeps the drawing order while dragging: a later ROI stays drawn over the dragged one", async () => {
+    await addRoisOnDiscs();
+    await drag({ x: 100, y: 100 }, { x: 205, y: 100 });
+    // The circles of ROI 1 (now at 205, 100) and ROI 2 (at 220, 100) cross at (212.5, 81.5), in pixel (212, 81).
+    expect(await colourNear(page, 212, 81, SAMPLE, 0)).toBe(true);
+    expect(await colourNear(page, 185, 100, SELECTED, 1)).toBe(true);
+  });
+
   it("ends a drag where the pointer leaves the canvas, and records it", async () => {
     await addRoisOnDiscs();
     const start = await pointAt(page, 100, 100);

@@ -7,8 +7,8 @@ import type { Language } from "../../text/language";
 import { readRgba, type RgbaPixels } from "../intake/imageServices";
 import type { CropRect, DecodedImage } from "../workspaceState";
 import { displayScale, displaySize, type DisplaySize } from "./canvasGeometry";
-import { drawImageLayer } from "./drawImageLayer";
 import { drawOverlayLayer } from "./drawOverlayLayer";
+import { ImageLayerPainter } from "./imageLayerPainter";
 import { pointerShape } from "./pointerShape";
 import { useCanvasInput, type CanvasInputs } from "./useCanvasInput";
 
@@ -62,6 +62,7 @@ export function ImageCanvas(props: ImageCanvasProps) {
   const imageLayer = useRef<HTMLCanvasElement>(null);
   const overlay = useRef<HTMLCanvasElement>(null);
   const [view, setView] = useState(NO_VIEW);
+  const [painter] = useState(() => new ImageLayerPainter());
 
   // Scale and display size follow the image and the zoom only, not the window's size.
   useLayoutEffect(() => {
@@ -89,7 +90,7 @@ export function ImageCanvas(props: ImageCanvasProps) {
   useLayoutEffect(() => {
     const context = imageLayer.current?.getContext("2d");
     if (!context || scaledImage === null || imageData === null) return;
-    drawImageLayer(context, {
+    painter.paint(context, {
       scaledImage,
       imageWidth: imageData.naturalWidth,
       imageHeight: imageData.naturalHeight,
@@ -101,7 +102,7 @@ export function ImageCanvas(props: ImageCanvasProps) {
       selectedRoiId,
       cropRect,
     });
-  }, [scaledImage, imageData, view, margin, rois, selectedRoiId, cropRect]);
+  }, [painter, scaledImage, imageData, view, margin, rois, selectedRoiId, cropRect]);
 
   const { gridConfig, guideLines } = props;
   const { draggedGuide } = input;

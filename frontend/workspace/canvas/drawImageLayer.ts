@@ -18,10 +18,20 @@ export interface ImageLayerScene {
 }
 
 export function drawImageLayer(context: CanvasRenderingContext2D, scene: ImageLayerScene): void {
+  drawUnderRois(context, scene);
+  drawRois(context, scene.rois, scene);
+  drawOverRois(context, scene);
+}
+
+/** The image and the margin band, on a cleared layer. */
+export function drawUnderRois(context: CanvasRenderingContext2D, scene: ImageLayerScene): void {
   context.clearRect(0, 0, scene.displayWidth, scene.displayHeight);
   context.drawImage(scene.scaledImage, 0, 0, scene.displayWidth, scene.displayHeight);
   if (scene.margin > 0) drawMarginBand(context, scene);
-  for (const roi of scene.rois) drawRoi(context, roi, roi.id === scene.selectedRoiId, scene.scale);
+}
+
+/** The crop rectangle, when there is one. */
+export function drawOverRois(context: CanvasRenderingContext2D, scene: ImageLayerScene): void {
   if (scene.cropRect !== null) drawCropRect(context, scene.cropRect, scene);
 }
 
@@ -43,26 +53,62 @@ function drawMarginBand(context: CanvasRenderingContext2D, scene: ImageLayerScen
 
 const HANDLE_SIZE = 4;
 
-function drawRoi(context: CanvasRenderingContext2D, roi: Roi, selected: boolean, scale: number): void {
+interface RoiStyle {
+  colour: string;
+  lineWidth: number;
+  dashed: boolean;
+}
+
+function roiStyle(roi: Roi, selected: boolean): RoiStyle {
+  const dashed = roi.type === "standard";
+  return { colour: selected ? C.selected : dashed ? C.standardRoi : C.sampleRoi, lineWidth: selected ? 3 : 2, dashed };
+}
+
+const sameStyle = (a: RoiStyle, b: RoiStyle) => a.colour === b.colour && a.lineWidth === b.lineWidth && a.dashed === b.dashed;
+
+/**
+ * `rois` in list order, later ones over earlier ones. Consecutive ROIs of one style share one path
+ * and one text setting.
+ */
+export function drawRois(context: CanvasRenderingContext2D, rois: readonly Roi[], scene: ImageLayerScene): void {
+  const { scale, selectedRoiId } = scene;
+  const labelFont = canvasFont(Math.max(10, 12 * scale));
+  let start = 0;
+  while (start < rois.length) {
+    const style = roiStyle(rois[start] as Roi, (rois[start] as Roi).id === selectedRoiId);
+    let end = start + 1;
+    while (end < rois.length && sameStyle(style, roiStyle(rois[end] as Roi, (rois[end] as Roi).id === selectedRoiId))) end++;
+    const run = rois.slice(start, end);
+
+    context.strokeStyle = style.colour;
+    context.lineWidth = style.lineWidth;
+    context.setLineDash(style.dashed ? [6, 3] : []);
+    context.beginPath();
+    for (const roi of run) {
+      // Each circle starts at its own rightmost point, so no line joins it to the one before.
+      context.moveTo((roi.cx + roi.radius) * scale, roi.cy * scale);
+      context.arc(roi.cx * scale, roi.cy * scale, roi.radius * scale, 0, 2 * Math.PI);
+    }
+    context.stroke();
+    context.setLineDash([]);
+
+    context.fillStyle = style.colour;
+    context.font = labelFont;
+    for (const roi of run) {
+      const r = roi.radius * scale;
+      context.fillText(`${roi.label ?? roi.id}${roi.type === "standard" ? " ★" : ""}`, roi.cx * scale - r, roi.cy * scale - r - 4);
+    }
+    for (const roi of run) if (roi.id === selectedRoiId) drawSelectionMarks(context, roi, scale);
+    start = end;
+  }
+}
+
+/** The selected ROI's four handles and its radius text. */
+function drawSelectionMarks(context: CanvasRenderingContext2D, roi: Roi, scale: number): void {
   const x = roi.cx * scale;
   const y = roi.cy * scale;
   const r = roi.radius * scale;
-  const standard = roi.type === "standard";
-  const colour = selected ? C.selected : standard ? C.standardRoi : C.sampleRoi;
-
-  context.strokeStyle = colour;
-  context.lineWidth = selected ? 3 : 2;
-  context.setLineDash(standard ? [6, 3] : []);
-  context.beginPath();
-  context.arc(x, y, r, 0, 2 * Math.PI);
-  context.stroke();
-  context.setLineDash([]);
-
-  context.fillStyle = colour;
-  context.font = canvasFont(Math.max(10, 12 * scale));
-  context.fillText(`${roi.label ?? roi.id}${standard ? " ★" : ""}`, x - r, y - r - 4);
-  if (!selected) return;
-
+  context.fillStyle = C.selected;
   context.strokeStyle = C.handleOutline;
   context.lineWidth = 1;
   for (const [hx, hy] of [

@@ -1,0 +1,88 @@
+// Paints the image layer. While one ROI moves and nothing else changes (an ROI drag), what lies
+// below it in the drawing order (image, margin band, earlier ROIs) and what lies above it (later
+// ROIs) are kept as two ready surfaces, so that a frame draws one ROI instead of all of them.
+import type { Roi } from "../roi";
+import { drawImageLayer, drawOverRois, drawRois, drawUnderRois, type ImageLayerScene } from "./drawImageLayer";
+
+/** The index of the one ROI record that differs between two lists of one length; null otherwise. */
+export function singleChangedIndex(before: readonly Roi[], after: readonly Roi[]): number | null {
+  if (before.length !== after.length) return null;
+  let changed: number | null = null;
+  for (let index = 0; index < after.length; index++) {
+    if (before[index] === after[index]) continue;
+    if (changed !== null) return null;
+    changed = index;
+  }
+  return changed;
+}
+
+/** Whether everything but the ROI list is the same in both scenes. */
+function sameSurroundings(a: ImageLayerScene, b: ImageLayerScene): boolean {
+  return (
+    a.scaledImage === b.scaledImage &&
+    a.displayWidth === b.displayWidth &&
+    a.displayHeight === b.displayHeight &&
+    a.scale === b.scale &&
+    a.margin === b.margin &&
+    a.selectedRoiId === b.selectedRoiId &&
+    a.cropRect === b.cropRect
+  );
+}
+
+/** Whether the lists hold the same records everywhere except, possibly, at `index`. */
+function sameOthers(a: readonly Roi[], b: readonly Roi[], index: number): boolean {
+  const changed = singleChangedIndex(a, b);
+  return a.length === b.length && (changed === null ? a.every((roi, at) => roi === b[at]) : changed === index);
+}
+
+interface Split {
+  scene: ImageLayerScene;
+  index: number;
+  below: HTMLCanvasElement;
+  above: HTMLCanvasElement;
+}
+
+function surface(scene: ImageLayerScene): { canvas: HTMLCanvasElement; context: CanvasRenderingContext2D } | null {
+  const canvas = document.createElement("canvas");
+  canvas.width = scene.displayWidth;
+  canvas.height = scene.displayHeight;
+  const context = canvas.getContext("2d");
+  return context === null ? null : { canvas, context };
+}
+
+function split(scene: ImageLayerScene, index: number): Split | null {
+  const below = surface(scene);
+  const above = surface(scene);
+  if (below === null || above === null) return null;
+  drawUnderRois(below.context, scene);
+  drawRois(below.context, scene.rois.slice(0, index), scene);
+  drawRois(above.context, scene.rois.slice(index + 1), scene);
+  return { scene, index, below: below.canvas, above: above.canvas };
+}
+
+export class ImageLayerPainter {
+  private previous: ImageLayerScene | null = null;
+  private split: Split | null = null;
+
+  paint(context: CanvasRenderingContext2D, scene: ImageLayerScene): void {
+    const previous = this.previous;
+    this.previous = scene;
+    const moving = previous && sameSurroundings(previous, scene) ? singleChangedIndex(previous.rois, scene.rois) : null;
+    if (moving === null) {
+      this.split = null;
+      return drawImageLayer(context, scene);
+    }
+    const kept = this.split;
+    const current =
+      kept && kept.index === moving && sameSurroundings(kept.scene, scene) && sameOthers(kept.scene.rois, scene.rois, moving)
+        ? kept
+        : split(scene, moving);
+    this.split = current;
+    if (current === null) return drawImageLayer(context, scene);
+    context.clearRect(0, 0, scene.displayWidth, scene.displayHeight);
+    context.drawImage(current.below, 0, 0);
+    drawRois(context, [scene.rois[moving] as Roi], scene);
+    context.drawImage(current.above, 0, 0);
+    drawOverRois(context, scene);
+  }
+}
