@@ -1,0 +1,172 @@
+// @ts-check
+// Measures the image intake and the canvas in headless Chromium against the production build:
+//   - load and fit, from the drop to the fitted image on the canvas: a 4096 × 4096 PNG, an
+//     8192 × 6000 JPEG, and a 20000 × 20000 PNG with the longest pause of the interface thread;
+//   - the redraw while one ROI among 96 and among 1,024 is dragged on a 4096 × 4096 image: for each
+//     applied movement, the time from the start of its display frame until the page has rendered it,
+//     the canvas and everything else that follows the drag live (the results) included.
+// Run after `npm run build`:   node scripts/measure-canvas.js [runs]
+import { launchBrowser } from "../e2e/support/browser.js";
+import { startHostServer } from "../e2e/support/hostServer.js";
+import { browserJpeg, rgbPng, whiteBitmapPng } from "../e2e/support/images.js";
+
+const runs = Number(process.argv[2] ?? 5);
+const DRAG_MOVES = 120;
+
+/** @param {number[]} values */
+function median(values) {
+  const sorted = [...values].sort((a, b) => a - b);
+  const middle = Math.floor(sorted.length / 2);
+  return sorted.length % 2 ? /** @type {number} */ (sorted[middle]) : ((sorted[middle - 1] ?? 0) + (sorted[middle] ?? 0)) / 2;
+}
+
+/** @param {number[]} values */
+const summary = (values) =>
+  `median ${median(values).toFixed(1)} ms (min ${Math.min(...values).toFixed(1)}, max ${Math.max(...values).toFixed(1)}, n ${values.length})`;
+
+/** A 4096 × 4096 blot: dark discs on a membrane with a gentle shading, a few MB as PNG. */
+function largeBlotPng() {
+  return rgbPng(4096, 4096, (x, y) => {
+    const inDisc = (((x % 128) - 64) ** 2 + ((y % 128) - 64) ** 2) <= 900;
+    const shade = 200 + ((x + y) >> 8);
+    return inDisc ? [60, 55, 50] : [shade, shade - 5, shade - 15];
+  });
+}
+
+/**
+ * Opens a fresh page and drops `bytes` on the drop zone; resolves with the time from the drop until
+ * the canvas shows the fitted image, and the longest pause of the interface thread meanwhile.
+ * @param {import("playwright-core").BrowserContext} context
+ * @param {string} url
+ * @param {{ name: string, type: string, bytes: Buffer, fitted: string }} file
+ */
+async function timeLoad(context, url, file) {
+  const page = await context.newPage();
+  await page.goto(url);
+  await page.locator(".drop-zone").waitFor();
+  const result = await page.evaluate(
+    async ({ name, type, base64, fitted }) => {
+      const bytes = Uint8Array.from(atob(base64), (character) => character.charCodeAt(0));
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([bytes], name, { type }));
+      const zone = /** @type {HTMLElement} */ (document.querySelector(".drop-zone"));
+      let last = performance.now();
+      let longestPause = 0;
+      const ticker = setInterval(() => {
+        const now = performance.now();
+        longestPause = Math.max(longestPause, now - last);
+        last = now;
+      }, 10);
+      const start = performance.now();
+      zone.dispatchEvent(new DragEvent("drop", { bubbles: true, cancelable: true, dataTransfer: transfer }));
+      await new Promise((resolve) => {
+        const check = () =>
+          document.querySelector(".recent-image__open")?.getAttribute("title") === `${name} · ${fitted}`
+            ? resolve(undefined)
+            : requestAnimationFrame(check);
+        check();
+      });
+      const shownAfter = performance.now() - start;
+      clearInterval(ticker);
+      return { shownAfter, longestPause };
+    },
+    { name: file.name, type: file.type, base64: file.bytes.toString("base64"), fitted: file.fitted },
+  );
+  await page.close();
+  return result;
+}
+
+/**
+ * Adds `count` ROIs on a square lattice by presses in add mode, then drags one of them by
+ * DRAG_MOVES pointer movements, one per display frame. Returns the per-movement redraw times.
+ * @param {import("playwright-core").Page} page @param {number} count
+ */
+async function timeDrag(page, count) {
+  await page.getByRole("button", { name: "➕ Add ROI" }).click();
+  await page.evaluate(async (count) => {
+    const overlay = /** @type {HTMLCanvasElement} */ (document.querySelector(".image-canvas__overlay"));
+    const bounds = overlay.getBoundingClientRect();
+    const side = Math.ceil(Math.sqrt(count));
+    const spacing = Math.min(bounds.width, bounds.height) / side;
+    for (let index = 0; index < count; index++) {
+      const at = { clientX: bounds.left + spacing * ((index % side) + 0.5), clientY: bounds.top + spacing * (Math.floor(index / side) + 0.5) };
+      overlay.dispatchEvent(new MouseEvent("mousedown", { bubbles: true, ...at }));
+      overlay.dispatchEvent(new MouseEvent("mouseup", { bubbles: true, ...at }));
+      // Each press is a task of its own, as a user's are: the list it extends is the one drawn.
+      await new Promise((resolve) => setTimeout(resolve, 0));
+    }
+  }, count);
+  await page.getByRole("button", { name: "➕ Add ROI" }).click();
+  if ((await page.locator(".roi-count").textContent()) !== `${count} ROIs`) throw new Error(`expected ${count} ROIs`);
+
+  return page.evaluate(
+    async ({ count, moves }) => {
+      const overlay = /** @type {HTMLCanvasElement} */ (document.querySelector(".image-canvas__overlay"));
+      const bounds = overlay.getBoundingClientRect();
+      const side = Math.ceil(Math.sqrt(count));
+      const spacing = Math.min(bounds.width, bounds.height) / side;
+      // The ROI in the middle of the lattice.
+      const middle = Math.floor(side / 2);
+      const from = { x: bounds.left + spacing * (middle + 0.5), y: bounds.top + spacing * (middle + 0.5) };
+      const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+      const mouse = (/** @type {string} */ type, /** @type {number} */ x, /** @type {number} */ y) =>
+        overlay.dispatchEvent(new MouseEvent(type, { bubbles: true, cancelable: true, clientX: x, clientY: y }));
+      mouse("mousedown", from.x, from.y);
+      /** @type {number[]} */
+      const times = [];
+      for (let move = 1; move <= moves; move++) {
+        await frame();
+        mouse("mousemove", from.x + (move % 40) * 2, from.y + (move % 25) * 2);
+        // Registered after the canvas's own frame callback, so it runs after the movement is applied;
+        // the message posted there is handled after the render that the movement scheduled.
+        const frameStart = /** @type {number} */ (await frame());
+        await new Promise((resolve) => {
+          const channel = new MessageChannel();
+          channel.port1.onmessage = resolve;
+          channel.port2.postMessage(null);
+        });
+        times.push(performance.now() - frameStart);
+      }
+      mouse("mouseup", from.x, from.y);
+      return times;
+    },
+    { count, moves: DRAG_MOVES },
+  );
+}
+
+const server = await startHostServer();
+const browser = await launchBrowser();
+try {
+  const scratch = await browser.context.newPage();
+  const files = [
+    { name: "blot-4096.png", type: "image/png", bytes: largeBlotPng(), fitted: "4096×4096" },
+    { name: "photo-8192x6000.jpg", type: "image/jpeg", bytes: await browserJpeg(scratch, 8192, 6000), fitted: "4096×3000" },
+  ];
+  await scratch.close();
+
+  for (const file of files) {
+    /** @type {{ shownAfter: number, longestPause: number }[]} */
+    const loads = [];
+    for (let run = 0; run < runs; run++) loads.push(await timeLoad(browser.context, server.url, file));
+    console.log(`Load and fit ${file.name} (${(file.bytes.length / 1048576).toFixed(1)} MiB): ${summary(loads.map((load) => load.shownAfter))}`);
+    console.log(`  longest pause of the interface thread: ${summary(loads.map((load) => load.longestPause))}`);
+  }
+
+  const huge = await timeLoad(browser.context, server.url, { name: "huge.png", type: "image/png", bytes: whiteBitmapPng(20000, 20000), fitted: "4096×4096" });
+  console.log(`Load and fit a 20000 × 20000 PNG: ${huge.shownAfter.toFixed(0)} ms; longest pause of the interface thread ${huge.longestPause.toFixed(0)} ms`);
+
+  for (const count of [96, 1024]) {
+    const page = await browser.context.newPage();
+    await page.goto(server.url);
+    await page.locator(".language-button").click();
+    const [chooser] = await Promise.all([page.waitForEvent("filechooser"), page.locator(".drop-zone").click()]);
+    await chooser.setFiles({ name: "blot-4096.png", mimeType: "image/png", buffer: /** @type {Buffer} */ (files[0]?.bytes) });
+    await page.locator(".image-canvas__overlay").waitFor();
+    const times = await timeDrag(page, count);
+    console.log(`Drag redraw, one ROI among ${count} on 4096 × 4096: ${summary(times)}`);
+    await page.close();
+  }
+} finally {
+  await browser.close();
+  await server.close();
+}
