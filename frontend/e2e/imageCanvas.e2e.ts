@@ -45,8 +45,6 @@ beforeEach(async () => {
   ({ page } = await openWorkbench(browser.context, server.url));
   await page.locator(".language-button").click();
   await loadByDrop(page, { name: "blot.png", mimeType: "image/png", buffer: blotPng(600, 400, DISCS) }, { width: 600, height: 400 });
-  // The whole canvas in the window, so that no pointer position needs scrolling.
-  await overlay(page).scrollIntoViewIfNeeded();
   return () => page.close();
 });
 
@@ -65,6 +63,9 @@ async function addRoisOnDiscs(): Promise<void> {
 }
 
 async function drag(from: { x: number; y: number }, to: { x: number; y: number }, steps = 8): Promise<void> {
+  // The whole canvas in the window (pressing a panel button may have scrolled it away), so that
+  // neither end of the drag needs scrolling.
+  await overlay(page).scrollIntoViewIfNeeded();
   const start = await pointAt(page, from.x, from.y);
   const end = await pointAt(page, to.x, to.y);
   await page.mouse.move(start.x, start.y);
@@ -135,6 +136,7 @@ describe("the image canvas", () => {
 
   it("ends a drag where the pointer leaves the canvas, and records it", async () => {
     await addRoisOnDiscs();
+    await overlay(page).scrollIntoViewIfNeeded();
     const start = await pointAt(page, 100, 100);
     await page.mouse.move(start.x, start.y);
     await page.mouse.down();

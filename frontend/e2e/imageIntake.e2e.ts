@@ -8,6 +8,7 @@ import {
   chooseFile,
   clickAt,
   dropBlankFile,
+  displayFor,
   dropFile,
   layerPixel,
   loadByDrop,
@@ -236,39 +237,51 @@ describe("the recent images", () => {
 });
 
 describe("rotation", () => {
+  /** Waits until the canvas shows a working image of `width` × `height`; returns its display size. */
+  async function waitForWorkingSize(width: number, height: number): Promise<{ width: number; height: number }> {
+    const display = await displayFor(page, width, height);
+    await waitForDisplaySize(page, display);
+    return display;
+  }
+
+  async function loadPlate(): Promise<void> {
+    await loadByDrop(page, halvesPng("plate.png", 1000, 800));
+    await waitForWorkingSize(1000, 800);
+  }
+
   it("turns by the quick buttons with the exact size formula, clearing the ROIs, from the image as loaded", async () => {
-    await loadByDrop(page, halvesPng("plate.png", 1000, 800), { width: 1000, height: 800 });
-    await addRoi(500, 400);
+    await loadPlate();
+    await addRoi(300, 300);
     expect(await button("↺ Reset 0°").isDisabled()).toBe(true);
 
     await button("↻ +90°").click();
-    await waitForDisplaySize(page, { width: 801, height: 1000 });
+    const turned = await waitForWorkingSize(801, 1000);
     // Turned clockwise, the left (red) half lies on top; the extra column is white.
-    expect(await layerPixel(page, 400, 250)).toEqual([...RED, 255]);
-    expect(await layerPixel(page, 400, 750)).toEqual([...BLUE, 255]);
+    expect(await layerPixel(page, turned.width / 2, turned.height / 4)).toEqual([...RED, 255]);
+    expect(await layerPixel(page, turned.width / 2, (3 * turned.height) / 4)).toEqual([...BLUE, 255]);
     expect(await roiCountShown()).toBe(0);
     expect(await button("↩ Undo").isDisabled()).toBe(true);
     expect(await rotationShown()).toBe("90.0°");
 
     await button("⤴ 180°").click();
-    await waitForDisplaySize(page, { width: 801, height: 1001 });
-    expect(await rotationShown()).toBe("-90.0°");
+    await page.locator(".rotation-row .view-row__value", { hasText: "-90.0°" }).waitFor();
+    await waitForWorkingSize(801, 1001);
     expect(await page.getByRole("spinbutton", { name: "Rotation" }).inputValue()).toBe("-90");
     // Previewed minus applied is −360: no visible turn.
     expect(await page.locator(".image-canvas__image").evaluate((layer) => layer.style.transform)).toBe("rotate(-360deg)");
 
     await button("↺ Reset 0°").click();
-    await waitForDisplaySize(page, { width: 1000, height: 800 });
-    expect(await layerPixel(page, 250, 400)).toEqual([...RED, 255]);
+    const reset = await waitForWorkingSize(1000, 800);
+    expect(await layerPixel(page, reset.width / 4, reset.height / 2)).toEqual([...RED, 255]);
     expect(await button("↺ Reset 0°").isDisabled()).toBe(true);
 
     await button("↺ -90°").click();
-    await waitForDisplaySize(page, { width: 801, height: 1001 });
-    expect(await rotationShown()).toBe("-90.0°");
+    await page.locator(".rotation-row .view-row__value", { hasText: "-90.0°" }).waitFor();
+    await waitForWorkingSize(801, 1001);
   });
 
   it("previews a typed angle on the canvas and applies it on Enter", async () => {
-    await loadByDrop(page, halvesPng("plate.png", 1000, 800), { width: 1000, height: 800 });
+    await loadPlate();
     const field = page.getByRole("spinbutton", { name: "Rotation" });
     await field.fill("200");
     expect(await rotationShown()).toBe("180.0°");
@@ -280,17 +293,17 @@ describe("rotation", () => {
     expect(await overlay(page).evaluate((layer) => getComputedStyle(layer).transform)).toBe("none");
     await field.fill("90");
     await field.press("Enter");
-    await waitForDisplaySize(page, { width: 801, height: 1000 });
+    await waitForWorkingSize(801, 1000);
     expect(await page.locator(".image-canvas__image").evaluate((layer) => layer.style.transform)).toBe("none");
     expect(await field.evaluate((element) => element === document.activeElement)).toBe(false);
   });
 
   it("applies the slider's angle when the slider is let go", async () => {
-    await loadByDrop(page, halvesPng("plate.png", 1000, 800), { width: 1000, height: 800 });
+    await loadPlate();
     const slider = page.getByRole("slider", { name: "Rotation" });
     await slider.focus();
     await slider.press("End");
-    await waitForDisplaySize(page, { width: 1001, height: 801 });
+    await waitForWorkingSize(1001, 801);
     expect(await rotationShown()).toBe("180.0°");
   });
 });

@@ -118,3 +118,16 @@ export async function clickAt(page: Page, x: number, y: number): Promise<void> {
   const at = await pointAt(page, x, y);
   await page.mouse.click(at.x, at.y);
 }
+
+/** The display size of a working image of `width` × `height` at zoom 1: fitted to the canvas container's inner width. */
+export function displayFor(page: Page, width: number, height: number): Promise<{ width: number; height: number }> {
+  return page.locator(".image-canvas").evaluate(
+    (container, [width, height]) => {
+      const style = getComputedStyle(container);
+      const inner = container.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+      const scale = Math.min(1, inner / width);
+      return { width: Math.round(width * scale), height: Math.round(height * scale) };
+    },
+    [width, height] as const,
+  );
+}
