@@ -59,6 +59,7 @@ bool grow_pages(uint64_t pages) {
 // The allocator's state: the end of the part of memory ever handed out, and the free list below it.
 uint64_t heap_top = 0;
 uint32_t free_head = 0;
+Reclaimer reclaimer = nullptr;
 
 void ensure_started() {
 #if !defined(__wasm__)
@@ -133,12 +134,18 @@ uint32_t allocate(uint64_t bytes) {
   if (bytes == 0 || bytes >= (uint64_t{1} << 32)) return 0;
   const uint64_t size = round_to_unit(bytes);
   if (const uint32_t reused = take_from_free_list(size)) return reused;
+  if (heap_top + size > memory_size() && reclaimer != nullptr) {
+    reclaimer();
+    if (const uint32_t reclaimed = take_from_free_list(size)) return reclaimed;
+  }
   const uint64_t end = heap_top + size;
   if (!grow_to(end)) return 0;
   const uint64_t offset = heap_top;
   heap_top = end;
   return static_cast<uint32_t>(offset);
 }
+
+void set_reclaimer(Reclaimer new_reclaimer) { reclaimer = new_reclaimer; }
 
 void release(uint32_t offset, uint64_t bytes) {
   ensure_started();

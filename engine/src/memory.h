@@ -24,6 +24,11 @@ bool block_in_memory(uint32_t offset, uint64_t length);
 // cannot grow far enough. A request of 0 bytes yields 0.
 uint32_t allocate(uint64_t bytes);
 
+// Blocks kept between calls (a cache) can be given back on demand: before memory grows for a request,
+// the allocator calls the registered reclaimer, which releases what it can, and tries again.
+using Reclaimer = void (*)();
+void set_reclaimer(Reclaimer reclaimer);
+
 // Takes back a block with the byte count it was requested with. Offsets that are not a live block of
 // the allocator are ignored.
 void release(uint32_t offset, uint64_t bytes);

@@ -228,6 +228,11 @@ void forget_background() {
   remembered = RememberedBackground{};
 }
 
+// The reclaimer of engine memory: a finished image gives its room back; one being computed stays.
+void yield_remembered_background() {
+  if (remembered.complete) forget_background();
+}
+
 bool remembered_matches(const uint8_t* gray, uint32_t width, uint32_t height, uint32_t radius, bool invert) {
   return remembered.complete && remembered.generation == memory_generation() && remembered.width == width &&
          remembered.height == height && remembered.radius == radius && remembered.invert == invert &&
@@ -263,6 +268,7 @@ const float* remembered_rolling_ball_background(Scratch& scratch, const uint8_t*
   compute_background(scratch, gray, width, height, radius, invert, image);
   __builtin_memcpy(at(remembered.gray), gray, pixels);
   remembered.complete = true;
+  set_reclaimer(&yield_remembered_background);
   return image;
 }
 

@@ -341,6 +341,20 @@ TEST(EngineRollingBall, RememberedBackgroundIsTheFreshOneAndOnlyOneIsKept) {
   }
 }
 
+TEST(EngineRollingBall, RememberedBackgroundYieldsItsRoomBeforeMemoryGrows) {
+  engine::reset_native_memory(uint64_t{1} << 32);
+  Raster raster(300, 200, 120);
+  raster.at(100, 100) = 250;
+  const std::vector<float> first = remembered_background_of(raster, 30, false);
+  const uint64_t size = engine::memory_size();
+  // A request that fits only where the remembered image lies takes its room instead of growing memory.
+  const uint32_t block = fh_op_alloc(300 * 200 * 5);
+  EXPECT_NE(block, 0u);
+  EXPECT_EQ(engine::memory_size(), size);
+  fh_op_free(block, 300 * 200 * 5);
+  EXPECT_EQ(bits_of(remembered_background_of(raster, 30, false)), bits_of(first));
+}
+
 TEST(EngineRollingBall, QuantificationAnswersTheSameWithARememberedBackground) {
   Raster raster(120, 90, 200);
   for (uint32_t y = 30; y < 50; ++y) {
