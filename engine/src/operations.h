@@ -19,6 +19,8 @@ FH_EXPORT(fh_op_v) uint32_t fh_op_v(uint32_t out);
 
 FH_EXPORT(fh_op_g) uint32_t fh_op_g(uint32_t rgba, uint32_t rgba_length, uint32_t width, uint32_t height, uint32_t out);
 FH_EXPORT(fh_op_p) uint32_t fh_op_p(uint32_t gray, uint32_t gray_length, uint32_t width, uint32_t height);
+FH_EXPORT(fh_op_membrane_polarity)
+uint32_t fh_op_membrane_polarity(uint32_t gray, uint32_t gray_length, uint32_t width, uint32_t height);
 
 FH_EXPORT(fh_op_t) uint32_t fh_op_t(uint32_t gray, uint32_t gray_length, uint32_t method);
 
