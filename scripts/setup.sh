@@ -13,7 +13,8 @@ packages=(
   libcurl4-openssl-dev                                  # the update service's HTTPS transfers
   minisign openssl                                      # test keys and certificates of the update tests
   librsvg2-bin                                          # window icons, rendered at build time
-  fonts-noto-cjk                                        # the interface's Chinese text
+  fonts-noto-cjk fonts-noto-color-emoji                 # the interface's Chinese text and its symbols
+  dpkg-dev                                              # the Debian package's library dependencies
   xvfb xauth webkit2gtk-driver chromium                 # the program and the page under test
 )
 command -v node >/dev/null || packages+=(nodejs npm)
