@@ -20,7 +20,7 @@ struct Spot {
 };
 
 std::vector<Spot> detect(const engine_test::MembranePhoto& photo, uint32_t polarity, uint32_t method) {
-  constexpr uint32_t kCapacity = 4 + 1024 * 16;
+  const uint32_t kCapacity = engine_test::list_length(1024, fh::circle_record::kBytes);
   const engine_test::Block gray = engine_test::stage(photo.gray);
   const engine_test::Block out = engine_test::output_block(kCapacity);
   const uint32_t bytes = fh_op_d(gray.offset(), static_cast<uint32_t>(photo.gray.size()), photo.width, photo.height,
@@ -60,29 +60,34 @@ void score(const engine_test::MembranePhoto& photo, const std::vector<Spot>& spo
 
 int main() {
   const std::vector<engine_test::MembranePhoto> corpus = engine_test::membrane_corpus();
-  const char* kMethods[] = {"Otsu", "Triangle", "IsoData", "Li", "adaptive"};
+  const struct {
+    const char* name;
+    fh::ThresholdMethod code;
+  } kMethods[] = {{"Otsu", fh::kOtsu}, {"Triangle", fh::kTriangle}, {"IsoData", fh::kIsoData}, {"Li", fh::kLi},
+                  {"adaptive", fh::kAdaptive}};
   Tally membrane_rule[5], border_rule[5];
   int membrane_right = 0, border_right = 0;
   for (const engine_test::MembranePhoto& photo : corpus) {
     const engine_test::Block gray = engine_test::stage(photo.gray);
     const uint32_t length = static_cast<uint32_t>(photo.gray.size());
-    const uint32_t membrane_polarity = fh_op_membrane_polarity(gray.offset(), length, photo.width, photo.height) & 1;
+    const uint32_t membrane_polarity =
+        fh_op_membrane_polarity(gray.offset(), length, photo.width, photo.height) & ~fh::kWeakEvidence;
     const uint32_t border_polarity = fh_op_p(gray.offset(), length, photo.width, photo.height);
     membrane_right += membrane_polarity == photo.polarity;
     border_right += border_polarity == photo.polarity;
-    for (uint32_t method = 0; method < 5; ++method) {
-      score(photo, detect(photo, membrane_polarity, method), membrane_rule[method]);
-      score(photo, detect(photo, border_polarity, method), border_rule[method]);
+    for (int k = 0; k < 5; ++k) {
+      score(photo, detect(photo, membrane_polarity, kMethods[k].code), membrane_rule[k]);
+      score(photo, detect(photo, border_polarity, kMethods[k].code), border_rule[k]);
     }
   }
   std::printf("%zu photographed membranes\n", corpus.size());
   std::printf("polarity right: membrane rule %d of %zu, border rule %d of %zu\n", membrane_right, corpus.size(),
               border_right, corpus.size());
   std::printf("%-9s | %-36s | %-36s\n", "method", "membrane rule: wells found, false", "border rule: wells found, false");
-  for (int method = 0; method < 5; ++method) {
-    const Tally& m = membrane_rule[method];
-    const Tally& b = border_rule[method];
-    std::printf("%-9s | %5d of %5d (%5.1f %%), %5d false | %5d of %5d (%5.1f %%), %5d false\n", kMethods[method],
+  for (int k = 0; k < 5; ++k) {
+    const Tally& m = membrane_rule[k];
+    const Tally& b = border_rule[k];
+    std::printf("%-9s | %5d of %5d (%5.1f %%), %5d false | %5d of %5d (%5.1f %%), %5d false\n", kMethods[k].name,
                 m.found, m.wells, 100.0 * m.found / m.wells, m.false_detections, b.found, b.wells,
                 100.0 * b.found / b.wells, b.false_detections);
   }

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include "contract.h"
 #include "memory.h"
-#include "operations.h"
 
 namespace {
 

@@ -8,17 +8,17 @@
 // specks. The dots decide: their summed deviation from the membrane level says whether they are darker
 // or lighter than it. A surround, vignetted corners and a gradient that reaches the image edge are never
 // enclosed, so they cannot vote.
+#include "contract.h"
 #include "memory.h"
-#include "operations.h"
-#include "records.h"
+#include "record_access.h"
 
 using engine::at;
 
 namespace {
 
-constexpr uint32_t kDarkOnLight = 0;
-constexpr uint32_t kLightOnDark = 1;
-constexpr uint32_t kWeakEvidence = 2;
+using fh::kDarkOnLight;
+using fh::kLightOnDark;
+using fh::kWeakEvidence;
 
 // The reduced copy has at most this many pixels on its longer side: enough for dots of a few pixels,
 // few enough for noise to average out.

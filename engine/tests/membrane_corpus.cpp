@@ -4,11 +4,13 @@
 #include <cmath>
 #include <random>
 
+#include "contract.h"
+
 namespace engine_test {
 namespace {
 
-constexpr uint32_t kDarkOnLight = 0;
-constexpr uint32_t kLightOnDark = 1;
+using fh::kDarkOnLight;
+using fh::kLightOnDark;
 constexpr double kPi = 3.14159265358979323846;
 
 // Portable draws from a fixed-seed generator.

@@ -11,9 +11,9 @@ using engine_test::Surround;
 
 namespace {
 
-constexpr uint32_t kDarkOnLight = 0;
-constexpr uint32_t kLightOnDark = 1;
-constexpr uint32_t kWeak = 2;
+using fh::kDarkOnLight;
+using fh::kLightOnDark;
+constexpr uint32_t kWeak = fh::kWeakEvidence;
 
 uint32_t membrane_polarity(const std::vector<uint8_t>& gray, uint32_t width, uint32_t height) {
   const engine_test::Block block = stage(gray);
@@ -33,7 +33,7 @@ const std::vector<MembranePhoto>& corpus() {
 TEST(MembranePolarity, RightOnEveryPhotographedMembrane) {
   ASSERT_GE(corpus().size(), 40u);
   for (const MembranePhoto& photo : corpus()) {
-    EXPECT_EQ(membrane_polarity(photo.gray, photo.width, photo.height) & 1, photo.polarity) << photo.name;
+    EXPECT_EQ(membrane_polarity(photo.gray, photo.width, photo.height) & ~kWeak, photo.polarity) << photo.name;
   }
 }
 
@@ -47,7 +47,7 @@ TEST(MembranePolarity, BorderRuleFailsWhereTheSurroundContrastsLikeTheDots) {
     if (!misleading) continue;
     ++surround_cases;
     EXPECT_NE(border_rule(photo), photo.polarity) << photo.name;
-    EXPECT_EQ(membrane_polarity(photo.gray, photo.width, photo.height) & 1, photo.polarity) << photo.name;
+    EXPECT_EQ(membrane_polarity(photo.gray, photo.width, photo.height) & ~kWeak, photo.polarity) << photo.name;
   }
   EXPECT_GE(surround_cases, 16);
 }
