@@ -79,9 +79,8 @@ FitStatus check_standards(Scratch& scratch, CurveModel model, const Standards& s
   uint32_t* order = scratch.take<uint32_t>(s.count);
   sort_by_concentration(s, order);
   groups = mean_signal_per_concentration(s, order, means);
-  const bool some_positive = s.count > 0 && s.x[order[s.count - 1]] > 0;
-  const uint32_t needed = model == CurveModel::kLogistic ? 4 : model == CurveModel::kLinear ? 2 : 1;
-  if (groups < needed || !some_positive) return FitStatus::kTooFewStandards;
+  // Two concentrations also for the line through the origin: with fewer, its R² means nothing.
+  if (groups < (model == CurveModel::kLogistic ? 4u : 2u)) return FitStatus::kTooFewStandards;
 
   bool all_equal = true;
   for (uint32_t i = 1; i < s.count; ++i) all_equal = all_equal && s.y[i] == s.y[0];

@@ -17,7 +17,7 @@ constexpr uint32_t kCurveModelCount = 3;
 
 enum class FitStatus : uint32_t {
   kFitted = 0,
-  kTooFewStandards = 1,           // fewer distinct concentrations than the model has parameters
+  kTooFewStandards = 1,           // fewer than 2 distinct concentrations (logistic: 4)
   kNotFinite = 2,                 // a concentration or signal is NaN or infinite
   kConcentrationOutOfDomain = 3,  // negative (linear models), zero or negative (logistic)
   kFlatSignals = 4,               // the signals do not change with concentration

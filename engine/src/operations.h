@@ -52,8 +52,8 @@ uint32_t fh_op_r(uint32_t gray, uint32_t gray_length, uint32_t width, uint32_t h
 //
 // Fit statuses (curve record, offset 0):
 //   0 fitted
-//   1 too few standards: fewer distinct concentrations than the model has parameters (linear 2, through
-//     the origin 1 non-zero, 4PL 4); an empty list
+//   1 too few standards: fewer than 2 distinct concentrations for the linear models (also through the
+//     origin, whose R² needs two), fewer than 4 for the 4PL; an empty list
 //   2 a concentration or a signal is NaN or infinite
 //   3 a concentration outside the model's domain: negative (linear models), zero or negative (4PL, whose
 //     concentration axis is logarithmic)

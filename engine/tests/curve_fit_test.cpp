@@ -249,4 +249,210 @@ TEST(EngineCurveFit, AgreesWithSciPyOnStandardSeries) {
   }
 }
 
+TEST(EngineCurveFit, RecoversKnownLogisticCurvesFromExactSignals) {
+  struct Known {
+    double a, b, c, d, first_concentration;
+  };
+  // Rising and falling, steep and shallow, the midpoint anywhere from 1e-3 to 1e6, a negative asymptote.
+  const Known curves[] = {
+      {0.05, 1, 100, 3, 0.1},   {3, 1, 100, 0.05, 0.1},    {0, 4, 10, 1, 0.1},  {0, 0.5, 10, 1, 0.1},
+      {100, 2, 1e-3, 5, 1e-5},  {0.2, 1.5, 1e6, 2, 1e3},  {1, 0.3, 5, 2, 0.1}, {-5, 1, 50, 5, 0.1},
+  };
+  for (const Known& known : curves) {
+    SCOPED_TRACE(::testing::Message() << "a " << known.a << " b " << known.b << " c " << known.c << " d " << known.d);
+    std::vector<double> x, y;
+    for (int k = 0; k < 10; ++k) {
+      x.push_back(known.first_concentration * std::pow(3.0, k));
+      y.push_back(known.d + (known.a - known.d) / (1 + std::pow(x.back() / known.c, known.b)));
+    }
+    const Curve curve = fit(kLogistic, x, y);
+    ASSERT_EQ(curve.status(), kFitted);
+    const double span = std::abs(known.a - known.d);
+    EXPECT_NEAR(curve.parameter(0), known.a, 1e-9 * span);
+    EXPECT_TRUE(close(curve.parameter(1), known.b, 1e-9));
+    EXPECT_TRUE(close(curve.parameter(2), known.c, 1e-9));
+    EXPECT_NEAR(curve.parameter(3), known.d, 1e-9 * span);
+    EXPECT_NEAR(curve.r_squared(), 1.0, 1e-12);
+  }
+}
+
+TEST(EngineCurveFit, DegenerateStandardsGiveAStatusAndNoNumbers) {
+  struct Case {
+    const char* name;
+    uint32_t model;
+    std::vector<double> x, y;
+    uint32_t status;
+  };
+  const Case cases[] = {
+      {"no standards", kLinear, {}, {}, kTooFewStandards},
+      {"one standard, linear", kLinear, {5}, {1}, kTooFewStandards},
+      {"one concentration, linear", kLinear, {5, 5, 5}, {1, 2, 3}, kTooFewStandards},
+      {"only blanks, through the origin", kThroughOrigin, {0, 0}, {1, 2}, kTooFewStandards},
+      {"one standard, through the origin", kThroughOrigin, {2}, {3}, kTooFewStandards},
+      {"three concentrations in duplicate, 4PL", kLogistic, {1, 1, 2, 2, 4, 4}, {0.1, 0.2, 0.5, 0.6, 1, 1.1},
+       kTooFewStandards},
+      {"NaN concentration", kLinear, {1, kNaN, 3}, {1, 2, 3}, kNotFinite},
+      {"infinite signal", kThroughOrigin, {1, 2, 3}, {1, kInf, 3}, kNotFinite},
+      {"infinite concentration before the domain", kLogistic, {0, 1, 2, -kInf}, {1, 2, 3, 4}, kNotFinite},
+      {"negative concentration, linear", kLinear, {-1, 1, 2}, {0, 1, 2}, kOutOfDomain},
+      {"negative concentration, through the origin", kThroughOrigin, {1, -1}, {1, 1}, kOutOfDomain},
+      {"zero concentration, 4PL", kLogistic, {0, 1, 2, 4, 8}, {0.1, 0.2, 0.5, 1, 2}, kOutOfDomain},
+      {"all signals equal, linear", kLinear, {1, 2, 3}, {5, 5, 5}, kFlat},
+      {"all signals equal, through the origin", kThroughOrigin, {1, 2}, {5, 5}, kFlat},
+      {"all signals equal, 4PL", kLogistic, {1, 2, 4, 8}, {2, 2, 2, 2}, kFlat},
+      {"equal mean signal per concentration, 4PL", kLogistic, {1, 1, 2, 2, 4, 4, 8, 8}, {1, 3, 3, 1, 2, 2, 0, 4},
+       kFlat},
+      {"hook: rises, then falls, 4PL", kLogistic, {1, 2, 4, 8, 16, 32}, {0.1, 0.5, 1.5, 2.5, 1.8, 1.0}, kNotMonotone},
+      {"ends where it began, 4PL", kLogistic, {1, 2, 4, 8}, {0.1, 1, 1, 0.1}, kNotMonotone},
+      {"plateau falls back by 0.2 of a 1.9 span, 4PL", kLogistic, {1, 2, 4, 8, 16, 32}, {0.1, 0.3, 1, 1.8, 2, 1.8},
+       kNotMonotone},
+      {"straight line in log concentration has no 4PL minimum", kLogistic, {1, 2, 4, 8, 16, 32, 64},
+       {0, 1, 2, 3, 4, 5, 6}, kNotConverged},
+      // Boundaries on the accepted side.
+      {"blank and one standard through the origin", kThroughOrigin, {0, 2}, {0.1, 3}, kFitted},
+      {"blank at zero concentration, linear", kLinear, {0, 1, 2}, {0.1, 1, 2}, kFitted},
+      {"four concentrations for four parameters", kLogistic, {1, 2, 4, 8}, {0.1, 0.5, 1.5, 2}, kFitted},
+      {"plateau falls back by 0.18 of a 1.9 span, 4PL", kLogistic, {1, 2, 4, 8, 16, 32},
+       {0.1, 0.3, 1, 1.8, 2, 1.82}, kFitted},
+      {"replicates in shuffled order, 4PL", kLogistic, {8, 1, 4, 2, 16, 1, 8, 2, 16, 4},
+       {2.1, 0.1, 1.2, 0.45, 2.6, 0.12, 2.0, 0.5, 2.7, 1.25}, kFitted},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Curve curve = fit(c.model, c.x, c.y);
+    ASSERT_EQ(curve.record.size(), 80 + 8 * c.x.size());
+    EXPECT_EQ(curve.status(), c.status);
+    EXPECT_EQ(curve.model(), c.model);
+    EXPECT_EQ(curve.count(), c.x.size());
+    if (c.status == kFitted) {
+      EXPECT_TRUE(std::isfinite(curve.parameter(0)) && std::isfinite(curve.r_squared()));
+      continue;
+    }
+    for (uint32_t offset = 16; offset < curve.record.size(); offset += 8) {
+      EXPECT_TRUE(std::isnan(read_f64(curve.record.data() + offset))) << "real at offset " << offset;
+    }
+  }
+}
+
+// A straight line with slope 2 and intercept 1 through standards with signals 3 … 7, and the exact 4PL
+// with a = 0.05, b = 1, c = 100, d = 3 through standards with signals from about 0.3 to 2.7.
+Curve line() { return fit(kLinear, {1, 2, 3}, {3, 5, 7}); }
+Curve logistic_curve() {
+  std::vector<double> x, y;
+  for (double v : {10.0, 20.0, 50.0, 100.0, 200.0, 500.0, 1000.0}) {
+    x.push_back(v);
+    y.push_back(3 + (0.05 - 3) / (1 + v / 100));
+  }
+  return fit(kLogistic, x, y);
+}
+
+TEST(EngineCurveInversion, FlagsSignalsOutsideTheStandardsAndWhereTheCurveCannotBeInverted) {
+  const Curve flat_line = fit(kLinear, {1, 2, 3}, {1, 2, 1});  // slope exactly 0
+  ASSERT_EQ(flat_line.status(), kFitted);
+  ASSERT_EQ(flat_line.parameter(0), 0.0);
+  const Curve logistic = logistic_curve();
+  ASSERT_EQ(logistic.status(), kFitted);
+  const double a = logistic.parameter(0), d = logistic.parameter(3);
+  struct Case {
+    const char* name;
+    const Curve& curve;
+    double signal, concentration;
+    uint32_t flags;
+  };
+  const Case cases[] = {
+      {"inside the line's standards", line(), 4, 1.5, 0},
+      {"at the lowest standard (inclusive)", line(), 3, 1, 0},
+      {"at the highest standard (inclusive)", line(), 7, 3, 0},
+      {"below the line's standards, extrapolated", line(), 2, 0.5, kBelow},
+      {"below the intercept: a negative concentration", line(), -1, -1, kBelow},
+      {"above the line's standards, extrapolated", line(), 9, 4, kAbove},
+      {"a flat line inside its standards", flat_line, 1.5, kNaN, kNotInvertible},
+      {"a flat line below its standards", flat_line, 0.5, kNaN, kBelow | kNotInvertible},
+      {"NaN", line(), kNaN, kNaN, kSignalNotFinite},
+      {"infinite", line(), kInf, kNaN, kSignalNotFinite},
+      {"minus infinity on the 4PL", logistic, -kInf, kNaN, kSignalNotFinite},
+      {"the 4PL's midpoint", logistic, (a + d) / 2, 100, 0},
+      {"the 4PL's zero-concentration asymptote", logistic, a, 0, kBelow},
+      {"beyond the zero-concentration asymptote", logistic, a - 0.01, kNaN, kBelow | kNotInvertible},
+      {"the 4PL's infinite-concentration asymptote", logistic, d, kNaN, kAbove | kNotInvertible},
+      {"beyond the infinite-concentration asymptote", logistic, d + 1, kNaN, kAbove | kNotInvertible},
+      {"between the top standard and the asymptote", logistic, 2.9, 100 * (3 - 0.05 - 0.1) / 0.1, kAbove},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<Concentration> found = invert(c.curve, {c.signal});
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_TRUE(close(found[0].value, c.concentration, 1e-9));
+    EXPECT_EQ(found[0].flags, c.flags);
+  }
+  EXPECT_TRUE(invert(line(), {}).empty());
+}
+
+TEST(EngineCurveFit, InvalidArgumentsWriteNothing) {
+  Block standards = stage(standards_record({1, 2, 3}, {3, 5, 7}));
+  const uint32_t length = standards.size();  // 4 + 16 · 3
+  Block short_list = stage(standards_record({1, 2}, {3, 5}));
+  std::vector<uint8_t> huge_count(4, 0xFF);
+  Block wrong_count = stage(huge_count);
+  Block out = output_block(200);
+  const uint32_t o = out.offset(), s = standards.offset();
+  EXPECT_EQ(fh_op_fit(s, length, kLinear, o, 104), 104u) << "the valid call the cases below spoil";
+  std::memset(out.data(), engine_test::kCanary, out.size());
+  struct Case {
+    const char* name;
+    uint32_t standards, standards_length, model, out, capacity;
+  };
+  const Case cases[] = {
+      {"no standards buffer", 0, length, kLinear, o, 200},
+      {"no output block", s, length, kLinear, 0, 200},
+      {"unknown model", s, length, 3, o, 200},
+      {"length one short", s, length - 1, kLinear, o, 200},
+      {"length one long", s, length + 1, kLinear, o, 200},
+      {"length below the count", s, 3, kLinear, o, 200},
+      {"count beyond the length", wrong_count.offset(), 4, kLinear, o, 200},
+      {"length of two standards for three", s, short_list.size(), kLinear, o, 200},
+      {"capacity one short of 80 + 8 · 3", s, length, kLinear, o, 103},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(fh_op_fit(c.standards, c.standards_length, c.model, c.out, c.capacity), 0u) << c.name;
+    EXPECT_TRUE(out.untouched()) << c.name;
+  }
+}
+
+TEST(EngineCurveInversion, InvalidArgumentsWriteNothing) {
+  Block curve = stage(line().record);
+  std::vector<uint8_t> failed_record = fit(kLogistic, {1, 2, 4, 8, 16, 32, 64}, {0, 1, 2, 3, 4, 5, 6}).record;
+  ASSERT_EQ(read_u32(failed_record.data()), kNotConverged);
+  Block failed = stage(failed_record);
+  std::vector<uint8_t> unknown_model_record = line().record;
+  unknown_model_record[4] = 3;
+  Block unknown_model = stage(unknown_model_record);
+  Block samples = stage(samples_record({4, 5}));
+  const uint32_t samples_length = samples.size();  // 4 + 8 · 2
+  Block out = output_block(100);
+  const uint32_t o = out.offset(), c = curve.offset(), s = samples.offset();
+  // The curve's header alone serves.
+  EXPECT_EQ(fh_op_invert(c, 80, s, samples_length, o, 36), 36u);
+  std::memset(out.data(), engine_test::kCanary, out.size());
+  struct Case {
+    const char* name;
+    uint32_t curve, curve_length, samples, samples_length, out, capacity;
+  };
+  const Case cases[] = {
+      {"no curve", 0, 96, s, samples_length, o, 100},
+      {"no samples", c, 96, 0, samples_length, o, 100},
+      {"no output block", c, 96, s, samples_length, 0, 100},
+      {"curve shorter than its header", c, 79, s, samples_length, o, 100},
+      {"a curve that was not fitted", failed.offset(), failed.size(), s, samples_length, o, 100},
+      {"a curve of an unknown model", unknown_model.offset(), 96, s, samples_length, o, 100},
+      {"samples length one short", c, 96, s, samples_length - 1, o, 100},
+      {"samples length below the count", c, 96, s, 3, o, 100},
+      {"capacity one short of 4 + 16 · 2", c, 96, s, samples_length, o, 35},
+  };
+  for (const Case& k : cases) {
+    EXPECT_EQ(fh_op_invert(k.curve, k.curve_length, k.samples, k.samples_length, k.out, k.capacity), 0u) << k.name;
+    EXPECT_TRUE(out.untouched()) << k.name;
+  }
+}
+
 }  // namespace
