@@ -14,13 +14,8 @@ constexpr uint64_t kCurveHeaderBytes = 80;
 constexpr uint64_t kSampleBytes = 8;
 constexpr uint64_t kConcentrationBytes = 16;
 
-double load_f64(const uint8_t* p) {
-  double value;
-  __builtin_memcpy(&value, p, 8);
-  return value;
-}
-
-void store_f64(uint8_t* p, double value) { __builtin_memcpy(p, &value, 8); }
+using engine::load_f64;
+using engine::store_f64;
 
 // A list record: a count at offset 0, then `count` items of `item_bytes`; true when given, inside memory
 // and exactly that long.

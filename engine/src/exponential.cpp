@@ -2,21 +2,19 @@
 
 #include <stdint.h>
 
+#include "logarithm.h"
+
 namespace engine {
 namespace {
 
-double from_bits(uint64_t bits) {
-  double x;
-  __builtin_memcpy(&x, &bits, 8);
-  return x;
+// 2^k for -1022 <= k <= 1023, built from its exponent field.
+double power_of_two(int32_t k) {
+  const uint64_t bits = static_cast<uint64_t>(k + 1023) << 52;
+  double value;
+  __builtin_memcpy(&value, &bits, 8);
+  return value;
 }
 
-// 2^k for -1022 <= k <= 1023.
-double power_of_two(int32_t k) { return from_bits(static_cast<uint64_t>(k + 1023) << 52); }
-
-// ln 2 split so that k * kLn2High is exact for every |k| < 2^11 (its low 32 bits are zero).
-constexpr double kLn2High = 6.93147180369123816490e-01;
-constexpr double kLn2Low = 1.90821492927058770002e-10;
 constexpr double kInverseLn2 = 1.44269504088896338700e+00;
 constexpr double kOverflow = 7.09782712893383973096e+02;   // ln of the largest double
 constexpr double kUnderflow = -7.45133219101941108420e+02;  // ln of half the smallest subnormal

@@ -10,7 +10,9 @@
 
 using engine_test::Block;
 using engine_test::output_block;
+using engine_test::read_f64;
 using engine_test::read_u32;
+using engine_test::write_f64;
 using engine_test::stage;
 
 namespace {
@@ -34,18 +36,6 @@ constexpr uint32_t kSignalNotFinite = 8;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
-
-double read_f64(const uint8_t* p) {
-  double value;
-  std::memcpy(&value, p, 8);
-  return value;
-}
-
-void write_f64(std::vector<uint8_t>& bytes, double value) {
-  const size_t at = bytes.size();
-  bytes.resize(at + 8);
-  std::memcpy(bytes.data() + at, &value, 8);
-}
 
 std::vector<uint8_t> standards_record(const std::vector<double>& x, const std::vector<double>& y) {
   std::vector<uint8_t> bytes;

@@ -206,13 +206,6 @@ Bytes roi_list(const Raster& raster, std::mt19937& random) {
   return bytes;
 }
 
-void write_f64(Bytes& bytes, double value) {
-  uint64_t bits;
-  std::memcpy(&bits, &value, 8);
-  engine_test::write_u32(bytes, static_cast<uint32_t>(bits));
-  engine_test::write_u32(bytes, static_cast<uint32_t>(bits >> 32));
-}
-
 struct Series {
   std::vector<double> concentrations, signals;
 };
@@ -248,8 +241,8 @@ Bytes standards_record(const Series& series) {
   Bytes bytes;
   engine_test::write_u32(bytes, static_cast<uint32_t>(series.concentrations.size()));
   for (size_t k = 0; k < series.concentrations.size(); ++k) {
-    write_f64(bytes, series.concentrations[k]);
-    write_f64(bytes, series.signals[k]);
+    engine_test::write_f64(bytes, series.concentrations[k]);
+    engine_test::write_f64(bytes, series.signals[k]);
   }
   return bytes;
 }
@@ -268,7 +261,7 @@ Bytes samples_record(const Series& series, std::mt19937& random) {
   for (int i = 0; i < 60; ++i) signals.push_back(across(random));
   Bytes bytes;
   engine_test::write_u32(bytes, static_cast<uint32_t>(signals.size()));
-  for (double signal : signals) write_f64(bytes, signal);
+  for (double signal : signals) engine_test::write_f64(bytes, signal);
   return bytes;
 }
 

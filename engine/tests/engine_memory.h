@@ -42,8 +42,10 @@ Block output_block(uint32_t size);
 // Little-endian record helpers for decoding results.
 uint32_t read_u32(const uint8_t* p);
 float read_f32(const uint8_t* p);
+double read_f64(const uint8_t* p);
 void write_u32(std::vector<uint8_t>& bytes, uint32_t value);
 void write_f32(std::vector<uint8_t>& bytes, float value);
+void write_f64(std::vector<uint8_t>& bytes, double value);
 uint32_t float_bits(float value);
 
 }  // namespace engine_test

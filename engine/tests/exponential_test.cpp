@@ -3,18 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 #include <limits>
 #include <random>
 
 namespace {
 
-int64_t ulps_apart(double a, double b) {
-  int64_t x, y;
-  std::memcpy(&x, &a, 8);
-  std::memcpy(&y, &b, 8);
-  return x > y ? x - y : y - x;
+// True when `value` is `reference` or one of its two neighbouring doubles.
+bool within_one_ulp(double value, double reference) {
+  const double inf = std::numeric_limits<double>::infinity();
+  return value == reference || value == std::nextafter(reference, inf) || value == std::nextafter(reference, -inf);
 }
 
 TEST(EngineExponential, IsWithinOneUlpOfTheSystemLibrary) {
@@ -24,9 +21,9 @@ TEST(EngineExponential, IsWithinOneUlpOfTheSystemLibrary) {
   std::uniform_real_distribution<double> unit(-1.0, 1.0);
   for (int i = 0; i < 200000; ++i) {
     const double x = any(random);
-    ASSERT_LE(ulps_apart(engine::natural_exp(x), std::exp(x)), 1) << x;
+    ASSERT_TRUE(within_one_ulp(engine::natural_exp(x), std::exp(x))) << x;
     const double small = std::ldexp(unit(random), -static_cast<int>(random() % 60));
-    ASSERT_LE(ulps_apart(engine::natural_exp(small), std::exp(small)), 1) << small;
+    ASSERT_TRUE(within_one_ulp(engine::natural_exp(small), std::exp(small))) << small;
   }
 }
 
@@ -42,7 +39,7 @@ TEST(EngineExponential, ExactAndSpecialValues) {
   // The largest finite result and the smallest subnormal one.
   EXPECT_EQ(engine::natural_exp(709.782712893383973096), std::exp(709.782712893383973096));
   EXPECT_EQ(engine::natural_exp(-745.1332191019411), std::numeric_limits<double>::denorm_min());
-  EXPECT_LE(ulps_apart(engine::natural_exp(1.0), M_E), 1);
+  EXPECT_TRUE(within_one_ulp(engine::natural_exp(1.0), M_E));
 }
 
 }  // namespace
