@@ -10,8 +10,8 @@ namespace {
 
 constexpr double kNaN = __builtin_nan("");
 
-// Logistic fit: a step ends the iteration when it moves a and d by at most kStepTolerance of the signal
-// span, b by at most kStepTolerance · (1 + |b|) and ln c by at most kStepTolerance; at most kMaxTrials
+// Logistic fit: a step ends the iteration when it moves a and d by at most kStepTolerance of their
+// starting distance, b by at most kStepTolerance · (1 + |b|) and ln c by at most kStepTolerance; at most kMaxTrials
 // trial steps are evaluated.
 constexpr double kStepTolerance = 1e-10;
 constexpr uint32_t kMaxTrials = 1000;
@@ -251,10 +251,11 @@ bool fit_logistic_parameters(Scratch& scratch, const Standards& s, const double*
       }
       fresh = false;
     }
-    double damped[4][4], delta[4];
+    double damped[4][4], delta[4], added[4];
     for (int p = 0; p < 4; ++p) {
+      added[p] = damping * (scale[p] > 0 ? scale[p] : 1.0);
       for (int q = 0; q < 4; ++q) damped[p][q] = normal[p][q];
-      damped[p][p] += damping * (scale[p] > 0 ? scale[p] : 1.0);
+      damped[p][p] += added[p];
     }
     const bool solved = solve4(damped, gradient, delta);
     if (solved) {
@@ -264,8 +265,8 @@ bool fit_logistic_parameters(Scratch& scratch, const Standards& s, const double*
       double next[4];
       for (int p = 0; p < 4; ++p) next[p] = theta[p] + delta[p];
       const double next_sum = sum_of_squares(next, log_x, s);
-      double predicted = 0;
-      for (int p = 0; p < 4; ++p) predicted += delta[p] * (damping * (scale[p] > 0 ? scale[p] : 1.0) * delta[p] + gradient[p]);
+      double predicted = 0;  // the decrease of the sum the linearised model promises
+      for (int p = 0; p < 4; ++p) predicted += delta[p] * (added[p] * delta[p] + gradient[p]);
       const double gain = (sum - next_sum) / predicted;
       if (finite(next_sum) && next_sum < sum && gain > 0) {
         for (int p = 0; p < 4; ++p) theta[p] = next[p];

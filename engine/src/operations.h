@@ -46,7 +46,8 @@ uint32_t fh_op_r(uint32_t gray, uint32_t gray_length, uint32_t width, uint32_t h
 //   2 four-parameter logistic (4PL)
 //                           y = d + (a − d) / (1 + (x / c)^b), with b > 0 and c > 0: a is the signal at
 //                           concentration 0, d the signal approached at infinite concentration, c the
-//                           concentration half-way between them (the inflection point), b the steepness.
+//                           concentration whose signal lies half-way between a and d (the inflection
+//                           point on a logarithmic concentration axis), b the steepness.
 //                           A falling curve (competitive assay) has a > d.
 // x is the concentration, y the background-corrected signal. Every fit is unweighted least squares in y.
 //
@@ -61,7 +62,7 @@ uint32_t fh_op_r(uint32_t gray, uint32_t gray_length, uint32_t width, uint32_t h
 //   5 not monotone (4PL): ordered by concentration, the mean signals per concentration end where they
 //     began, or step against the overall direction by more than a tenth of their span
 //   6 no fit: the 4PL did not converge (see fh_op_fit), or the sums overflowed
-// Statuses are checked in this order; the first that applies is reported.
+// The checks run in the order 2, 3, 1, 4, 5, then the fit (6); the first that applies is reported.
 //
 // fh_op_fit(standards, standards_length, model, out, out_capacity) → bytes written (80 + 8·n) or 0.
 // Fits the standard curve of n standards.
@@ -87,12 +88,12 @@ uint32_t fh_op_r(uint32_t gray, uint32_t gray_length, uint32_t width, uint32_t h
 //   Unless the status is 0, every real of the record (parameters, R², signals, SSres, residuals) is NaN:
 //   a failed fit yields no numbers.
 //   4PL method: Levenberg–Marquardt on (a, b, ln c, d) with Marquardt's scaling and Nielsen's damping
-//   update. Start: a and d 5 % of the signal span beyond the lowest and highest signal (on the side of
-//   the lowest and highest concentration), b and ln c from the straight-line fit of
-//   ln((a − y) / (y − d)) against ln x. It has converged when a step moves a and d by at most 1e-10 of
-//   the signal span, b by at most 1e-10 · (1 + |b|) and ln c by at most 1e-10, or the fit is exact; if
-//   that takes more than 1,000 trial steps, or the result is not finite numbers with b ≠ 0 and a ≠ d,
-//   the status is 6.
+//   update. Start: for a series that rises with concentration, a 5 % of the signal span below the lowest
+//   signal and d 5 % above the highest (a falling one the other way round), b and ln c from the
+//   straight-line fit of ln((a − y) / (y − d)) against ln x. It has converged when a step moves a and d
+//   by at most 1e-10 of their starting distance, b by at most 1e-10 · (1 + |b|) and ln c by at most
+//   1e-10, or the fit is exact; if that takes more than 1,000 trial steps, or the result is not finite
+//   numbers with b ≠ 0 and a ≠ d, the status is 6.
 //   Returns 0, writing nothing, when: standards or out is 0; model > 2; standards_length is below 4 or
 //   differs from 4 + 16·n; out_capacity < 80 + 8·n. Degenerate data are not refused: they give a status.
 //
@@ -111,6 +112,7 @@ uint32_t fh_op_r(uint32_t gray, uint32_t gray_length, uint32_t width, uint32_t h
 //                     4 not invertible: the curve never takes this signal at a finite concentration
 //                       (4PL: signal at or beyond d, or beyond a; linear: slope 0); concentration NaN
 //                     8 the signal is NaN or infinite; concentration NaN, no other flag
+//     16 + 16k u32  0 (reserved)
 //   Signals outside the standards' range keep their concentration read off the extended curve (an
 //   extrapolation, flagged 1 or 2; a linear curve can give a negative one). A 4PL signal equal to a gives
 //   0. Linear: x = (y − intercept) / slope; 4PL: x = c · ((a − y) / (y − d))^(1 / b).
