@@ -25,6 +25,18 @@ void put_at(Bytes& bytes, size_t offset, Value value) {
   std::memcpy(bytes.data() + offset, &value, 4);
 }
 
+void put_u32(Bytes& bytes, uint32_t value) {
+  const size_t at = bytes.size();
+  bytes.resize(at + 4);
+  put_at(bytes, at, value);
+}
+
+void put_f64(Bytes& bytes, double value) {
+  const size_t at = bytes.size();
+  bytes.resize(at + 8);
+  std::memcpy(bytes.data() + at, &value, 8);
+}
+
 Bytes make_blot() {
   Bytes gray(size_t{kSide} * kSide);
   std::mt19937 random(96);
@@ -111,12 +123,33 @@ Bytes annular_settings() { return settings_record(fh::kAnnular, 0); }
 
 Bytes rolling_ball_settings(uint32_t radius) { return settings_record(fh::kRollingBall, radius); }
 
+Bytes curve_standards() {
+  const double concentrations[] = {1000, 500, 250, 125, 62.5, 31.25, 15.625, 7.8125};
+  const double signals[] = {2.893, 2.408, 1.620, 0.969, 0.535, 0.291, 0.176, 0.109};
+  Bytes record;
+  put_u32(record, 8);
+  for (int k = 0; k < 8; ++k) {
+    put_f64(record, concentrations[k]);
+    put_f64(record, signals[k]);
+  }
+  return record;
+}
+
+Bytes curve_samples(uint32_t count) {
+  Bytes record;
+  put_u32(record, count);
+  for (uint32_t k = 0; k < count; ++k) put_f64(record, 0.05 + 3.0 * k / count);
+  return record;
+}
+
 bool write_workloads(const std::string& directory) {
   return write_file(directory + "/gray.bin", blot_gray()) && write_file(directory + "/rgba.bin", blot_rgba()) &&
          write_file(directory + "/rois-96.bin", roi_records(96)) &&
          write_file(directory + "/rois-1024.bin", roi_records(1024)) &&
          write_file(directory + "/annular.bin", annular_settings()) &&
-         write_file(directory + "/rolling-ball-60.bin", rolling_ball_settings(60));
+         write_file(directory + "/rolling-ball-60.bin", rolling_ball_settings(60)) &&
+         write_file(directory + "/standards-8.bin", curve_standards()) &&
+         write_file(directory + "/samples-1024.bin", curve_samples(1024));
 }
 
 }  // namespace engine_bench

@@ -72,6 +72,35 @@ enum BackgroundMethod : uint32_t {
 // The `type` field of a result record: the engine always writes kSample.
 enum RoiType : uint32_t { kSample = 0 };
 
+// Standard-curve models of `fh_op_fit`; x is the concentration, y the background-corrected signal.
+enum CurveModel : uint32_t {
+  kLinear = 0,               // y = slope · x + intercept
+  kLinearThroughOrigin = 1,  // y = slope · x
+  kLogistic = 2,             // four-parameter logistic: y = d + (a − d) / (1 + (x / c)^b), b > 0, c > 0
+};
+constexpr uint32_t kCurveModelCount = 3;
+
+// The status of a fitted curve. `fh_op_fit` checks in the order kNotFinite, kConcentrationOutOfDomain,
+// kTooFewStandards, kFlatSignals, kNotMonotone, then fits; the first that applies is reported.
+enum FitStatus : uint32_t {
+  kFitted = 0,
+  kTooFewStandards = 1,           // fewer than 2 distinct concentrations (kLogistic: 4); an empty list
+  kNotFinite = 2,                 // a concentration or signal is NaN or infinite
+  kConcentrationOutOfDomain = 3,  // negative (linear models), zero or negative (kLogistic: log axis)
+  kFlatSignals = 4,               // every signal equal (kLogistic: every concentration's mean signal)
+  kNotMonotone = 5,               // kLogistic: ordered by concentration, the mean signals end where they
+                                  // began or step back by more than a tenth of their span
+  kNotConverged = 6,              // kLogistic: no minimum within the step limit; or the sums overflowed
+};
+
+// Flags of one sample read off a curve by `fh_op_invert` (bits).
+enum InversionFlag : uint32_t {
+  kBelowStandards = 1,   // signal below the lowest signal of the standards (concentration extrapolated)
+  kAboveStandards = 2,   // signal above the highest signal of the standards (concentration extrapolated)
+  kNotInvertible = 4,    // the curve never takes this signal at a finite concentration; concentration NaN
+  kSignalNotFinite = 8,  // the signal is NaN or infinite; concentration NaN, no other flag
+};
+
 // The optical density of a record for which it is not computed: this quiet NaN.
 constexpr uint32_t kNotComputedBits = 0x7FC00000u;
 
@@ -129,6 +158,47 @@ constexpr uint32_t kReserved = 48;          // kReservedBytes zero bytes
 constexpr uint32_t kReservedBytes = 8;
 constexpr uint32_t kBytes = 56;
 }  // namespace result_record
+
+// Standard curves: reals in these records are IEEE 754 double precision (8 bytes), so that a curve passes
+// from `fh_op_fit` to `fh_op_invert` without rounding. A value that does not apply is a quiet NaN.
+
+// One standard in the list that `fh_op_fit` reads.
+namespace standard_record {
+constexpr uint32_t kConcentration = 0;  // double
+constexpr uint32_t kSignal = 8;         // double
+constexpr uint32_t kBytes = 16;
+}  // namespace standard_record
+
+// The fitted curve written by `fh_op_fit`: a header of kHeaderBytes, then one residual per standard.
+// Unless the status is kFitted, every real in it is NaN: a failed fit yields no numbers.
+namespace curve_record {
+constexpr uint32_t kStatus = 0;      // unsigned 32-bit FitStatus
+constexpr uint32_t kModel = 4;       // unsigned 32-bit CurveModel, as requested
+constexpr uint32_t kCount = 8;       // unsigned 32-bit: number of standards n
+constexpr uint32_t kIterations = 12;  // unsigned 32-bit: accepted Levenberg–Marquardt steps (kLogistic)
+constexpr uint32_t kParameters = 16;  // 4 doubles: slope, intercept, NaN, NaN (linear); a, b, c, d (kLogistic)
+constexpr uint32_t kParameterCount = 4;
+constexpr uint32_t kRSquared = 48;  // double: 1 − SSres / SStot, SStot about the mean signal (every model)
+constexpr uint32_t kLowestSignal = 56;   // double: lowest signal among the standards
+constexpr uint32_t kHighestSignal = 64;  // double: highest signal among the standards
+constexpr uint32_t kResidualSumOfSquares = 72;  // double: SSres
+constexpr uint32_t kHeaderBytes = 80;
+constexpr uint32_t kResidualBytes = 8;  // then per standard, in order: observed − fitted signal (double)
+}  // namespace curve_record
+
+// One sample signal in the list that `fh_op_invert` reads.
+namespace sample_record {
+constexpr uint32_t kSignal = 0;  // double
+constexpr uint32_t kBytes = 8;
+}  // namespace sample_record
+
+// One sample's concentration in the list that `fh_op_invert` writes.
+namespace concentration_record {
+constexpr uint32_t kConcentration = 0;  // double: NaN when not invertible
+constexpr uint32_t kFlags = 8;          // unsigned 32-bit InversionFlag bits
+constexpr uint32_t kReserved = 12;      // unsigned 32-bit 0
+constexpr uint32_t kBytes = 16;
+}  // namespace concentration_record
 
 }  // namespace fh
 
@@ -207,5 +277,33 @@ uint32_t fh_op_q(uint32_t gray, uint32_t gray_length, uint32_t width, uint32_t h
 // Refuses (0): `gray` or `out` 0, `gray_length` ≠ width × height.
 FH_EXPORT(fh_op_r)
 uint32_t fh_op_r(uint32_t gray, uint32_t gray_length, uint32_t width, uint32_t height, uint32_t radius, uint32_t out);
+
+// Fits a standard curve (a CurveModel) to a list of standard_record by unweighted least squares in the
+// signal. Result: a curve_record of kHeaderBytes + 8 n bytes; returns its length. Degenerate standards are
+// not refused: they give a FitStatus other than kFitted and NaN for every real.
+// kLogistic: Levenberg–Marquardt on (a, b, ln c, d) with Marquardt's scaling and Nielsen's damping update.
+// Start: for a series rising with concentration, a 5 % of the signal span below the lowest signal and d
+// 5 % above the highest (a falling one the other way round), b and ln c from the straight-line fit of
+// ln((a − y) / (y − d)) against ln x. Converged when a step moves a and d by at most 1e-10 of their
+// starting distance, b by at most 1e-10 · (1 + |b|) and ln c by at most 1e-10, or the fit is exact; more
+// than 1,000 trial steps, or a result that is not finite with b ≠ 0 and a ≠ d, gives kNotConverged. A
+// fit ending with b < 0 is reported as the same curve with b > 0.
+// Refuses (0): `standards` or `out` 0; `model` ≥ kCurveModelCount; `standards_length` below 4 or not
+// 4 + 16 n; `out_capacity` below the result's length.
+FH_EXPORT(fh_op_fit)
+uint32_t fh_op_fit(uint32_t standards, uint32_t standards_length, uint32_t model, uint32_t out, uint32_t out_capacity);
+
+// Reads the concentration of each sample of a list of sample_record off a fitted curve (the first
+// kHeaderBytes of a curve_record; the residuals need not be passed). Result: a list of
+// concentration_record, one per sample in order, of 4 + 16 m bytes; returns its length. Signals outside the
+// standards' range keep the concentration read off the extended curve, flagged kBelowStandards or
+// kAboveStandards (a linear curve can give a negative one). Linear: x = (y − intercept) / slope;
+// kLogistic: x = c · ((a − y) / (y − d))^(1 / b), and a signal equal to a gives 0.
+// Refuses (0): `curve`, `samples` or `out` 0; `curve_length` below kHeaderBytes; a curve whose status is
+// not kFitted or whose model is unknown; `samples_length` below 4 or not 4 + 8 m; `out_capacity` below
+// the result's length.
+FH_EXPORT(fh_op_invert)
+uint32_t fh_op_invert(uint32_t curve, uint32_t curve_length, uint32_t samples, uint32_t samples_length, uint32_t out,
+                      uint32_t out_capacity);
 
 }  // extern "C"

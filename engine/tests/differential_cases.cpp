@@ -34,6 +34,8 @@ enum Operation : uint32_t {
   kQuantify,
   kBackground,
   kMembranePolarity,
+  kFit,
+  kInvert,
 };
 enum ArgumentKind : uint32_t { kLiteral, kBuffer, kOutput };
 
@@ -49,8 +51,9 @@ class CaseWriter {
     return static_cast<uint32_t>(buffers_.size() - 1);
   }
 
-  // Runs one native call with staged buffers and a canary-filled output block, and records it.
-  void run(Operation operation, const std::vector<Argument>& arguments, uint32_t output_size) {
+  // Runs one native call with staged buffers and a canary-filled output block, records it and returns the
+  // output block's bytes.
+  Bytes run(Operation operation, const std::vector<Argument>& arguments, uint32_t output_size) {
     std::vector<Block> staged;
     std::vector<uint32_t> values;
     Block output = engine_test::output_block(output_size);
@@ -74,6 +77,7 @@ class CaseWriter {
     const Bytes produced = output.bytes();
     cases_.insert(cases_.end(), produced.begin(), produced.end());
     ++case_count_;
+    return produced;
   }
 
   bool write(const char* path) const {
@@ -97,6 +101,7 @@ class CaseWriter {
   }
 
   uint32_t case_count() const { return case_count_; }
+  const Bytes& buffer(uint32_t index) const { return buffers_[index]; }
 
  private:
   static uint32_t call(Operation operation, const std::vector<uint32_t>& a) {
@@ -109,6 +114,8 @@ class CaseWriter {
       case kQuantify: return fh_op_q(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9], a[10]);
       case kBackground: return fh_op_r(a[0], a[1], a[2], a[3], a[4], a[5]);
       case kMembranePolarity: return fh_op_membrane_polarity(a[0], a[1], a[2], a[3]);
+      case kFit: return fh_op_fit(a[0], a[1], a[2], a[3], a[4]);
+      case kInvert: return fh_op_invert(a[0], a[1], a[2], a[3], a[4], a[5]);
     }
     return 0;
   }
@@ -218,6 +225,65 @@ Bytes roi_list(const Raster& raster, std::mt19937& random) {
   return bytes;
 }
 
+struct Series {
+  std::vector<double> concentrations, signals;
+};
+
+// Standards on a four-parameter logistic (b < 0 included) or a line, in dilution steps with replicates,
+// with normal noise relative to the signal span, in shuffled order.
+Series standard_series(bool logistic, std::mt19937& random) {
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  const double a = unit(random) * 50 - 10, d = a + (unit(random) * 2 - 1) * 200;
+  const double b = (unit(random) < 0.2 ? -1 : 1) * (0.4 + unit(random) * 3), c = std::pow(10.0, unit(random) * 6 - 3);
+  const double slope = (unit(random) * 2 - 1) * 30, intercept = unit(random) * 20 - 10;
+  const double step = 1.5 + unit(random) * 3, first = c / std::pow(step, 2 + unit(random) * 3);
+  const int levels = 2 + static_cast<int>(random() % 10), replicates = 1 + static_cast<int>(random() % 3);
+  std::normal_distribution<double> noise(0.0, unit(random) < 0.2 ? 0.0 : 0.002 + unit(random) * 0.05);
+  Series series;
+  for (int level = 0; level < levels; ++level) {
+    const double x = logistic ? first * std::pow(step, level) : level * (1 + unit(random));
+    const double y = logistic ? d + (a - d) / (1 + std::pow(x / c, b)) : slope * x + intercept;
+    for (int r = 0; r < replicates; ++r) {
+      series.concentrations.push_back(x);
+      series.signals.push_back(y + noise(random) * (logistic ? std::abs(a - d) : std::abs(slope) * levels + 1));
+    }
+  }
+  for (size_t i = series.signals.size(); i > 1; --i) {
+    const size_t j = random() % i;
+    std::swap(series.concentrations[i - 1], series.concentrations[j]);
+    std::swap(series.signals[i - 1], series.signals[j]);
+  }
+  return series;
+}
+
+Bytes standards_record(const Series& series) {
+  Bytes bytes;
+  engine_test::write_u32(bytes, static_cast<uint32_t>(series.concentrations.size()));
+  for (size_t k = 0; k < series.concentrations.size(); ++k) {
+    engine_test::write_f64(bytes, series.concentrations[k]);
+    engine_test::write_f64(bytes, series.signals[k]);
+  }
+  return bytes;
+}
+
+// Signals across and beyond the standards' range, and ones that are not numbers.
+Bytes samples_record(const Series& series, std::mt19937& random) {
+  double low = 0, high = 1;
+  if (!series.signals.empty()) {
+    low = *std::min_element(series.signals.begin(), series.signals.end());
+    high = *std::max_element(series.signals.begin(), series.signals.end());
+  }
+  const double span = high - low;
+  std::uniform_real_distribution<double> across(low - span, high + span);
+  std::vector<double> signals = {low, high, std::numeric_limits<double>::quiet_NaN(),
+                                 std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+  for (int i = 0; i < 60; ++i) signals.push_back(across(random));
+  Bytes bytes;
+  engine_test::write_u32(bytes, static_cast<uint32_t>(signals.size()));
+  for (double signal : signals) engine_test::write_f64(bytes, signal);
+  return bytes;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -298,6 +364,35 @@ int main(int argc, char** argv) {
                {buffer(writer.add_buffer(photo.gray)), literal(pixels), literal(photo.width), literal(photo.height)}, 4);
   }
 
+  // Standard curves: fits of generated and degenerate series under every model, and each fitted curve
+  // read off at samples.
+  std::vector<Series> series;
+  for (int i = 0; i < 60; ++i) series.push_back(standard_series(i % 3 != 0, random));
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  series.push_back({{1, 2, 4, 8, 16, 32, 64}, {0, 1, 2, 3, 4, 5, 6}});        // no 4PL minimum
+  series.push_back({{1, 2, 4, 8, 16, 32}, {0.1, 0.5, 1.5, 2.5, 1.8, 1.0}});  // not monotone
+  series.push_back({{0, 1, 2, 4, 8}, {0.1, 0.2, 0.5, 1, 2}});               // a blank
+  series.push_back({{1, 2, 3}, {5, 5, 5}});
+  series.push_back({{1, nan, 3}, {1, 2, 3}});
+  series.push_back({{}, {}});
+  for (const Series& standards : series) {
+    const Bytes record = standards_record(standards);
+    const uint32_t standards_buffer = writer.add_buffer(record);
+    const uint32_t samples_buffer = writer.add_buffer(samples_record(standards, random));
+    const auto capacity = static_cast<uint32_t>(80 + 8 * standards.concentrations.size());
+    for (uint32_t model = 0; model <= 2; ++model) {
+      const Bytes curve = writer.run(kFit, {buffer(standards_buffer), literal(static_cast<uint32_t>(record.size())),
+                                            literal(model), out, literal(capacity)},
+                                     capacity);
+      if (engine_test::read_u32(curve.data()) != 0) continue;
+      const uint32_t curve_buffer = writer.add_buffer(curve);
+      const uint32_t sample_count = engine_test::read_u32(writer.buffer(samples_buffer).data());
+      writer.run(kInvert,
+                 {buffer(curve_buffer), literal(capacity), buffer(samples_buffer), literal(4 + 8 * sample_count), out,
+                  literal(4 + 16 * sample_count)},
+                 4 + 16 * sample_count);
+    }
+  }
   if (!writer.write(argv[1])) {
     std::perror(argv[1]);
     return 1;

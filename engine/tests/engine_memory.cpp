@@ -44,6 +44,12 @@ float read_f32(const uint8_t* p) {
   return value;
 }
 
+double read_f64(const uint8_t* p) {
+  double value;
+  std::memcpy(&value, p, 8);
+  return value;
+}
+
 uint32_t float_bits(float value) {
   uint32_t bits;
   std::memcpy(&bits, &value, 4);
@@ -61,5 +67,11 @@ void write_u32(std::vector<uint8_t>& bytes, uint32_t value) {
 }
 
 void write_f32(std::vector<uint8_t>& bytes, float value) { write_u32(bytes, float_bits(value)); }
+
+void write_f64(std::vector<uint8_t>& bytes, double value) {
+  const size_t at = bytes.size();
+  bytes.resize(at + 8);
+  std::memcpy(bytes.data() + at, &value, 8);
+}
 
 }  // namespace engine_test

@@ -50,8 +50,10 @@ uint32_t read_u32(const uint8_t* p);
 float read_f32(const uint8_t* p);
 void put_u32(uint8_t* p, uint32_t value);
 void put_f32(uint8_t* p, float value);
+double read_f64(const uint8_t* p);
 void write_u32(std::vector<uint8_t>& bytes, uint32_t value);
 void write_f32(std::vector<uint8_t>& bytes, float value);
+void write_f64(std::vector<uint8_t>& bytes, double value);
 uint32_t float_bits(float value);
 
 }  // namespace engine_test
