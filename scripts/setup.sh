@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 packages=(
   cmake ninja-build g++ pkg-config                      # native build
   clang-14 lld-14                                       # the engine's WebAssembly module
-  libfuzzer-14-dev libclang-rt-14-dev                   # fuzz targets (libFuzzer, sanitizers)
+  libclang-rt-14-dev                                    # libFuzzer and the sanitizers of the fuzz targets
   libgtest-dev libbenchmark-dev                         # engine and host tests, benchmarks
   libwebkit2gtk-4.1-dev libglib2.0-dev-bin              # the desktop host's window and web view
   libbrotli-dev libsodium-dev nlohmann-json3-dev        # embedded assets, signatures, JSON

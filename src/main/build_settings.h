@@ -12,6 +12,7 @@ struct BuildSettings {
   std::string_view update_public_key;  // Base64 of the minisign public-key file releases are signed with
   std::string_view update_trusted_ca_file;  // certificate authorities trusted instead of the system's; empty for those
   unsigned update_stall_seconds;            // a transfer receiving nothing for this long fails
+  unsigned update_timeout_seconds;          // a transfer that has not ended after this long fails
 };
 
 const BuildSettings& build_settings();

@@ -71,7 +71,8 @@ int main(int argc, char** argv) {
           .current_version = std::string(settings.version),
           .target = maculon::running_target(),
           .https = {.trusted_ca_file = std::string(settings.update_trusted_ca_file),
-                    .stall_timeout = std::chrono::seconds(settings.update_stall_seconds)},
+                    .stall_timeout = std::chrono::seconds(settings.update_stall_seconds),
+                    .total_timeout = std::chrono::seconds(settings.update_timeout_seconds)},
       },
       resources, maculon::create_package_installer(program, [] { std::_Exit(0); }));
   maculon::add_updater_commands(router, updater);

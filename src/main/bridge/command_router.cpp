@@ -14,6 +14,25 @@ Channel CommandContext::channel(std::string_view name) const {
   return Channel(id->get<uint64_t>(), sender_);
 }
 
+bool json_depth_within(std::string_view text, int max_depth) {
+  int depth = 0;
+  bool in_string = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_string) {
+      if (c == '\\') ++i;
+      else if (c == '"') in_string = false;
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > max_depth) return false;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return true;
+}
+
 void CommandRouter::add(std::string command, Handler handler) { handlers_[std::move(command)] = std::move(handler); }
 
 std::set<std::string> CommandRouter::command_names() const {
@@ -30,6 +49,9 @@ void CommandRouter::dispatch(std::string_view window_label, std::string_view mes
                              const ChannelSender& channels) const {
   auto refuse = [&](const std::string& why) { reply(CommandOutcome{false, nullptr, why}); };
 
+  if (message.size() > kMaxBridgeMessageBytes || !json_depth_within(message, kMaxBridgeMessageDepth)) {
+    return refuse("malformed bridge message");
+  }
   Json call = Json::parse(message, nullptr, /*allow_exceptions=*/false);
   if (call.is_discarded() || !call.is_object()) return refuse("malformed bridge message");
   const auto name = call.find("cmd");

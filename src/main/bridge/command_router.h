@@ -73,8 +73,10 @@ class CommandRouter {
   std::set<std::string> command_names() const;
 
   // Checks one bridge message ({"cmd": name, "args": object}) from a window and runs its command
-  // through the runner; `reply` is called exactly once. A malformed message, an unknown or ungranted
-  // command, or a window that is not known is refused at once and nothing runs.
+  // through the runner; `reply` is called exactly once. A malformed message (including one longer
+  // than kMaxBridgeMessageBytes or nested deeper than kMaxBridgeMessageDepth, refused before it is
+  // read), an unknown or ungranted command, or a window that is not known is refused at once and
+  // nothing runs.
   void dispatch(std::string_view window_label, std::string_view message, const Reply& reply,
                 const ChannelSender& channels) const;
 
@@ -83,6 +85,14 @@ class CommandRouter {
   std::map<std::string, Handler, std::less<>> handlers_;
   std::map<std::string, std::set<std::string, std::less<>>, std::less<>> grants_;
 };
+
+// Bounds of a bridge message: the page's commands take a few small arguments.
+inline constexpr size_t kMaxBridgeMessageBytes = 1 << 20;
+inline constexpr int kMaxBridgeMessageDepth = 32;
+
+// Whether the JSON text `text` nests arrays and objects at most `max_depth` deep; a linear scan that
+// reads nothing into memory (brackets inside strings do not count).
+bool json_depth_within(std::string_view text, int max_depth);
 
 // The page-side marker of a channel argument: {"__channel": <id>}.
 inline constexpr const char* kChannelKey = "__channel";

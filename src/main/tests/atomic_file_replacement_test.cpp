@@ -32,6 +32,13 @@ class AtomicFileReplacementTest : public ::testing::Test {
   static std::span<const uint8_t> bytes(const std::string& text) {
     return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
   }
+  // Writes `text` beside `target` in two pieces and puts it in the target's place.
+  static void replace(const fs::path& target, const std::string& text) {
+    ReplacementFile file(target);
+    file.append(bytes(text.substr(0, text.size() / 2)));
+    file.append(bytes(text.substr(text.size() / 2)));
+    file.replace_target();
+  }
   size_t entries_in_folder() const {
     return static_cast<size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
   }
@@ -44,7 +51,7 @@ TEST_F(AtomicFileReplacementTest, PutsTheNewBytesInPlaceWithTheOldPermissionsAnd
   const std::string new_program = "new program" + std::string(100000, '\x7f');
   struct stat before;
   ASSERT_EQ(::stat(program.c_str(), &before), 0);
-  replace_file_atomically(program, bytes(new_program));
+  replace(program, new_program);
   EXPECT_EQ(test::read_text(program), new_program);
   EXPECT_EQ(fs::status(program).permissions(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
   struct stat after;
@@ -56,7 +63,7 @@ TEST_F(AtomicFileReplacementTest, PutsTheNewBytesInPlaceWithTheOldPermissionsAnd
 TEST_F(AtomicFileReplacementTest, AnOpenCopyOfTheOldProgramKeepsItsBytes) {
   // A running program keeps its file open; it must not see the new bytes.
   std::ifstream running(program, std::ios::binary);
-  replace_file_atomically(program, bytes("new program"));
+  replace(program, "new program");
   std::string seen((std::istreambuf_iterator<char>(running)), std::istreambuf_iterator<char>());
   EXPECT_EQ(seen, "old program");
 }
@@ -64,7 +71,7 @@ TEST_F(AtomicFileReplacementTest, AnOpenCopyOfTheOldProgramKeepsItsBytes) {
 TEST_F(AtomicFileReplacementTest, FailsWithoutTouchingTheProgramWhenItsFolderIsNotWritable) {
   if (::geteuid() == 0) GTEST_SKIP() << "the superuser writes into any folder";
   fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
-  EXPECT_THROW(replace_file_atomically(program, bytes("new program")), UpdateError);
+  EXPECT_THROW(replace(program, "new program"), UpdateError);
   fs::permissions(folder, fs::perms::owner_all);
   EXPECT_EQ(test::read_text(program), "old program");
   EXPECT_EQ(entries_in_folder(), 1u);
@@ -78,7 +85,7 @@ TEST_F(AtomicFileReplacementTest, FailsWithoutTouchingTheProgramWhenTheNewBytesC
   struct rlimit small = limit;
   small.rlim_cur = 4096;
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  EXPECT_THROW(replace_file_atomically(program, bytes(std::string(100000, 'n'))), UpdateError);
+  EXPECT_THROW(replace(program, std::string(100000, 'n')), UpdateError);
   ::setrlimit(RLIMIT_FSIZE, &limit);
   std::signal(SIGXFSZ, previous_handler);
   EXPECT_EQ(test::read_text(program), "old program");
@@ -88,13 +95,24 @@ TEST_F(AtomicFileReplacementTest, FailsWithoutTouchingTheProgramWhenTheNewBytesC
 TEST_F(AtomicFileReplacementTest, FailsWhenTheNewFileCannotTakeThePlaceOfTheOld) {
   const fs::path occupied = folder / "occupied";
   fs::create_directories(occupied / "inside");
-  EXPECT_THROW(replace_file_atomically(occupied, bytes("new program")), UpdateError);
+  EXPECT_THROW(replace(occupied, "new program"), UpdateError);
   EXPECT_TRUE(fs::is_directory(occupied / "inside"));
   EXPECT_EQ(entries_in_folder(), 2u);
 }
 
+TEST_F(AtomicFileReplacementTest, ANewFileDroppedUnusedLeavesNothingBehind) {
+  {
+    ReplacementFile file(program);
+    file.append(bytes("half a program"));
+    EXPECT_EQ(file.path().parent_path(), folder);  // beside the program, so that the rename is atomic
+    EXPECT_EQ(entries_in_folder(), 2u);
+  }
+  EXPECT_EQ(test::read_text(program), "old program");
+  EXPECT_EQ(entries_in_folder(), 1u);
+}
+
 TEST_F(AtomicFileReplacementTest, FailsWhenThereIsNoProgramToReplace) {
-  EXPECT_THROW(replace_file_atomically(folder / "missing", bytes("new program")), UpdateError);
+  EXPECT_THROW(replace(folder / "missing", "new program"), UpdateError);
   EXPECT_EQ(entries_in_folder(), 1u);
 }
 

@@ -90,6 +90,27 @@ TEST_F(CommandRouterTest, RefusesBadMessagesAndUngrantedCommandsWithoutRunningAn
   EXPECT_EQ(call("main", R"({"cmd":"plugin:test|hidden"})").error, "plugin:test|hidden not allowed for window main");
 }
 
+TEST_F(CommandRouterTest, RefusesMessagesBeyondTheBoundsBeforeReadingThem) {
+  auto nested = [](int depth) {
+    return R"({"cmd":"plugin:test|echo","args":{"a":)" + std::string(depth, '[') + std::string(depth, ']') + "}}";
+  };
+  const std::string refused[] = {
+      nested(150000),
+      nested(kMaxBridgeMessageDepth - 1),  // with the message and its arguments, one level too deep
+      R"({"cmd":"plugin:test|echo","args":{"a":")" + std::string(kMaxBridgeMessageBytes, 'x') + R"("}})",
+  };
+  for (const std::string& message : refused) {
+    const CommandOutcome outcome = call("main", message);
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.error, "malformed bridge message");
+  }
+  EXPECT_EQ(handler_calls, 0);
+  // Within the bounds; brackets inside texts are not nesting.
+  EXPECT_TRUE(call("main", nested(kMaxBridgeMessageDepth - 2)).ok);
+  const std::string brackets = R"({"cmd":"plugin:test|echo","args":{"a":"[[[[\"{{{{)" + std::string(100, '[') + R"("}})";
+  EXPECT_TRUE(call("main", brackets).ok);
+}
+
 TEST_F(CommandRouterTest, ReportsTheCommandsErrorText) {
   const CommandOutcome outcome = call("main", R"({"cmd":"plugin:test|fail"})");
   EXPECT_FALSE(outcome.ok);

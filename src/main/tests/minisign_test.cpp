@@ -68,6 +68,27 @@ TEST_F(MinisignTest, AcceptsBothFormsMadeByMinisignWithTheReleaseKey) {
   }
 }
 
+TEST_F(MinisignTest, VerifiesAFileInBothFormsAndReturnsTheTrustedComment) {
+  const std::string big_text = std::string(3 << 20, 'q') + "end";  // more than one piece of reading
+  const std::filesystem::path big_file = message_file.string() + ".big";
+  test::write_bytes(big_file, big_text);
+  for (const SignatureForm form : {SignatureForm::kPrehashed, SignatureForm::kPlain}) {
+    const std::string signature = test::sign(big_file, "release", form, "version:0.3.0");
+    EXPECT_EQ(verify_minisign_file(big_file, signature, release_key, big_text.size()), "version:0.3.0");
+    EXPECT_EQ(verify_minisign({reinterpret_cast<const uint8_t*>(big_text.data()), big_text.size()}, signature,
+                              release_key),
+              "version:0.3.0");
+    EXPECT_THROW(verify_minisign_file(message_file, signature, release_key, big_text.size()), UpdateError);
+    EXPECT_THROW(verify_minisign_file(big_file.string() + ".missing", signature, release_key, big_text.size()),
+                 UpdateError);
+  }
+  // The plain form signs the message itself, which must then fit in memory.
+  const std::string plain = test::sign(big_file, "release", SignatureForm::kPlain, "version:0.3.0");
+  EXPECT_THROW(verify_minisign_file(big_file, plain, release_key, big_text.size() - 1), UpdateError);
+  std::filesystem::remove(big_file);
+  std::filesystem::remove(big_file.string() + ".minisig");
+}
+
 TEST_F(MinisignTest, RefusesAnotherKeysSignatureAChangedMessageAndAChangedTrustedComment) {
   for (const SignatureForm form : {SignatureForm::kPrehashed, SignatureForm::kPlain}) {
     const std::string theirs = test::sign(message_file, "other", form);

@@ -1,19 +1,39 @@
 // Drives the real program through WebKitWebDriver, in a home folder of its own (a fresh persistent
-// store, cache and download folder) that outlives restarts of the program and is removed by close().
+// store, cache, download folder and a stand-in for the user's browser) that outlives restarts of the
+// program and is removed by close().
 import { spawn } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
+// The user's browser, as the desktop finds it: a handler of web addresses that writes the address it
+// was given to `home`/opened-in-browser.
+function fakeBrowser(home) {
+  mkdirSync(join(home, 'data', 'applications'), { recursive: true });
+  mkdirSync(join(home, 'config'), { recursive: true });
+  writeFileSync(join(home, 'data', 'applications', 'maculon-test-browser.desktop'), `[Desktop Entry]
+Type=Application
+Name=Test browser
+Exec=/bin/sh -c 'printf %s "$1" > "${join(home, 'opened-in-browser')}"' browser %u
+MimeType=x-scheme-handler/http;x-scheme-handler/https;
+`);
+  writeFileSync(join(home, 'config', 'mimeapps.list'), `[Default Applications]
+x-scheme-handler/http=maculon-test-browser.desktop
+x-scheme-handler/https=maculon-test-browser.desktop
+`);
+}
+
 export function startDriver(program) {
   const home = mkdtempSync(join(tmpdir(), 'maculon-driven-'));
+  fakeBrowser(home);
   const environment = {
     ...process.env,
     HOME: home,
     XDG_DATA_HOME: join(home, 'data'),
     XDG_CACHE_HOME: join(home, 'cache'),
+    XDG_CONFIG_HOME: join(home, 'config'),
     MESA_SHADER_CACHE_DISABLE: 'true',
   };
   const port = 40000 + Math.floor(Math.random() * 10000);

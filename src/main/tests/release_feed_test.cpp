@@ -80,5 +80,20 @@ TEST(ReleaseFeedTest, NamesTheRunningTargetAsOsAndArchitecture) {
 #endif
 }
 
+TEST(ReleaseFeedTest, TheSignaturesTrustedCommentNamesTheSignedVersion) {
+  const std::pair<const char*, std::optional<std::string>> cases[] = {
+      {"version:0.3.0", "0.3.0"},
+      {"timestamp:1700000000\tfile:maculon\tversion:1.0.0-rc.1+7", "1.0.0-rc.1+7"},
+      {"file:maculon version:0.3.0 hashed", "0.3.0"},
+      {"timestamp:1700000000\tfile:maculon\thashed", std::nullopt},  // minisign's own comment
+      {"", std::nullopt},
+      {"version:0.3.0 version:0.1.0", std::nullopt},  // which one?
+      {"release version 0.3.0", std::nullopt},
+      {"file:version:0.3.0", std::nullopt},
+      {"version:", ""},
+  };
+  for (const auto& [comment, version] : cases) EXPECT_EQ(signed_release_version(comment), version) << comment;
+}
+
 }  // namespace
 }  // namespace maculon

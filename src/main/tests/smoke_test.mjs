@@ -1,10 +1,11 @@
 // Starts the real program under WebKitWebDriver (inside Xvfb) and checks the running window: the page
 // draws the workbench and its engine gets ready under the content security policy, the host answers
-// with the policy and the page document, the bridge refuses what is not granted, and the theme
-// survives a restart of the program; alerts, the clipboard and downloads work in the real window.
+// with the policy and the page document, the bridge refuses what is not granted or too deep, and the
+// theme survives a restart of the program; alerts, the clipboard and downloads work in the real window,
+// whatever name the page suggests, and a download that cannot be saved tells the page.
 //
 // usage: node smoke_test.mjs PATH_TO_MACULON   (needs DISPLAY, e.g. under xvfb-run)
-import { existsSync, readFileSync } from 'node:fs';
+import { existsSync, readFileSync, readdirSync, renameSync, symlinkSync, unlinkSync } from 'node:fs';
 import { join } from 'node:path';
 import { sleep, startDriver } from './program_driver.mjs';
 
@@ -102,6 +103,95 @@ try {
       await sleep(200);
       expectEqual(readFileSync(join(folder, name), 'utf8'), csv, name);
     }
+  });
+
+  await check('a message nested 150,000 levels deep is refused and the bridge still answers', async () => {
+    await run(session, `const deep = '{"cmd":"plugin:updater|check","args":{"a":' + '['.repeat(150000) + ']'.repeat(150000) + '}}';
+      window.webkit.messageHandlers.maculon.postMessage('999999\\n' + deep);`);
+    await sleep(500);
+    const outcome = await runAsync(session, `const done = arguments[arguments.length - 1];
+      window.maculonHost.invoke('plugin:shell|open', {}).then((r) => done(['ok', r]), (e) => done(['error', e]));`);
+    expectEqual(outcome, ['error', 'plugin:shell|open not allowed for window main'], 'outcome after the deep message');
+  });
+
+  const saveDownload = (name) => run(session, `window.maculonDownloadFailures ??= [];
+    if (!window.maculonListens) {
+      window.maculonListens = true;
+      window.addEventListener('maculon:download-failed', (event) => window.maculonDownloadFailures.push(event.detail));
+    }
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob(['x'], { type: 'text/csv;charset=utf-8' }));
+    link.download = ${JSON.stringify(name)};
+    document.body.append(link);
+    link.click();
+    link.remove();`);
+  const waitForFile = async (folder, test, what) => {
+    const deadline = Date.now() + 10000;
+    while (Date.now() < deadline) {
+      const found = existsSync(folder) && readdirSync(folder).find(test);
+      if (found) return found;
+      await sleep(100);
+    }
+    throw new Error(`no file ${what} in ${folder}: ${existsSync(folder) ? readdirSync(folder).join(', ') : 'no folder'}`);
+  };
+
+  await check('names too long for the file system are cut keeping the extension; control characters go', async () => {
+    const folder = join(home, 'Downloads');
+    const long = '報'.repeat(120) + '.csv';  // 364 bytes
+    await saveDownload(long);
+    const saved = await waitForFile(folder, (name) => name.startsWith('報報') && name.endsWith('.csv'), 'for the long name');
+    expectEqual([Buffer.byteLength(saved) <= 255, Buffer.byteLength(saved) >= 250], [true, true], `length of ${saved}`);
+    // The web view drops a name with a line break; what the link holds is saved all the same, and the
+    // window keeps the page.
+    await saveDownload('line\r\nbreak.csv');
+    await waitForFile(folder, (name) => name === 'download', 'for the name with a line break');
+    expectEqual(await run(session, 'return [document.title, location.href]'), ['Maculon', 'maculon://localhost/index.html'], 'the page');
+  });
+
+  await check('a download that cannot be saved tells the page', async () => {
+    const folder = join(home, 'Downloads');
+    renameSync(folder, `${folder}.kept`);
+    symlinkSync('Downloads', folder);  // a link to itself: the folder cannot be examined
+    try {
+      await saveDownload('maculon-analysis.csv');
+      await waitFor(session, 'return window.maculonDownloadFailures.length > 0', 'the page hears of the failure');
+      const [failure] = await run(session, 'return window.maculonDownloadFailures');
+      expectEqual(failure.fileName, 'maculon-analysis.csv', 'the failed name');
+      if (typeof failure.reason !== 'string' || failure.reason === '') throw new Error(`no reason in ${JSON.stringify(failure)}`);
+      expectEqual(await run(session, 'return document.title'), 'Maculon', 'the window still runs');
+    } finally {
+      unlinkSync(folder);
+      renameSync(`${folder}.kept`, folder);
+    }
+  });
+
+  await check('the window shows its own origin only; web links the user clicks open in the browser', async () => {
+    const opened = join(home, 'opened-in-browser');
+    const page = 'return [location.href, typeof window.maculonHost]';
+    const own = ['maculon://localhost/index.html', 'object'];
+    for (const elsewhere of ['https://example.invalid/', 'file:///etc/hostname', 'data:text/html,<p>x</p>', 'about:blank']) {
+      await run(session, `location.href = ${JSON.stringify(elsewhere)}`);
+      await sleep(400);
+      expectEqual(await run(session, page), own, `after a navigation to ${elsewhere}`);
+    }
+    await run(session, `window.open('https://example.invalid/'); window.open('maculon://localhost/index.html');
+      const link = document.createElement('a');
+      link.id = 'web-link';
+      link.href = 'https://example.invalid/manual';
+      link.target = '_blank';
+      link.textContent = 'manual';
+      document.body.prepend(link);
+      link.click();`);
+    await sleep(400);
+    expectEqual((await webdriver('GET', `/session/${session}/window/handles`)).length, 1, 'windows');
+    expectEqual([existsSync(opened), await run(session, page)], [false, own], 'after links the user did not click');
+    const link = await webdriver('POST', `/session/${session}/element`, { using: 'css selector', value: '#web-link' });
+    await webdriver('POST', `/session/${session}/element/${Object.values(link)[0]}/click`, {});
+    const deadline = Date.now() + 10000;
+    while (!existsSync(opened) && Date.now() < deadline) await sleep(100);
+    expectEqual([existsSync(opened) && readFileSync(opened, 'utf8'), await run(session, page)],
+      ['https://example.invalid/manual', own], 'after the user clicked the link');
+    await run(session, "document.getElementById('web-link').remove()");
   });
 
   await check('the theme survives a restart of the program', async () => {

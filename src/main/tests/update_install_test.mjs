@@ -1,6 +1,7 @@
 // Installs a newer release into a copy of the program under WebKitWebDriver (inside Xvfb), from a
-// release host on loopback: a release signed with another key is refused and leaves the program as it
-// was; a release signed with the release key replaces the program, which restarts as the new version.
+// release host on loopback: a release signed with another key, or with the release key for another
+// version than the feed offers, is refused and leaves the program as it was; a release signed with the
+// release key for the offered version replaces the program, which restarts as the new version.
 //
 // usage: node update_install_test.mjs PROGRAM NEXT_PROGRAM FIXTURES PORT MINISIGN
 import { execFileSync, spawn } from 'node:child_process';
@@ -19,8 +20,10 @@ chmodSync(installed, 0o755);
 const original = readFileSync(installed);
 copyFileSync(nextProgram, join(site, 'maculon'));
 
-function signature(key) {
-  execFileSync(minisign, ['-S', '-s', join(fixtures, `${key}.key`), '-m', join(site, 'maculon'), '-x', join(site, `${key}.minisig`)], { stdio: 'ignore' });
+// Signs the package as the release `version`, as the README's release signing command does.
+function signature(key, version = '0.3.0') {
+  execFileSync(minisign, ['-S', '-s', join(fixtures, `${key}.key`), '-m', join(site, 'maculon'), '-x', join(site, `${key}.minisig`),
+    '-t', `version:${version}`], { stdio: 'ignore' });
   return readFileSync(join(site, `${key}.minisig`)).toString('base64');
 }
 function publish(signatureText) {
@@ -60,16 +63,24 @@ function installedProcesses() {
 try {
   await withTimeout(new Promise((resolve) => host.stdout.once('data', resolve)), 10000);
 
-  publish(signature('other'));
-  let session = await driver.startProgram();
-  await driver.waitFor(session, statusIs('available'), 'an update is offered');
-  await run(session, "document.querySelector('.update-banner button').click()");
-  await driver.waitFor(session, statusIs('error'), 'the install fails');
-  const button = await run(session, "const b = document.querySelector('.update-banner button'); return [b.disabled, b.textContent]");
-  check('a release signed with another key is refused and the banner offers it again',
-    JSON.stringify(button) === JSON.stringify([false, '安裝並重啟']) && original.equals(readFileSync(installed)),
-    JSON.stringify(button));
-  await driver.request('DELETE', `/session/${session}`);
+  let session;
+  const refusals = [
+    ['a release signed with another key', signature('other')],
+    ['a release signed with the release key as an older version', signature('release', '0.1.0')],
+  ];
+  for (const [what, refused] of refusals) {
+    publish(refused);
+    session = await driver.startProgram();
+    await driver.waitFor(session, statusIs('available'), 'an update is offered');
+    await run(session, "document.querySelector('.update-banner button').click()");
+    await driver.waitFor(session, statusIs('error'), 'the install fails');
+    const button = await run(session, "const b = document.querySelector('.update-banner button'); return [b.disabled, b.textContent]");
+    check(`${what} is refused, the program is unchanged and the banner offers it again`,
+      JSON.stringify(button) === JSON.stringify([false, '安裝並重啟']) && original.equals(readFileSync(installed)) &&
+        readdirSync(join(work, 'installed')).length === 1,
+      `${JSON.stringify(button)}, ${readdirSync(join(work, 'installed'))}`);
+    await driver.request('DELETE', `/session/${session}`);
+  }
 
   publish(signature('release'));
   session = await driver.startProgram();

@@ -99,24 +99,29 @@ class UpdateLoopbackTest : public ::testing::Test {
         .dump();
   }
 
-  static std::string signature_of(const std::string& file, const std::string& key = "release",
+  // The signature of `file` for the release `version`, named in its trusted comment.
+  static std::string signature_of(const std::string& file, const std::string& version, const std::string& key = "release",
                                   test::SignatureForm form = test::SignatureForm::kPrehashed) {
-    return test::sign(root / "site" / file, key, form);
+    return test::sign(root / "site" / file, key, form, "timestamp:1700000000\tfile:" + file + "\tversion:" + version);
   }
 
-  std::unique_ptr<Updater> updater_for(const std::string& endpoint, std::string ca = "authority") {
+  std::unique_ptr<Updater> updater_for(const std::string& endpoint, std::string ca = "authority",
+                                       std::chrono::milliseconds total_timeout = 60s) {
     return std::make_unique<Updater>(
         UpdaterConfig{.endpoint = endpoint,
                       .public_key = test::public_key("release"),
                       .current_version = "0.2.0",
                       .target = running_target(),
-                      .https = {.trusted_ca_file = test::fixture(ca + ".pem").string(), .stall_timeout = 1500ms}},
+                      .https = {.trusted_ca_file = test::fixture(ca + ".pem").string(),
+                                 .stall_timeout = 1500ms,
+                                 .total_timeout = total_timeout}},
         resources, create_package_installer(program, [] { FAIL() << "nothing may end the program here"; }));
   }
 
   // Checks `endpoint`, expecting an update, and installs it; the installer's error, if any.
-  std::optional<std::string> check_and_install(const std::string& endpoint) {
-    auto updater = updater_for(endpoint);
+  std::optional<std::string> check_and_install(const std::string& endpoint,
+                                               std::chrono::milliseconds total_timeout = 60s) {
+    auto updater = updater_for(endpoint, "authority", total_timeout);
     const Json update = updater->check();
     EXPECT_TRUE(update.is_object()) << endpoint;
     if (!update.is_object()) return "no update";
@@ -143,7 +148,7 @@ class UpdateLoopbackTest : public ::testing::Test {
 
 TEST_F(UpdateLoopbackTest, ANewerReleaseIsOfferedDownloadedVerifiedAndInstalled) {
   const std::string endpoint =
-      publish("newer.json", feed_for("0.3.0", host->url("package.bin"), signature_of("package.bin")));
+      publish("newer.json", feed_for("0.3.0", host->url("package.bin"), signature_of("package.bin", "0.3.0")));
   auto updater = updater_for(endpoint);
   const Json update = updater->check();
   ASSERT_TRUE(update.is_object());
@@ -153,8 +158,16 @@ TEST_F(UpdateLoopbackTest, ANewerReleaseIsOfferedDownloadedVerifiedAndInstalled)
   EXPECT_EQ(update["body"], "notes of 0.3.0");
   EXPECT_EQ(update["rawJson"], Json::parse(test::read_text(root / "site" / "newer.json")));
 
-  updater->download_and_install(update["rid"].get<uint32_t>(), [&](const Json& event) { events.push_back(event); });
+  // The package arrives in a file of its own beside the program, not in memory.
+  size_t most_entries = 0;
+  updater->download_and_install(update["rid"].get<uint32_t>(), [&](const Json& event) {
+    events.push_back(event);
+    most_entries = std::max<size_t>(most_entries, std::distance(fs::directory_iterator(root / "installed"),
+                                                                fs::directory_iterator()));
+  });
+  EXPECT_EQ(most_entries, 2u);
   EXPECT_EQ(test::read_bytes(program), test::read_bytes(root / "site" / "package.bin"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(root / "installed"), fs::directory_iterator()), 1);
   EXPECT_EQ(fs::status(program).permissions(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
 
   ASSERT_GE(events.size(), 3u);
@@ -172,11 +185,11 @@ TEST_F(UpdateLoopbackTest, TopLevelPackagesPlainSignaturesRedirectsAndSlowDownlo
   // A slow download takes longer than the stall time-out in all but never stops moving.
   const std::pair<const char*, std::string> feeds[] = {
       {"top-level.json", Json{{"name", "0.2.1"}, {"url", host->url("small.bin")},
-                              {"signature", signature_of("small.bin")}}.dump()},
+                              {"signature", signature_of("small.bin", "0.2.1")}}.dump()},
       {"plain.json", feed_for("1.0.0", host->url("small.bin"),
-                              signature_of("small.bin", "release", test::SignatureForm::kPlain))},
-      {"redirect.json", feed_for("0.3.0-beta.1+7", host->url("redirect/small.bin"), signature_of("small.bin"))},
-      {"slow.json", feed_for("0.3.0", host->url("slow/small.bin"), signature_of("small.bin"))},
+                              signature_of("small.bin", "1.0.0", "release", test::SignatureForm::kPlain))},
+      {"redirect.json", feed_for("0.3.0-beta.1+7", host->url("redirect/small.bin"), signature_of("small.bin", "0.3.0-beta.1+7"))},
+      {"slow.json", feed_for("0.3.0", host->url("slow/small.bin"), signature_of("small.bin", "0.3.0"))},
   };
   for (const auto& [name, feed] : feeds) {
     SetUp();
@@ -236,9 +249,16 @@ TEST_F(UpdateLoopbackTest, TheServerMustProveItsNameWithATrustedCertificate) {
 }
 
 TEST_F(UpdateLoopbackTest, FailedInstallsAreErrorsAndLeaveTheInstalledProgramUnchanged) {
-  const std::string good = signature_of("package.bin");
+  const std::string good = signature_of("package.bin", "0.3.0");
   const std::pair<const char*, std::string> refused[] = {
-      {"another key", feed_for("0.3.0", host->url("package.bin"), signature_of("package.bin", "other"))},
+      {"another key", feed_for("0.3.0", host->url("package.bin"), signature_of("package.bin", "0.3.0", "other"))},
+      // The right key, but the package is signed as another release than the feed offers.
+      {"an older release offered as newer", feed_for("9.9.9", host->url("package.bin"), signature_of("package.bin", "0.1.0"))},
+      {"a release signed for no version",
+       feed_for("0.3.0", host->url("package.bin"), test::sign(root / "site" / "package.bin", "release"))},
+      {"a plain signature for another version",
+       feed_for("0.3.0", host->url("package.bin"),
+                signature_of("package.bin", "0.3.1", "release", test::SignatureForm::kPlain))},
       {"a corrupted package", feed_for("0.3.0", host->url("corrupted.bin"), good)},
       {"a truncated download", feed_for("0.3.0", host->url("truncate/package.bin"), good)},
       {"a stalled download", feed_for("0.3.0", host->url("stall/package.bin"), good)},
@@ -255,15 +275,27 @@ TEST_F(UpdateLoopbackTest, FailedInstallsAreErrorsAndLeaveTheInstalledProgramUnc
     EXPECT_TRUE(error.has_value()) << what;
     expect_installed_program_unchanged();
   }
+  // A download that keeps moving, never stalling, but outlasts the overall limit.
+  const auto error =
+      check_and_install(publish("refused.json", feed_for("0.3.0", host->url("slow/package.bin"), good)), 2s);
+  ASSERT_TRUE(error.has_value());
+  EXPECT_NE(error->find("did not finish in time"), std::string::npos) << *error;
+  expect_installed_program_unchanged();
 }
 
 TEST_F(UpdateLoopbackTest, DownloadThenInstallByResourceIdAndCloseThem) {
   const std::string endpoint =
-      publish("newer.json", feed_for("0.3.0", host->url("small.bin"), signature_of("small.bin")));
+      publish("newer.json", feed_for("0.3.0", host->url("small.bin"), signature_of("small.bin", "0.3.0")));
   auto updater = updater_for(endpoint);
   const uint32_t update = updater->check()["rid"].get<uint32_t>();
   const uint32_t bytes = updater->download(update, [&](const Json& event) { events.push_back(event); });
-  expect_installed_program_unchanged();  // downloading alone installs nothing
+  // Downloading alone installs nothing; the verified package waits beside the program.
+  EXPECT_EQ(test::read_text(program), kInstalled);
+  EXPECT_EQ(std::distance(fs::directory_iterator(root / "installed"), fs::directory_iterator()), 2);
+  // One that is given up is removed.
+  const uint32_t given_up = updater->download(update, [](const Json&) {});
+  EXPECT_TRUE(resources->close(given_up));
+  EXPECT_EQ(std::distance(fs::directory_iterator(root / "installed"), fs::directory_iterator()), 2);
   EXPECT_THROW(updater->install(bytes, update), UpdateError);  // ids the wrong way round
   EXPECT_THROW(updater->install(update, 9999), UpdateError);
   updater->install(update, bytes);

@@ -17,9 +17,30 @@ namespace {
   throw UpdateError(what + ": " + std::strerror(error));
 }
 
-void write_all(int fd, std::span<const uint8_t> bytes) {
+std::filesystem::path folder_of(const std::filesystem::path& target) {
+  return target.has_parent_path() ? target.parent_path() : ".";
+}
+
+}  // namespace
+
+ReplacementFile::ReplacementFile(std::filesystem::path target) : target_(std::move(target)) {
+  struct stat original;
+  if (::stat(target_.c_str(), &original) != 0) fail("cannot read " + target_.string(), errno);
+  permissions_ = original.st_mode & 07777;
+  std::string temporary = folder_of(target_).string() + "/." + target_.filename().string() + ".update-XXXXXX";
+  fd_ = ::mkstemp(temporary.data());
+  if (fd_ < 0) fail("cannot create the new program beside " + target_.string(), errno);
+  path_ = temporary;
+}
+
+ReplacementFile::~ReplacementFile() {
+  if (fd_ >= 0) ::close(fd_);
+  if (!replaced_) ::unlink(path_.c_str());
+}
+
+void ReplacementFile::append(std::span<const uint8_t> bytes) {
   while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
     if (written < 0) {
       if (errno == EINTR) continue;
       fail("cannot write the new program", errno);
@@ -28,37 +49,18 @@ void write_all(int fd, std::span<const uint8_t> bytes) {
   }
 }
 
-}  // namespace
-
-void replace_file_atomically(const std::filesystem::path& target, std::span<const uint8_t> bytes) {
-  struct stat original;
-  if (::stat(target.c_str(), &original) != 0) fail("cannot read " + target.string(), errno);
-
-  const std::filesystem::path directory = target.has_parent_path() ? target.parent_path() : ".";
-  std::string temporary = directory.string() + "/." + target.filename().string() + ".update-XXXXXX";
-  const int fd = ::mkstemp(temporary.data());
-  if (fd < 0) fail("cannot create the new program beside " + target.string(), errno);
-  try {
-    write_all(fd, bytes);
-    if (::fchmod(fd, original.st_mode & 07777) != 0) fail("cannot set the new program's permissions", errno);
-    if (::fsync(fd) != 0) fail("cannot flush the new program to disk", errno);
-  } catch (...) {
-    ::close(fd);
-    ::unlink(temporary.c_str());
-    throw;
+void ReplacementFile::replace_target() {
+  if (::fchmod(fd_, permissions_) != 0) fail("cannot set the new program's permissions", errno);
+  if (::fsync(fd_) != 0) fail("cannot flush the new program to disk", errno);
+  const int closed = ::close(fd_);
+  fd_ = -1;
+  if (closed != 0) fail("cannot close the new program", errno);
+  if (::rename(path_.c_str(), target_.c_str()) != 0) {
+    fail("cannot put the new program in place of " + target_.string(), errno);
   }
-  if (::close(fd) != 0) {
-    const int error = errno;
-    ::unlink(temporary.c_str());
-    fail("cannot close the new program", error);
-  }
-  if (::rename(temporary.c_str(), target.c_str()) != 0) {
-    const int error = errno;
-    ::unlink(temporary.c_str());
-    fail("cannot put the new program in place of " + target.string(), error);
-  }
+  replaced_ = true;
   // Make the rename itself durable; the replacement has happened either way.
-  const int directory_fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int directory_fd = ::open(folder_of(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (directory_fd >= 0) {
     ::fsync(directory_fd);
     ::close(directory_fd);

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <cctype>
+#include <exception>
 #include <memory>
 #include <mutex>
 
@@ -16,8 +17,10 @@ using Clock = std::chrono::steady_clock;
 struct Transfer {
   size_t max_bytes;
   const TransferProgress* progress;
+  const BodySink* sink;
   CURL* curl;
-  std::vector<uint8_t> body{};
+  size_t received = 0;
+  std::exception_ptr sink_failure{};
   Clock::time_point last_activity = Clock::now();
   bool started = false;
   bool too_large = false;
@@ -36,12 +39,18 @@ struct Transfer {
 size_t on_body(char* data, size_t, size_t length, void* state) {
   auto* transfer = static_cast<Transfer*>(state);
   transfer->last_activity = Clock::now();
-  if (transfer->body.size() + length > transfer->max_bytes) {
+  if (transfer->received + length > transfer->max_bytes) {
     transfer->too_large = true;
     return CURL_WRITEFUNC_ERROR;
   }
   transfer->start();
-  transfer->body.insert(transfer->body.end(), data, data + length);
+  transfer->received += length;
+  try {
+    (*transfer->sink)({reinterpret_cast<const uint8_t*>(data), length});
+  } catch (...) {
+    transfer->sink_failure = std::current_exception();
+    return CURL_WRITEFUNC_ERROR;
+  }
   if (transfer->progress->on_chunk) transfer->progress->on_chunk(length);
   return length;
 }
@@ -79,12 +88,21 @@ HttpsClient::HttpsClient(HttpsOptions options) : options_(std::move(options)) {}
 
 std::vector<uint8_t> HttpsClient::get(const std::string& url, size_t max_bytes,
                                       const TransferProgress& progress) const {
+  std::vector<uint8_t> body;
+  get(url, max_bytes, [&](std::span<const uint8_t> piece) { body.insert(body.end(), piece.begin(), piece.end()); },
+      progress);
+  return body;
+}
+
+void HttpsClient::get(const std::string& url, size_t max_bytes, const BodySink& sink,
+                      const TransferProgress& progress) const {
   if (!is_https(url)) throw UpdateError(url + " is not a secure (https) address");
   start_curl();
   std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
   if (!curl) throw UpdateError("the transfer library cannot start");
   Transfer transfer{.max_bytes = max_bytes,
                     .progress = &progress,
+                    .sink = &sink,
                     .curl = curl.get(),
                     .stall_timeout = options_.stall_timeout};
   char error[CURL_ERROR_SIZE] = "";
@@ -104,6 +122,7 @@ std::vector<uint8_t> HttpsClient::get(const std::string& url, size_t max_bytes,
   }
   curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options_.stall_timeout.count()));
+  curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(options_.total_timeout.count()));
   curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &on_tick);
   curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
@@ -117,10 +136,14 @@ std::vector<uint8_t> HttpsClient::get(const std::string& url, size_t max_bytes,
   }
 
   const CURLcode result = curl_easy_perform(handle);
+  if (transfer.sink_failure) std::rethrow_exception(transfer.sink_failure);
   if (transfer.too_large || result == CURLE_FILESIZE_EXCEEDED) {
     throw UpdateError(url + " answered with more than " + std::to_string(max_bytes) + " bytes");
   }
   if (transfer.stalled) throw UpdateError(url + " stopped sending");
+  if (result == CURLE_OPERATION_TIMEDOUT) {
+    throw UpdateError(url + " did not finish in time: " + std::string(error[0] != '\0' ? error : ""));
+  }
   if (result != CURLE_OK) {
     throw UpdateError(url + ": " + (error[0] != '\0' ? std::string(error) : curl_easy_strerror(result)));
   }
@@ -128,7 +151,6 @@ std::vector<uint8_t> HttpsClient::get(const std::string& url, size_t max_bytes,
   curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
   if (status < 200 || status > 299) throw UpdateError(url + " answered with status " + std::to_string(status));
   transfer.start();
-  return std::move(transfer.body);
 }
 
 }  // namespace maculon

@@ -3,6 +3,7 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <fstream>
 #include <optional>
 #include <vector>
 
@@ -80,8 +81,19 @@ MinisignPublicKey parse_minisign_public_key(std::string_view base64_key_file) {
   return result;
 }
 
-void verify_minisign(std::span<const uint8_t> message, std::string_view base64_signature_file,
-                     const MinisignPublicKey& public_key) {
+namespace {
+
+// A decoded signature file.
+struct MinisignSignature {
+  bool prehashed;
+  std::vector<uint8_t> signature;  // algorithm, key id, Ed25519 signature
+  std::vector<uint8_t> global_signature;
+  std::string trusted_comment;
+
+  const uint8_t* ed25519_signature() const { return signature.data() + kAlgorithmBytes + kKeyIdBytes; }
+};
+
+MinisignSignature parse_signature(std::string_view base64_signature_file, const MinisignPublicKey& public_key) {
   start_sodium();
   const std::string file = decode_file(base64_signature_file, "signature");
   const std::vector<std::string_view> lines = lines_of(file);
@@ -100,26 +112,64 @@ void verify_minisign(std::span<const uint8_t> message, std::string_view base64_s
   if (!std::equal(public_key.key_id.begin(), public_key.key_id.end(), signature->begin() + kAlgorithmBytes)) {
     throw UpdateError("the signature was made with another key");
   }
-  const uint8_t* ed25519_signature = signature->data() + kAlgorithmBytes + kKeyIdBytes;
+  return {prehashed, *signature, *global_signature, std::string(lines[2].substr(kTrustedPrefix.size()))};
+}
 
-  std::array<uint8_t, crypto_generichash_BYTES_MAX> digest;
-  std::span<const uint8_t> signed_bytes = message;
-  if (prehashed) {
-    crypto_generichash(digest.data(), digest.size(), message.data(), message.size(), nullptr, 0);
-    signed_bytes = digest;
-  }
-  if (crypto_sign_verify_detached(ed25519_signature, signed_bytes.data(), signed_bytes.size(),
+// Checks the signature over `signed_bytes` (the message, or its digest for the prehashed form) and the
+// global signature over the trusted comment; returns the trusted comment.
+std::string check_signature(const MinisignSignature& signature, std::span<const uint8_t> signed_bytes,
+                            const MinisignPublicKey& public_key) {
+  if (crypto_sign_verify_detached(signature.ed25519_signature(), signed_bytes.data(), signed_bytes.size(),
                                   public_key.key.data()) != 0) {
     throw UpdateError("the signature does not match the package");
   }
-
-  const std::string_view trusted_comment = lines[2].substr(kTrustedPrefix.size());
-  std::vector<uint8_t> global_message(ed25519_signature, ed25519_signature + crypto_sign_BYTES);
-  global_message.insert(global_message.end(), trusted_comment.begin(), trusted_comment.end());
-  if (crypto_sign_verify_detached(global_signature->data(), global_message.data(), global_message.size(),
+  std::vector<uint8_t> global_message(signature.ed25519_signature(), signature.ed25519_signature() + crypto_sign_BYTES);
+  global_message.insert(global_message.end(), signature.trusted_comment.begin(), signature.trusted_comment.end());
+  if (crypto_sign_verify_detached(signature.global_signature.data(), global_message.data(), global_message.size(),
                                   public_key.key.data()) != 0) {
     throw UpdateError("the signature's trusted comment does not match");
   }
+  return signature.trusted_comment;
+}
+
+}  // namespace
+
+std::string verify_minisign(std::span<const uint8_t> message, std::string_view base64_signature_file,
+                            const MinisignPublicKey& public_key) {
+  const MinisignSignature signature = parse_signature(base64_signature_file, public_key);
+  std::array<uint8_t, crypto_generichash_BYTES_MAX> digest;
+  if (!signature.prehashed) return check_signature(signature, message, public_key);
+  crypto_generichash(digest.data(), digest.size(), message.data(), message.size(), nullptr, 0);
+  return check_signature(signature, digest, public_key);
+}
+
+std::string verify_minisign_file(const std::filesystem::path& file, std::string_view base64_signature_file,
+                                 const MinisignPublicKey& public_key, size_t max_plain_bytes) {
+  const MinisignSignature signature = parse_signature(base64_signature_file, public_key);
+  std::ifstream input(file, std::ios::binary);
+  if (!input) throw UpdateError("cannot read the downloaded package " + file.string());
+  std::vector<uint8_t> buffer(size_t{1} << 20);
+  auto read_piece = [&]() -> std::span<const uint8_t> {
+    input.read(reinterpret_cast<char*>(buffer.data()), static_cast<std::streamsize>(buffer.size()));
+    if (input.bad()) throw UpdateError("cannot read the downloaded package " + file.string());
+    return {buffer.data(), static_cast<size_t>(input.gcount())};
+  };
+  if (!signature.prehashed) {
+    std::vector<uint8_t> message;
+    for (std::span<const uint8_t> piece = read_piece(); !piece.empty(); piece = read_piece()) {
+      if (message.size() + piece.size() > max_plain_bytes) throw UpdateError("the package is too large to verify");
+      message.insert(message.end(), piece.begin(), piece.end());
+    }
+    return check_signature(signature, message, public_key);
+  }
+  crypto_generichash_state state;
+  crypto_generichash_init(&state, nullptr, 0, crypto_generichash_BYTES_MAX);
+  for (std::span<const uint8_t> piece = read_piece(); !piece.empty(); piece = read_piece()) {
+    crypto_generichash_update(&state, piece.data(), piece.size());
+  }
+  std::array<uint8_t, crypto_generichash_BYTES_MAX> digest;
+  crypto_generichash_final(&state, digest.data(), digest.size());
+  return check_signature(signature, digest, public_key);
 }
 
 }  // namespace maculon

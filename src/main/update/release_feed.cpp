@@ -75,6 +75,22 @@ ReleaseFeed parse_release_feed(std::string_view document) {
   return feed;
 }
 
+std::optional<std::string> signed_release_version(std::string_view trusted_comment) {
+  constexpr std::string_view kField = "version:";
+  std::optional<std::string> version;
+  size_t start = 0;
+  while (start < trusted_comment.size()) {
+    const size_t end = std::min(trusted_comment.find_first_of(" \t", start), trusted_comment.size());
+    const std::string_view field = trusted_comment.substr(start, end - start);
+    if (field.starts_with(kField)) {
+      if (version) return std::nullopt;
+      version = std::string(field.substr(kField.size()));
+    }
+    start = end + 1;
+  }
+  return version;
+}
+
 std::string running_target() {
 #if defined(_WIN32)
   const std::string os = "windows";

@@ -38,6 +38,12 @@ inline constexpr size_t kMaxFeedBytes = 1 << 20;
 // `url` and `signature`. Throws UpdateError for anything else, including fields of the wrong type.
 ReleaseFeed parse_release_feed(std::string_view document);
 
+// The version a release's signature vouches for: the field "version:VERSION" of its trusted comment,
+// whose fields are separated by tabs or spaces. Nullopt when the comment names no version or more
+// than one. Releases are signed with, for example,
+//   minisign -S -s release.key -m maculon -t "version:0.3.0"
+std::optional<std::string> signed_release_version(std::string_view trusted_comment);
+
 // The target platform this program was built for, "<os>-<arch>" (for example "linux-x86_64").
 std::string running_target();
 

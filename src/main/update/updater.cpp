@@ -1,5 +1,7 @@
 #include "update/updater.h"
 
+#include <mutex>
+
 #include "update/minisign.h"
 #include "update/release_feed.h"
 #include "update/update_error.h"
@@ -17,7 +19,8 @@ struct FoundUpdate final : Resource {
 
 // A downloaded package whose signature has been verified.
 struct VerifiedPackage final : Resource {
-  std::vector<uint8_t> bytes;
+  std::unique_ptr<PackageFile> file;
+  std::mutex installing;
 };
 
 template <typename T>
@@ -57,7 +60,7 @@ Json Updater::check() {
   return record;
 }
 
-std::vector<uint8_t> Updater::download_verified(uint32_t rid, const DownloadEvents& events) {
+std::unique_ptr<PackageFile> Updater::download_verified(uint32_t rid, const DownloadEvents& events) {
   const std::shared_ptr<FoundUpdate> update = require<FoundUpdate>(*resources_, rid, "update");
   if (config_.public_key.empty()) throw UpdateError("this build has no update public key to verify releases with");
   const MinisignPublicKey key = parse_minisign_public_key(config_.public_key);
@@ -68,25 +71,35 @@ std::vector<uint8_t> Updater::download_verified(uint32_t rid, const DownloadEven
           },
       .on_chunk = [&](size_t length) { events({{"event", "Progress"}, {"data", {{"chunkLength", length}}}}); },
   };
-  std::vector<uint8_t> bytes = client_.get(update->package.url, kMaxPackageBytes, progress);
+  std::unique_ptr<PackageFile> file = installer_->create_package_file();
+  client_.get(update->package.url, kMaxPackageBytes, [&](std::span<const uint8_t> piece) { file->append(piece); },
+              progress);
   events({{"event", "Finished"}});
-  verify_minisign(bytes, update->package.signature, key);
-  return bytes;
+  const std::string trusted_comment =
+      verify_minisign_file(file->path(), update->package.signature, key, kMaxPackageBytes);
+  const std::optional<std::string> signed_version = signed_release_version(trusted_comment);
+  if (signed_version != update->version) {
+    throw UpdateError("the package is signed for " + (signed_version ? "version " + *signed_version : "no version") +
+                      ", not for the offered version " + update->version);
+  }
+  return file;
 }
 
 void Updater::download_and_install(uint32_t rid, const DownloadEvents& events) {
-  installer_->install(download_verified(rid, events));
+  installer_->install(*download_verified(rid, events));
 }
 
 uint32_t Updater::download(uint32_t rid, const DownloadEvents& events) {
   auto package = std::make_shared<VerifiedPackage>();
-  package->bytes = download_verified(rid, events);
+  package->file = download_verified(rid, events);
   return resources_->add(package);
 }
 
 void Updater::install(uint32_t update_rid, uint32_t bytes_rid) {
   require<FoundUpdate>(*resources_, update_rid, "update");
-  installer_->install(require<VerifiedPackage>(*resources_, bytes_rid, "downloaded package")->bytes);
+  const std::shared_ptr<VerifiedPackage> package = require<VerifiedPackage>(*resources_, bytes_rid, "downloaded package");
+  std::lock_guard lock(package->installing);
+  installer_->install(*package->file);
 }
 
 }  // namespace maculon

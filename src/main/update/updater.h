@@ -1,11 +1,11 @@
 // The update service: reads the release feed, offers a strictly newer release for this platform,
-// downloads it, verifies its minisign signature against the configured public key, and installs it.
+// downloads it, verifies its minisign signature against the configured public key and that the
+// signature's trusted comment names the version offered, and installs it.
 #pragma once
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -23,7 +23,8 @@ struct UpdaterConfig {
   HttpsOptions https;
 };
 
-// The most bytes a release package may have; the package is held in memory until it is verified.
+// The most bytes a release package may have. The package is written to a file as it arrives and
+// verified there.
 inline constexpr size_t kMaxPackageBytes = size_t{1} << 30;
 
 // Receives the download's progress: {"event": "Started", "data": {"contentLength": n or null}},
@@ -46,7 +47,7 @@ class Updater {
   void install(uint32_t update_rid, uint32_t bytes_rid);
 
  private:
-  std::vector<uint8_t> download_verified(uint32_t rid, const DownloadEvents& events);
+  std::unique_ptr<PackageFile> download_verified(uint32_t rid, const DownloadEvents& events);
 
   UpdaterConfig config_;
   HttpsClient client_;

@@ -1,9 +1,10 @@
-// On Windows the package is an installer: it is written to the temporary folder, started, and the
+// On Windows the package is an installer: it is downloaded into the temporary folder, started, and the
 // application ends at once with status 0 so that the installer can replace the program.
 #include <windows.h>
 #include <shellapi.h>
 
 #include <fstream>
+#include <string>
 
 #include "update/package_installer.h"
 #include "update/update_error.h"
@@ -11,24 +12,57 @@
 namespace maculon {
 namespace {
 
+class InstallerFile final : public PackageFile {
+ public:
+  InstallerFile() {
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+    if (error) throw UpdateError("no temporary folder for the installer: " + error.message());
+    path_ = folder / ("Maculon-update-setup-" + std::to_string(GetCurrentProcessId()) + ".exe");
+    file_.open(path_, std::ios::binary | std::ios::trunc);
+    if (!file_) throw UpdateError("cannot write the installer to " + path_.string());
+  }
+  ~InstallerFile() override {
+    file_.close();
+    if (!started_) {
+      std::error_code ignored;
+      std::filesystem::remove(path_, ignored);
+    }
+  }
+
+  void append(std::span<const uint8_t> bytes) override {
+    file_.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    file_.flush();  // the package is verified from the file before it is started
+    if (!file_) throw UpdateError("cannot write the installer to " + path_.string());
+  }
+  const std::filesystem::path& path() const override { return path_; }
+
+  void start() {
+    file_.close();
+    if (!file_) throw UpdateError("cannot write the installer to " + path_.string());
+    const auto started = reinterpret_cast<INT_PTR>(
+        ShellExecuteW(nullptr, L"open", path_.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+    if (started <= 32) throw UpdateError("cannot start the installer (error " + std::to_string(started) + ")");
+    started_ = true;
+  }
+
+ private:
+  std::filesystem::path path_;
+  std::ofstream file_;
+  bool started_ = false;
+};
+
 class InstallerStartingInstaller final : public PackageInstaller {
  public:
   explicit InstallerStartingInstaller(std::function<void()> end_application)
       : end_application_(std::move(end_application)) {}
 
-  void install(std::span<const uint8_t> package) override {
-    std::error_code error;
-    const std::filesystem::path installer = std::filesystem::temp_directory_path(error) / "Maculon-update-setup.exe";
-    if (error) throw UpdateError("no temporary folder for the installer: " + error.message());
-    {
-      std::ofstream file(installer, std::ios::binary | std::ios::trunc);
-      file.write(reinterpret_cast<const char*>(package.data()), static_cast<std::streamsize>(package.size()));
-      file.close();
-      if (!file) throw UpdateError("cannot write the installer to " + installer.string());
-    }
-    const auto started = reinterpret_cast<INT_PTR>(
-        ShellExecuteW(nullptr, L"open", installer.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
-    if (started <= 32) throw UpdateError("cannot start the installer (error " + std::to_string(started) + ")");
+  std::unique_ptr<PackageFile> create_package_file() override { return std::make_unique<InstallerFile>(); }
+
+  void install(PackageFile& package) override {
+    auto* installer = dynamic_cast<InstallerFile*>(&package);
+    if (installer == nullptr) throw UpdateError("the package was not downloaded for this installer");
+    installer->start();
     end_application_();
   }
 

@@ -10,6 +10,7 @@
 
 #include "bridge/page_bridge.h"
 #include "download_names.h"
+#include "navigation_policy.h"
 #include "platform/window_system.h"
 
 namespace maculon {
@@ -31,6 +32,10 @@ void on_main_thread(Task task) {
 // The name under which the page's messages reach the host: window.webkit.messageHandlers.maculon.
 constexpr const char* kBridgeHandlerName = "maculon";
 
+// What a download carries for the page to hear of its failure.
+constexpr const char* kSuggestedNameKey = "maculon-suggested-name";
+constexpr const char* kFailureKey = "maculon-failure";
+
 std::string application_directory(const char* base, const std::string& identifier) {
   return (std::filesystem::path(base) / identifier).string();
 }
@@ -44,8 +49,8 @@ class GtkWindowSystem final : public WindowSystem {
 
   void run(const AppContext& context, const CommandRouter& router) override {
     context_ = &context;
-    const std::string origin = std::string(kAssetScheme) + "://localhost";
-    bridge_.emplace(router, context.window.label, origin,
+    origin_ = std::string(kAssetScheme) + "://localhost";
+    bridge_.emplace(router, context.window.label, origin_,
                     PagePrimitives{
                         .evaluate = [this](const std::string& script) { evaluate(script); },
                         .post_to_main_thread = [](std::function<void()> task) { on_main_thread(std::move(task)); },
@@ -63,9 +68,10 @@ class GtkWindowSystem final : public WindowSystem {
 
     window_ = create_window();
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(web_view_));
+    g_signal_connect(web_view_, "decide-policy", G_CALLBACK(&GtkWindowSystem::on_decide_policy), this);
     // The page (or a WebDriver session) closing its view closes the window.
     g_signal_connect_swapped(web_view_, "close", G_CALLBACK(gtk_widget_destroy), window_);
-    const std::string start = origin + "/" + context.window.start_document;
+    const std::string start = origin_ + "/" + context.window.start_document;
     webkit_web_view_load_uri(web_view_, start.c_str());
     gtk_widget_show_all(window_);
     gtk_widget_grab_focus(GTK_WIDGET(web_view_));
@@ -95,7 +101,7 @@ class GtkWindowSystem final : public WindowSystem {
     webkit_security_manager_register_uri_scheme_as_secure(security, kAssetScheme);
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kAssetScheme);
 
-    g_signal_connect(web_context, "download-started", G_CALLBACK(&GtkWindowSystem::on_download_started), nullptr);
+    g_signal_connect(web_context, "download-started", G_CALLBACK(&GtkWindowSystem::on_download_started), this);
     if (automation_) {
       webkit_web_context_set_automation_allowed(web_context, TRUE);
       g_signal_connect(web_context, "automation-started", G_CALLBACK(&GtkWindowSystem::on_automation_started), this);
@@ -193,23 +199,72 @@ class GtkWindowSystem final : public WindowSystem {
     g_free(text);
   }
 
-  static void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) {
-    webkit_download_set_allow_overwrite(download, FALSE);
-    g_signal_connect(download, "decide-destination", G_CALLBACK(&GtkWindowSystem::on_decide_destination), nullptr);
+  // Navigations and new windows: the window shows its own origin only (a dropped file too is a
+  // navigation, and is refused).
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                   gpointer data) {
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+      return FALSE;
+    }
+    auto* self = static_cast<GtkWindowSystem*>(data);
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    const NavigationRequest request{
+        .uri = uri != nullptr ? uri : "",
+        .new_window = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION,
+        .user_activated = webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
+                          webkit_navigation_action_is_user_gesture(action),
+    };
+    switch (decide_navigation(self->origin_, request)) {
+      case NavigationVerdict::kShow:
+        webkit_policy_decision_use(decision);
+        break;
+      case NavigationVerdict::kOpenInBrowser:
+        webkit_policy_decision_ignore(decision);
+        gtk_show_uri_on_window(GTK_WINDOW(self->window_), request.uri.data(), GDK_CURRENT_TIME, nullptr);
+        break;
+      case NavigationVerdict::kRefuse:
+        webkit_policy_decision_ignore(decision);
+        break;
+      case NavigationVerdict::kDownload:
+        webkit_policy_decision_download(decision);
+        break;
+    }
+    return TRUE;
   }
 
-  // Downloads go to the user's download folder under a name no existing file has.
+  static void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer self) {
+    webkit_download_set_allow_overwrite(download, FALSE);
+    g_signal_connect(download, "decide-destination", G_CALLBACK(&GtkWindowSystem::on_decide_destination), self);
+    g_signal_connect(download, "failed", G_CALLBACK(&GtkWindowSystem::on_download_failed), self);
+  }
+
+  // Downloads go to the user's download folder under a name no existing file has; a download that
+  // cannot be saved there is cancelled, and its failure tells the page.
   static gboolean on_decide_destination(WebKitDownload* download, gchar* suggested_name, gpointer) {
+    const std::string suggested = suggested_name != nullptr ? suggested_name : "";
+    g_object_set_data_full(G_OBJECT(download), kSuggestedNameKey, g_strdup(suggested.c_str()), g_free);
     const char* special = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
     const std::filesystem::path folder =
         special != nullptr ? std::filesystem::path(special) : std::filesystem::path(g_get_home_dir()) / "Downloads";
-    std::error_code ignored;
-    std::filesystem::create_directories(folder, ignored);
-    const std::filesystem::path destination =
-        free_download_path(folder, safe_download_name(suggested_name != nullptr ? suggested_name : ""),
-                           [](const std::filesystem::path& path) { return std::filesystem::exists(path); });
-    webkit_download_set_destination(download, destination.c_str());
+    std::string failure;
+    const std::optional<std::filesystem::path> destination = choose_download_destination(folder, suggested, failure);
+    if (!destination) {
+      g_object_set_data_full(G_OBJECT(download), kFailureKey, g_strdup(failure.c_str()), g_free);
+      webkit_download_cancel(download);
+      return TRUE;
+    }
+    webkit_download_set_destination(download, destination->c_str());
     return TRUE;
+  }
+
+  static void on_download_failed(WebKitDownload* download, GError* error, gpointer self) {
+    const auto* failure = static_cast<const char*>(g_object_get_data(G_OBJECT(download), kFailureKey));
+    const auto* name = static_cast<const char*>(g_object_get_data(G_OBJECT(download), kSuggestedNameKey));
+    static_cast<GtkWindowSystem*>(self)->bridge_->notify(
+        "download-failed", {{"fileName", name != nullptr ? name : ""},
+                            {"reason", failure != nullptr ? failure : error != nullptr ? error->message : ""}});
   }
 
   // Under a WebDriver session the window's own web view is the one the session drives.
@@ -230,6 +285,7 @@ class GtkWindowSystem final : public WindowSystem {
 
   bool automation_ = false;
   const AppContext* context_ = nullptr;
+  std::string origin_;
   std::optional<PageBridge> bridge_;
   GtkWidget* window_ = nullptr;
   WebKitWebView* web_view_ = nullptr;
