@@ -3,7 +3,7 @@ import type { QuantMode, RoiResult } from "../engine-adapter/types";
 import { CSV_MEDIA_TYPE, csvFile, csvText } from "./csvExport";
 import { labelMap, rowTypes } from "./resultRows";
 import { resultRecord, roi } from "./results.fixture";
-import type { Roi } from "../workspace/roi";
+import type { Roi } from "../model/roi";
 
 function csvOf(results: RoiResult[], rois: Roi[], quantMode: QuantMode) {
   return { results, types: rowTypes(results, rois), labels: labelMap(rois), quantMode };

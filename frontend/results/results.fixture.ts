@@ -1,6 +1,7 @@
-// Test fixture: result records and ROIs with chosen values.
+// Test fixture: result records, ROIs and quantification inputs with chosen values.
 import type { RoiResult } from "../engine-adapter/types";
-import type { Roi } from "../workspace/roi";
+import type { Roi } from "../model/roi";
+import type { QuantificationInputs } from "./quantificationRun";
 
 /** A sample's record; every field not given is 0, `od` is absent. */
 export function resultRecord(id: number, fields: Partial<RoiResult> = {}): RoiResult {
@@ -23,4 +24,13 @@ export function resultRecord(id: number, fields: Partial<RoiResult> = {}): RoiRe
 
 export function roi(id: number, fields: Partial<Roi> = {}): Roi {
   return { id, cx: 40 * id, cy: 40, radius: 10, type: "sample", ...fields };
+}
+
+/** Inputs of a run on dark spots, measuring grey levels against the annular ring, with `fields` changed. */
+export function runInputs(fields: Pick<QuantificationInputs, "grayImage" | "rois" | "engine"> & Partial<QuantificationInputs>): QuantificationInputs {
+  return {
+    polarity: "dark-on-light",
+    settings: { quantMode: "grayscale", backgroundMethod: "annular", rollingBallRadius: 30, saturationWarnPercent: 5 },
+    ...fields,
+  };
 }

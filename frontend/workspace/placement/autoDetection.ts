@@ -6,9 +6,10 @@ import type { EngineLoadFailureReason } from "../../engine-adapter/loadAnalysisE
 import type { Detection, Polarity, ThresholdMethod } from "../../engine-adapter/types";
 import type { Language } from "../../text/language";
 import type { RgbaPixels } from "../intake/imageServices";
-import type { Roi } from "../roi";
+import type { Roi } from "../../model/roi";
 import type { EngineStatus, GlobalThresholdMethod } from "../workspaceState";
 import { inMarginBand, type ImageSize } from "./marginBand";
+import { ENGINE_ASSET_FAILURE, ENGINE_LOADING, ENGINE_NOT_READY } from "../../text/placeTexts";
 
 export interface DetectionSettings {
   sensitivity: number;
@@ -53,26 +54,6 @@ export function detectRois(engine: AnalysisEngine, pixels: RgbaPixels, settings:
   const detections = engine.detect(gray, width, height, settings.sensitivity, polarity, method);
   return { ...roisFromDetections(detections, { width, height }, settings.margin), polarity };
 }
-
-const ENGINE_LOADING: Record<Language, string> = {
-  "zh-TW": "分析引擎載入中，請稍候。",
-  en: "Analysis engine is still loading. Please wait.",
-};
-
-const ENGINE_ASSET_FAILURE: Record<Language, string> = {
-  "zh-TW": "無法載入本機分析引擎，請重新啟動 App。",
-  en: "The local analysis engine could not be loaded; restart the app.",
-};
-
-const ENGINE_NOT_READY: Record<Language, string> = {
-  "zh-TW": "分析引擎尚未就緒。",
-  en: "The analysis engine is not ready yet.",
-};
-
-export const DETECTION_FAILED: Record<Language, string> = {
-  "zh-TW": "自動偵測失敗，請手動框選 ROI。",
-  en: "Auto detect failed; please frame ROIs manually.",
-};
 
 /** The message shown when auto-detection is asked for without an engine. */
 export function engineUnavailableMessage(
