@@ -87,13 +87,13 @@ try {
   const expected = `${COLUMNS * ROWS} ROIs`;
   for (const [name, adaptive] of /** @type {const} */ ([["global (Otsu)", false], ["adaptive", true]])) {
     await enhance.setChecked(adaptive);
-    // One run first, so that the page's code is warm.
-    await timeDetection(page, expected);
+    // One run first, so that the page's code is warm; it is reported on its own.
+    const first = /** @type {number} */ (await timeDetection(page, expected));
     const times = [];
     for (let run = 0; run < runs; run++) times.push(/** @type {number} */ (await timeDetection(page, expected)));
     console.log(
       `${IMAGE_SIZE} × ${IMAGE_SIZE}, ${name}: press to ROIs drawn median ${median(times).toFixed(0)} ms ` +
-        `(${runs} runs, ${Math.min(...times).toFixed(0)} … ${Math.max(...times).toFixed(0)} ms)`,
+        `(${runs} runs, ${Math.min(...times).toFixed(0)} … ${Math.max(...times).toFixed(0)} ms; first press ${first.toFixed(0)} ms)`,
     );
   }
   await page.close();

@@ -1,6 +1,6 @@
-// Auto-detection: the engine turns the working image's pixels into grey, decides the polarity and
-// finds the spots; the workspace keeps the spots outside the margin band and gives every ROI the
-// largest radius found.
+// Auto-detection: the engine turns the working image's pixels (kept in the state since the load)
+// into grey, decides the polarity and finds the spots; the workspace keeps the spots outside the
+// margin band and gives every ROI the largest radius found.
 import type { AnalysisEngine } from "../../engine-adapter/AnalysisEngine";
 import type { EngineLoadFailureReason } from "../../engine-adapter/loadAnalysisEngine";
 import type { Detection, Polarity, ThresholdMethod } from "../../engine-adapter/types";
@@ -45,11 +45,45 @@ export function roisFromDetections(
   };
 }
 
-/** Runs the three engine calls; any failure of the engine propagates to the caller. */
-export function detectRois(engine: AnalysisEngine, pixels: RgbaPixels, settings: DetectionSettings): DetectionOutcome {
+/** The engine's own grey raster of an image and the engine's polarity verdict on it. */
+interface EngineRaster {
+  gray: Uint8Array;
+  polarity: Polarity;
+}
+
+// The engine's raster of an image depends on nothing else, and the pixels of a working image never
+// change: it is made on the first detection and kept as long as the pixels are.
+const engineRasters = new WeakMap<RgbaPixels, { engine: AnalysisEngine; raster: EngineRaster }>();
+
+function engineRaster(engine: AnalysisEngine, pixels: RgbaPixels): EngineRaster {
+  const kept = engineRasters.get(pixels);
+  if (kept?.engine === engine) return kept.raster;
   const { rgba, width, height } = pixels;
   const gray = engine.rgbaToGrayscale(rgba, width, height);
-  const polarity = engine.detectPolarity(gray, width, height);
+  const raster = { gray, polarity: engine.detectPolarity(gray, width, height) };
+  engineRasters.set(pixels, { engine, raster });
+  return raster;
+}
+
+/**
+ * Makes the engine's raster of a working image ahead of its first detection. A failure is left for
+ * that detection to meet and report.
+ */
+export function prepareDetection(engine: AnalysisEngine, pixels: RgbaPixels): void {
+  try {
+    engineRaster(engine, pixels);
+  } catch {
+    // Met again, and reported, when detection is asked for.
+  }
+}
+
+/**
+ * Converts the pixels to grey and decides the polarity through the engine (once per image), then
+ * detects; any failure of the engine propagates to the caller.
+ */
+export function detectRois(engine: AnalysisEngine, pixels: RgbaPixels, settings: DetectionSettings): DetectionOutcome {
+  const { width, height } = pixels;
+  const { gray, polarity } = engineRaster(engine, pixels);
   const method = detectionMethod(settings.enhanceFaint, settings.thresholdMethod);
   const detections = engine.detect(gray, width, height, settings.sensitivity, polarity, method);
   return { ...roisFromDetections(detections, { width, height }, settings.margin), polarity };

@@ -1,13 +1,14 @@
 // The placement operations that reach beyond the workspace state: auto-detection through the engine
 // (with its messages) and the templates kept in the persistent store. Their changes are the
 // placement actions.
+import { useEffect } from "react";
 import { writeStoredTemplates } from "../../storage/templateStore";
 import type { Language } from "../../text/language";
 import { DETECTION_FAILED } from "../../text/placeTexts";
 import { adoptDetection, deleteTemplate, saveTemplate, setDetecting } from "../actions/placementActions";
 import { templateName } from "../templates";
 import type { WorkspaceModel } from "../useWorkspace";
-import { detectRois, engineUnavailableMessage } from "./autoDetection";
+import { detectRois, engineUnavailableMessage, prepareDetection } from "./autoDetection";
 
 export interface Placement {
   autoDetect(): Promise<void>;
@@ -22,7 +23,15 @@ function afterNextPaint(): Promise<void> {
 }
 
 export function usePlacement({ state, dispatch, latest }: WorkspaceModel, lang: Language): Placement {
+  // Once a working image is shown and the engine is there, its grey raster for detection is made in
+  // a task of its own, so that a press on Auto Detect finds it ready.
   const { engine, pixels } = state;
+  useEffect(() => {
+    if (engine === null || pixels === null) return;
+    const task = setTimeout(() => prepareDetection(engine, pixels), 0);
+    return () => clearTimeout(task);
+  }, [engine, pixels]);
+
   const autoDetect = async () => {
     if (engine === null) {
       window.alert(engineUnavailableMessage(state.engineStatus, state.engineFailureReason, lang));
