@@ -11,7 +11,7 @@ import type { QuantificationInputs } from "./quantificationRun";
 import { ResultsColumn } from "./ResultsColumn";
 import { ResultsTable } from "./ResultsTable";
 import { labelMap, rowTypes } from "./resultRows";
-import { resultRecord, roi, runInputs } from "./results.fixture";
+import { measuredDot, resultRecord, roi, runInputs } from "./results.fixture";
 
 const engine = freshEngine().engine;
 
@@ -93,16 +93,7 @@ const tableOf = (results: RoiResult[], rois: Roi[], options: { od?: boolean; exp
   );
 
 describe("the results table", () => {
-  const measured = resultRecord(1, {
-    mean: 100,
-    integratedDensity: 31700,
-    background: 200,
-    corrected: 100,
-    relativePercent: 100,
-    rawIntDen: 31700,
-    ctcf: -31700,
-    od: 0.40654,
-  });
+  const measured = measuredDot();
   const empty = resultRecord(4, { mean: 0, background: 198.5, corrected: 0.125, relativePercent: 0.125, od: null });
 
   it("shows labels with — for an unlabelled ROI, and adds OD before the technical group", () => {

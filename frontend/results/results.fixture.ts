@@ -22,6 +22,21 @@ export function resultRecord(id: number, fields: Partial<RoiResult> = {}): RoiRe
   };
 }
 
+/** ROI 1 measured on a dot of 100 on a membrane of 200 under radius 10 (317 pixels), with `fields` changed. */
+export function measuredDot(fields: Partial<RoiResult> = {}): RoiResult {
+  return resultRecord(1, {
+    mean: 100,
+    integratedDensity: 31700,
+    background: 200,
+    corrected: 100,
+    relativePercent: 100,
+    rawIntDen: 31700,
+    ctcf: -31700,
+    od: 0.40654,
+    ...fields,
+  });
+}
+
 export function roi(id: number, fields: Partial<Roi> = {}): Roi {
   return { id, cx: 40 * id, cy: 40, radius: 10, type: "sample", ...fields };
 }
