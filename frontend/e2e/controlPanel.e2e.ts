@@ -1,26 +1,15 @@
 // The control panel as a user meets it: every control of the toolbar, the sliders, the grid and
 // template toggles and the advanced settings changes what it should, in both languages.
 import type { Page } from "playwright-core";
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
-import { launchBrowser } from "./support/browser.js";
-import { startHostServer } from "./support/hostServer.js";
+import { beforeEach, describe, expect, it } from "vitest";
+import { servedBuild } from "./support/servedBuild";
 import { blotPng } from "./support/images.js";
-import { openWorkbench, waitForEngineStatus } from "./support/workbenchPage";
+import { waitForEngineStatus } from "./support/workbenchPage";
 import { clickAt, colourNear, loadByDrop, type Colour } from "./support/workspacePage";
 
-let server: Awaited<ReturnType<typeof startHostServer>>;
-let browser: Awaited<ReturnType<typeof launchBrowser>>;
+const served = servedBuild();
 let page: Page;
 
-beforeAll(async () => {
-  server = await startHostServer();
-  browser = await launchBrowser();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-});
 
 const SAMPLE: Colour = [0x88, 0xe2, 0xff];
 const DISCS = [
@@ -31,7 +20,7 @@ const DISCS = [
 
 /** A fresh page in English with a 600 × 400 blot shown at scale 1 and the engine ready. */
 beforeEach(async () => {
-  ({ page } = await openWorkbench(browser.context, server.url));
+  ({ page } = await served.openWorkbench());
   await page.locator(".language-button").click();
   await waitForEngineStatus(page, "ready");
   await loadByDrop(page, { name: "blot.png", mimeType: "image/png", buffer: blotPng(600, 400, DISCS) }, { width: 600, height: 400 });

@@ -1,20 +1,8 @@
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { launchBrowser } from "./support/browser.js";
-import { startHostServer } from "./support/hostServer.js";
+import { describe, expect, it } from "vitest";
+import { servedBuild } from "./support/servedBuild";
 import { engineStatus, waitForEngineStatus } from "./support/workbenchPage";
 
-let server: Awaited<ReturnType<typeof startHostServer>>;
-let browser: Awaited<ReturnType<typeof launchBrowser>>;
-
-beforeAll(async () => {
-  server = await startHostServer();
-  browser = await launchBrowser();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const served = servedBuild();
 
 declare global {
   interface Window {
@@ -24,7 +12,7 @@ declare global {
 
 describe("the error boundary", () => {
   it("replaces workspace content that fails to draw with the error card until retry draws it again", async () => {
-    const page = await browser.context.newPage();
+    const page = await served.browser.context.newPage();
     // While armed, creating the drop zone area's element fails, as a view that throws while drawing would.
     await page.addInitScript(() => {
       window.failWorkspaceDrawing = true;
@@ -36,7 +24,7 @@ describe("the error boundary", () => {
         setAttribute.call(this, name, value);
       };
     });
-    await page.goto(server.url);
+    await page.goto(served.server.url);
 
     const card = page.locator(".workspace > .tool-container.error-boundary.tone-error");
     const readCard = async () => ({

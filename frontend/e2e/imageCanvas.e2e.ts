@@ -1,9 +1,7 @@
 import type { Page } from "playwright-core";
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
-import { launchBrowser } from "./support/browser.js";
-import { startHostServer } from "./support/hostServer.js";
+import { beforeEach, describe, expect, it } from "vitest";
+import { servedBuild } from "./support/servedBuild";
 import { blotPng, rgbPng } from "./support/images.js";
-import { openWorkbench } from "./support/workbenchPage";
 import {
   clickAt,
   colourNear,
@@ -15,19 +13,9 @@ import {
   type Colour,
 } from "./support/workspacePage";
 
-let server: Awaited<ReturnType<typeof startHostServer>>;
-let browser: Awaited<ReturnType<typeof launchBrowser>>;
+const served = servedBuild();
 let page: Page;
 
-beforeAll(async () => {
-  server = await startHostServer();
-  browser = await launchBrowser();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-});
 
 const SAMPLE: Colour = [0x88, 0xe2, 0xff];
 const STANDARD: Colour = [0xa8, 0x9d, 0xff];
@@ -42,7 +30,7 @@ const DISCS = [
 
 /** A fresh page in English with a 600 × 400 blot, shown at scale 1. */
 beforeEach(async () => {
-  ({ page } = await openWorkbench(browser.context, server.url));
+  ({ page } = await served.openWorkbench());
   await page.locator(".language-button").click();
   await loadByDrop(page, { name: "blot.png", mimeType: "image/png", buffer: blotPng(600, 400, DISCS) }, { width: 600, height: 400 });
   return () => page.close();

@@ -1,9 +1,7 @@
 import type { Page } from "playwright-core";
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
-import { launchBrowser } from "./support/browser.js";
-import { startHostServer } from "./support/hostServer.js";
+import { beforeEach, describe, expect, it } from "vitest";
+import { servedBuild } from "./support/servedBuild";
 import { browserJpeg, rgbPng, whiteBitmapPng, type Rgb } from "./support/images.js";
-import { openWorkbench } from "./support/workbenchPage";
 import {
   chooseFile,
   clickAt,
@@ -19,23 +17,13 @@ import {
   type TestFile,
 } from "./support/workspacePage";
 
-let server: Awaited<ReturnType<typeof startHostServer>>;
-let browser: Awaited<ReturnType<typeof launchBrowser>>;
+const served = servedBuild();
 let page: Page;
 let pageErrors: string[];
 
-beforeAll(async () => {
-  server = await startHostServer();
-  browser = await launchBrowser();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-});
 
 beforeEach(async () => {
-  ({ page, pageErrors } = await openWorkbench(browser.context, server.url));
+  ({ page, pageErrors } = await served.openWorkbench());
   await page.locator(".language-button").click();
   return async () => {
     expect(pageErrors).toEqual([]);

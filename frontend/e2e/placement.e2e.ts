@@ -1,25 +1,14 @@
 // Placing ROIs as a user does: auto-detection on generated blots of both polarities, an 8 × 12
 // grid from two clicks, guide lines with Apply Points, and templates that outlive a reload.
 import type { Page } from "playwright-core";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { launchBrowser } from "./support/browser.js";
+import { describe, expect, it } from "vitest";
 import { startHostServer } from "./support/hostServer.js";
+import { servedBuild } from "./support/servedBuild";
 import { rgbPng } from "./support/images.js";
-import { openWorkbench, waitForEngineStatus } from "./support/workbenchPage";
+import { waitForEngineStatus } from "./support/workbenchPage";
 import { clickAt, colourNear, loadByDrop, overlay, pointAt, type Colour } from "./support/workspacePage";
 
-let server: Awaited<ReturnType<typeof startHostServer>>;
-let browser: Awaited<ReturnType<typeof launchBrowser>>;
-
-beforeAll(async () => {
-  server = await startHostServer();
-  browser = await launchBrowser();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const served = servedBuild();
 
 const SAMPLE: Colour = [0x88, 0xe2, 0xff];
 const DISC_RADIUS = 12;
@@ -50,7 +39,7 @@ async function prepare(page: Page, image: Buffer): Promise<void> {
 }
 
 async function openWith(image: Buffer): Promise<Page> {
-  const { page } = await openWorkbench(browser.context, server.url);
+  const { page } = await served.openWorkbench();
   await prepare(page, image);
   return page;
 }
@@ -129,7 +118,7 @@ describe("auto-detection", () => {
         ["zh-TW", "無法載入本機分析引擎，請重新啟動 App。"],
         ["en", "The local analysis engine could not be loaded; restart the app."],
       ] as const) {
-        const { page } = await openWorkbench(browser.context, strictServer.url);
+        const { page } = await served.openWorkbench(strictServer.url);
         await waitForEngineStatus(page, "error");
         if (language === "en") await page.locator(".language-button").click();
         await loadByDrop(page, { name: "blot.png", mimeType: "image/png", buffer: blot(dots, 225, 50) });
@@ -303,7 +292,7 @@ describe("templates", () => {
       ["kept0 ROIs · r=12.5"],
     ],
   ])("lists only the usable templates of a store holding %s", async (_, stored, rows) => {
-    const { page } = await openWorkbench(browser.context, server.url);
+    const { page } = await served.openWorkbench();
     await page.evaluate((value) => localStorage.setItem("fernhollow_roi_templates", value), stored);
     await page.reload();
     await prepare(page, blot(dots, 225, 50));

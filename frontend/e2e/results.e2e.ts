@@ -2,26 +2,18 @@
 // following a drag, the settings, the technical columns, Copy APA and Download CSV.
 import { readFile } from "node:fs/promises";
 import type { Page } from "playwright-core";
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
-import { launchBrowser } from "./support/browser.js";
+import { beforeAll, beforeEach, describe, expect, it } from "vitest";
 import { startHostServer } from "./support/hostServer.js";
+import { servedBuild } from "./support/servedBuild";
 import { rgbPng } from "./support/images.js";
-import { openWorkbench, waitForEngineStatus } from "./support/workbenchPage";
+import { waitForEngineStatus } from "./support/workbenchPage";
 import { clickAt, colourNear, loadByDrop, pointAt, type Colour } from "./support/workspacePage";
 
-let server: Awaited<ReturnType<typeof startHostServer>>;
-let browser: Awaited<ReturnType<typeof launchBrowser>>;
+const served = servedBuild();
 let page: Page;
 
 beforeAll(async () => {
-  server = await startHostServer();
-  browser = await launchBrowser();
-  await browser.context.grantPermissions(["clipboard-read", "clipboard-write"], { origin: server.url });
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
+  await served.browser.context.grantPermissions(["clipboard-read", "clipboard-write"], { origin: served.server.url });
 });
 
 const MEMBRANE = 225;
@@ -47,7 +39,7 @@ const blot = rgbPng(480, 220, (x, y) => {
 });
 
 async function openWithBlot(): Promise<void> {
-  ({ page } = await openWorkbench(browser.context, server.url));
+  ({ page } = await served.openWorkbench());
   await page.locator(".language-button").click();
   await loadByDrop(page, { name: "blot.png", mimeType: "image/png", buffer: blot }, { width: 480, height: 220 });
 }
@@ -301,14 +293,14 @@ describe("the results column", () => {
 
 describe("the results column and the engine", () => {
   it("shows nothing before the engine is ready and the table as soon as it is", async () => {
-    ({ page } = await openWorkbench(browser.context, "about:blank"));
+    ({ page } = await served.openWorkbench("about:blank"));
     let releaseEngine = () => {};
     const engineHeld = new Promise<void>((release) => (releaseEngine = release));
     await page.route("**/*.wasm", async (route) => {
       await engineHeld;
       await route.continue();
     });
-    await page.goto(server.url);
+    await page.goto(served.server.url);
     await page.locator(".language-button").click();
     await loadByDrop(page, { name: "blot.png", mimeType: "image/png", buffer: blot }, { width: 480, height: 220 });
     await placeGrid();
@@ -323,7 +315,7 @@ describe("the results column and the engine", () => {
   it("keeps the empty panel for placed ROIs when the engine failed to load", async () => {
     const strictServer = await startHostServer({ allowEngineCompilation: false });
     try {
-      ({ page } = await openWorkbench(browser.context, strictServer.url));
+      ({ page } = await served.openWorkbench(strictServer.url));
       await waitForEngineStatus(page, "error");
       await loadByDrop(page, { name: "blot.png", mimeType: "image/png", buffer: blot }, { width: 480, height: 220 });
       await page.getByRole("button", { name: "➕ 新增", exact: true }).click();

@@ -1,21 +1,8 @@
 import type { Page } from "playwright-core";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { launchBrowser } from "./support/browser.js";
-import { startHostServer } from "./support/hostServer.js";
-import { openWorkbench } from "./support/workbenchPage";
+import { describe, expect, it } from "vitest";
+import { servedBuild } from "./support/servedBuild";
 
-let server: Awaited<ReturnType<typeof startHostServer>>;
-let browser: Awaited<ReturnType<typeof launchBrowser>>;
-
-beforeAll(async () => {
-  server = await startHostServer();
-  browser = await launchBrowser();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const served = servedBuild();
 
 async function themeOf(page: Page) {
   const button = page.locator(".theme-button");
@@ -51,7 +38,7 @@ const DARK = {
 
 describe("the theme", () => {
   it("starts light, survives a reload once dark, and is stored as light after two toggles", async () => {
-    const { page } = await openWorkbench(browser.context, server.url);
+    const { page } = await served.openWorkbench();
     await page.evaluate(() => localStorage.clear());
     await page.reload();
     expect(await themeOf(page)).toEqual(LIGHT);
@@ -75,7 +62,7 @@ describe("the theme", () => {
     [" dark", "light"],
     ['"dark"', "light"],
   ])("a stored value %s starts the %s theme", async (stored, expected) => {
-    const { page } = await openWorkbench(browser.context, server.url);
+    const { page } = await served.openWorkbench();
     await page.evaluate((value) => localStorage.setItem("maculon-theme", value), stored);
     await page.reload();
     expect(await page.evaluate(() => document.documentElement.getAttribute("data-theme"))).toBe(expected);
@@ -84,7 +71,7 @@ describe("the theme", () => {
   });
 
   it("names the current theme in English too", async () => {
-    const { page } = await openWorkbench(browser.context, server.url);
+    const { page } = await served.openWorkbench();
     await page.evaluate(() => localStorage.setItem("maculon-theme", "dark"));
     await page.reload();
     await page.locator(".language-button").click();
@@ -96,7 +83,7 @@ describe("the theme", () => {
   });
 
   it("starts light and still toggles when the store cannot be used", async () => {
-    const page = await browser.context.newPage();
+    const page = await served.browser.context.newPage();
     const errors: string[] = [];
     page.on("pageerror", (error) => errors.push(error.message));
     await page.addInitScript(() => {
@@ -106,7 +93,7 @@ describe("the theme", () => {
         },
       });
     });
-    await page.goto(server.url);
+    await page.goto(served.server.url);
     const attribute = () => page.evaluate(() => document.documentElement.getAttribute("data-theme"));
     expect(await attribute()).toBe("light");
     await page.locator(".theme-button").click();

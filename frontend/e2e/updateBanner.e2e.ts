@@ -1,22 +1,10 @@
 // The update check and banner in headless Chromium, with a stand-in for the desktop host's bridge that
 // answers the update and process commands as a test script tells it.
 import type { Page } from "playwright-core";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { launchBrowser } from "./support/browser.js";
-import { startHostServer } from "./support/hostServer.js";
+import { describe, expect, it } from "vitest";
+import { servedBuild } from "./support/servedBuild";
 
-let server: Awaited<ReturnType<typeof startHostServer>>;
-let browser: Awaited<ReturnType<typeof launchBrowser>>;
-
-beforeAll(async () => {
-  server = await startHostServer();
-  browser = await launchBrowser();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const served = servedBuild();
 
 declare global {
   interface Window {
@@ -55,7 +43,7 @@ async function openWithHost(page: Page) {
       },
     });
   });
-  await page.goto(server.url);
+  await page.goto(served.server.url);
   await page.locator(".app-root").waitFor();
 }
 
@@ -80,7 +68,7 @@ async function readBanner(page: Page) {
 
 describe("the update check", () => {
   it("checks once, shows the banner for a newer release and follows the language", async () => {
-    const page = await browser.context.newPage();
+    const page = await served.browser.context.newPage();
     await openWithHost(page);
     expect(await status(page)).toBe("idle");
     expect(await calls(page)).toEqual(["plugin:updater|check"]);
@@ -117,7 +105,7 @@ describe("the update check", () => {
     ["null", "none", { result: null }],
     ["an error", "error", { error: "no network" }],
   ])("an answer of %s gives %s and no banner", async (_, expected, outcome) => {
-    const page = await browser.context.newPage();
+    const page = await served.browser.context.newPage();
     await openWithHost(page);
     await settle(page, "plugin:updater|check", outcome);
     await page.locator(`.app-root[data-update-check="${expected}"]`).waitFor();
@@ -126,8 +114,8 @@ describe("the update check", () => {
   });
 
   it("without a desktop host ends in error with no banner, and the workbench works", async () => {
-    const page = await browser.context.newPage();
-    await page.goto(server.url);
+    const page = await served.browser.context.newPage();
+    await page.goto(served.server.url);
     await page.locator('.app-root[data-update-check="error"]').waitFor();
     expect(await page.locator(".update-banner").count()).toBe(0);
     await page.locator(".theme-button").click();
@@ -138,7 +126,7 @@ describe("the update check", () => {
 
 describe("the install", () => {
   it("is busy while it runs, starts once, restarts after it, and can be pressed again after a failure", async () => {
-    const page = await browser.context.newPage();
+    const page = await served.browser.context.newPage();
     await openWithHost(page);
     await settle(page, "plugin:updater|check", { result: UPDATE });
     const button = page.locator(".update-banner button");
@@ -172,7 +160,7 @@ describe("the install", () => {
   });
 
   it("stacks the banner in a narrow window", async () => {
-    const page = await browser.context.newPage();
+    const page = await served.browser.context.newPage();
     await page.setViewportSize({ width: 700, height: 900 });
     await openWithHost(page);
     await settle(page, "plugin:updater|check", { result: UPDATE });

@@ -1,20 +1,9 @@
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { launchBrowser } from "./support/browser.js";
+import { describe, expect, it } from "vitest";
 import { startHostServer } from "./support/hostServer.js";
-import { allViolations, engineStatus, openWorkbench, waitForEngineStatus } from "./support/workbenchPage";
+import { servedBuild } from "./support/servedBuild";
+import { allViolations, engineStatus, waitForEngineStatus } from "./support/workbenchPage";
 
-let server: Awaited<ReturnType<typeof startHostServer>>;
-let browser: Awaited<ReturnType<typeof launchBrowser>>;
-
-beforeAll(async () => {
-  server = await startHostServer();
-  browser = await launchBrowser();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const served = servedBuild();
 
 const FRAME_TEXTS = {
   "zh-TW": {
@@ -43,9 +32,9 @@ const FRAME_TEXTS = {
 
 describe("the workbench in the browser", () => {
   it("serves a document with the host's policy, one module script and a root element only", async () => {
-    const response = await fetch(server.url);
-    expect(response.headers.get("content-security-policy")).toBe(server.policy);
-    expect(server.policy).toMatch(
+    const response = await fetch(served.server.url);
+    expect(response.headers.get("content-security-policy")).toBe(served.server.policy);
+    expect(served.server.policy).toMatch(
       /^default-src 'self'; script-src 'self' 'wasm-unsafe-eval' 'sha256-[A-Za-z0-9+/]{43}='; style-src 'self' 'unsafe-inline'; img-src 'self' data: blob:; connect-src 'self' \S+ \S+ \S+; font-src 'self'$/,
     );
     const html = await response.text();
@@ -59,7 +48,7 @@ describe("the workbench in the browser", () => {
   });
 
   it("draws the frame in Traditional Chinese, switches every text to English and back", async () => {
-    const { page } = await openWorkbench(browser.context, server.url);
+    const { page } = await served.openWorkbench();
     expect(await page.locator(".app-root > .app-shell.app-shell--workbench > .app-header + .workbench-main + .app-footer").count()).toBe(1);
     expect(await page.locator(".workbench-main > .workbench-intro + .workspace").count()).toBe(1);
 
@@ -94,7 +83,7 @@ describe("the workbench in the browser", () => {
   });
 
   it("loads the engine to ready under the policy without a single violation", async () => {
-    const workbench = await openWorkbench(browser.context, server.url);
+    const workbench = await served.openWorkbench();
     await waitForEngineStatus(workbench.page, "ready");
     expect(await allViolations(workbench)).toEqual([]);
     expect(workbench.pageErrors).toEqual([]);
@@ -102,14 +91,14 @@ describe("the workbench in the browser", () => {
   });
 
   it("answers unknown paths with the page document and its policy", async () => {
-    const [document, deepLink] = await Promise.all([fetch(server.url), fetch(new URL("deep/link", server.url))]);
+    const [document, deepLink] = await Promise.all([fetch(served.server.url), fetch(new URL("deep/link", served.server.url))]);
     expect(deepLink.headers.get("content-type")).toBe("text/html");
-    expect(deepLink.headers.get("content-security-policy")).toBe(server.policy);
+    expect(deepLink.headers.get("content-security-policy")).toBe(served.server.policy);
     expect(await deepLink.text()).toBe(await document.text());
   });
 
   it("stacks the introduction in a narrow window and stops motion when asked to", async () => {
-    const { page } = await openWorkbench(browser.context, server.url);
+    const { page } = await served.openWorkbench();
     const introDirection = () => page.locator(".workbench-intro").evaluate((intro) => getComputedStyle(intro).flexDirection);
     expect(await introDirection()).toBe("row");
     await page.setViewportSize({ width: 760, height: 900 });
@@ -125,19 +114,19 @@ describe("the workbench in the browser", () => {
 describe("an engine module that cannot be had", () => {
   it.each([
     ["is missing", async (url: string) => {
-      const { page, ...rest } = await openWorkbench(browser.context, "about:blank");
+      const { page, ...rest } = await served.openWorkbench("about:blank");
       await page.route(/maculon-engine-.{8}\.wasm$/, (route) => route.fulfill({ status: 404, body: "" }));
       await page.goto(url);
       return { page, ...rest };
     }],
     ["may not be compiled under the policy", async () => {
       const strictServer = await startHostServer({ allowEngineCompilation: false });
-      const workbench = await openWorkbench(browser.context, strictServer.url);
+      const workbench = await served.openWorkbench(strictServer.url);
       workbench.page.once("close", () => void strictServer.close());
       return workbench;
     }],
   ])("leaves the engine status at error when it %s, and the page usable", async (_, open) => {
-    const { page } = await open(server.url);
+    const { page } = await open(served.server.url);
     await waitForEngineStatus(page, "error");
     await page.locator(".language-button").click();
     expect(await page.locator(".drop-zone__title").textContent()).toBe("Drop image here or click to upload");

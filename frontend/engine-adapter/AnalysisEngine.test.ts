@@ -197,7 +197,7 @@ describe("AnalysisEngine over the real engine module", () => {
       expect(seen!.capacity).toBe(listLength(1, ResultRecord.bytes));
     });
 
-    it("measures a dot of 100 on a membrane of 200, radius 10, in OD mode", () => {
+    it("measures a dot of 100 on a membrane of 200 under an ROI of radius 10 in OD mode: signal 100, OD log10 2.55", () => {
       const gray = discRaster(101, 101, [{ cx: 50, cy: 50, radius: 10 }], 200, 100);
       const [result, ...rest] = freshEngine().engine.quantify(gray, 101, 101, [{ id: 4, cx: 50, cy: 50, radius: 10 }], "dark-on-light", {
         ...grayscaleSettings,

@@ -6,33 +6,25 @@ import { discRaster } from "../engine-adapter/rasters.fixture";
 import { freshEngine } from "../engine-adapter/realEngine.fixture";
 import type { RoiResult } from "../engine-adapter/types";
 import type { Language } from "../text/language";
-import type { Roi } from "../workspace/roi";
-import type { WorkspaceModel } from "../workspace/useWorkspace";
-import { createInitialWorkspaceState, type WorkspaceState } from "../workspace/workspaceState";
+import type { Roi } from "../model/roi";
+import type { QuantificationInputs } from "./quantificationRun";
 import { ResultsColumn } from "./ResultsColumn";
 import { ResultsTable } from "./ResultsTable";
 import { labelMap, rowTypes } from "./resultRows";
-import { resultRecord, roi } from "./results.fixture";
+import { measuredDot, resultRecord, roi, runInputs } from "./results.fixture";
 
 const engine = freshEngine().engine;
 
-/** A workspace over a membrane of 200 with one dark dot (100) under ROI 1 and one saturated dot under ROI 2. */
-function workspaceWith(rois: Roi[], changes: Partial<WorkspaceState> = {}): WorkspaceModel {
+/** Inputs over a membrane of 200 with one dark dot (100) under ROI 1 and one saturated dot under ROI 2. */
+function inputsWith(rois: Roi[], changes: Partial<QuantificationInputs> = {}): QuantificationInputs {
   const gray = discRaster(160, 80, [{ cx: 40, cy: 40, radius: 10 }], 200, 100);
   const saturated = discRaster(160, 80, [{ cx: 80, cy: 40, radius: 3 }], 0, 255);
   saturated.forEach((level, index) => level && (gray[index] = level));
-  const state = { ...createInitialWorkspaceState([]), grayImage: { gray, width: 160, height: 80 }, engine, ...changes };
-  const noop = () => undefined;
-  return {
-    state,
-    setState: noop,
-    rois: { value: rois, canUndo: false, canRedo: false, set: noop, setTransient: noop, undo: noop, redo: noop, reset: noop },
-    selectedRoiRadius: null,
-  };
+  return runInputs({ grayImage: { gray, width: 160, height: 80 }, rois, engine, ...changes });
 }
 
-const column = (workspace: WorkspaceModel, lang: Language = "en") =>
-  renderToStaticMarkup(createElement(ResultsColumn, { lang, workspace }));
+const column = (inputs: QuantificationInputs, lang: Language = "en") =>
+  renderToStaticMarkup(createElement(ResultsColumn, { lang, inputs, onSelectRoi: () => undefined }));
 
 /** The text of every cell of every row, header rows included, in document order. */
 function cellTexts(markup: string): string[][] {
@@ -45,16 +37,16 @@ function cellTexts(markup: string): string[][] {
 
 describe("the results column", () => {
   it.each([
-    ["an image without ROIs", workspaceWith([])],
-    ["ROIs before the engine is ready", workspaceWith([roi(1)], { engine: null })],
-    ["ROIs without an image", workspaceWith([roi(1)], { grayImage: null })],
+    ["an image without ROIs", inputsWith([])],
+    ["ROIs before the engine is ready", inputsWith([roi(1)], { engine: null })],
+    ["ROIs without an image", inputsWith([roi(1)], { grayImage: null })],
   ])("shows only the empty panel for %s", (_, workspace) => {
     expect(column(workspace)).toBe('<section class="results-column"><div class="results-empty">No image loaded</div></section>');
     expect(column(workspace, "zh-TW")).toContain(">尚未載入影像<");
   });
 
   it("shows heading, toggle, definitions, table, diagnostics and export bar from the engine's results", () => {
-    const markup = column(workspaceWith([roi(1, { cx: 40, cy: 40 }), roi(2, { cx: 80, cy: 40, radius: 10 })]));
+    const markup = column(inputsWith([roi(1, { cx: 40, cy: 40 }), roi(2, { cx: 80, cy: 40, radius: 10 })]));
     expect(markup).toContain('<h2 class="results-heading__title">QUANTIFICATION RESULTS</h2>');
     expect(markup).toContain(
       '<button type="button" class="results-heading__toggle" aria-expanded="false" aria-controls="maculon-technical-columns">Show technical columns</button>',
@@ -76,7 +68,7 @@ describe("the results column", () => {
   });
 
   it("draws the texts of the current language", () => {
-    const markup = column(workspaceWith([roi(1, { cx: 40, cy: 40, label: "A1" })]), "zh-TW");
+    const markup = column(inputsWith([roi(1, { cx: 40, cy: 40, label: "A1" })]), "zh-TW");
     expect(markup).toContain(">量化結果</h2>");
     expect(markup).toContain(">顯示技術欄</button>");
     expect(markup).toContain("<p><strong>訊號</strong>：這是背景校正後的正訊號");
@@ -101,16 +93,7 @@ const tableOf = (results: RoiResult[], rois: Roi[], options: { od?: boolean; exp
   );
 
 describe("the results table", () => {
-  const measured = resultRecord(1, {
-    mean: 100,
-    integratedDensity: 31700,
-    background: 200,
-    corrected: 100,
-    relativePercent: 100,
-    rawIntDen: 31700,
-    ctcf: -31700,
-    od: 0.40654,
-  });
+  const measured = measuredDot();
   const empty = resultRecord(4, { mean: 0, background: 198.5, corrected: 0.125, relativePercent: 0.125, od: null });
 
   it("shows labels with — for an unlabelled ROI, and adds OD before the technical group", () => {

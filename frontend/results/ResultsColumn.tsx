@@ -1,22 +1,28 @@
 // The results column of the workspace: the latest results of the quantification run as a table,
 // with its heading, definitions, diagnostics line and export bar; an empty panel without results.
-import { useCallback, useState } from "react";
+import { useState } from "react";
 import { text } from "../text/catalogue";
 import type { Language } from "../text/language";
-import type { WorkspaceModel } from "../workspace/useWorkspace";
 import { ExportBar } from "./ExportBar";
 import { ResultsTable, TECHNICAL_GROUP_ID } from "./ResultsTable";
+import type { QuantificationInputs } from "./quantificationRun";
 import { diagnosticsLine, labelMap, rowTypes, topSignalList } from "./resultRows";
 import { useQuantificationRun } from "./useQuantificationRun";
 import "../style/results.css";
 
 const FULL_WIDTH_COLON = "：";
 
-export function ResultsColumn({ lang, workspace }: { lang: Language; workspace: WorkspaceModel }) {
-  const results = useQuantificationRun(workspace);
+interface ResultsColumnProps {
+  lang: Language;
+  /** What is measured: the ROI list (with its labels and types), the raster, polarity, settings and engine. */
+  inputs: QuantificationInputs;
+  /** Choosing a row selects its ROI. */
+  onSelectRoi(id: number): void;
+}
+
+export function ResultsColumn({ lang, inputs, onSelectRoi }: ResultsColumnProps) {
+  const results = useQuantificationRun(inputs);
   const [technicalExpanded, setTechnicalExpanded] = useState(false);
-  const { setState } = workspace;
-  const selectRoi = useCallback((id: number) => setState((state) => ({ ...state, selectedRoiId: id })), [setState]);
 
   if (results.length === 0) {
     return (
@@ -26,10 +32,10 @@ export function ResultsColumn({ lang, workspace }: { lang: Language; workspace: 
     );
   }
 
-  const rois = workspace.rois.value;
+  const { rois } = inputs;
   const labels = labelMap(rois);
   const types = rowTypes(results, rois);
-  const quantMode = workspace.state.quantMode;
+  const { quantMode } = inputs.settings;
   return (
     <section className="results-column">
       <div className="results-heading">
@@ -64,7 +70,7 @@ export function ResultsColumn({ lang, workspace }: { lang: Language; workspace: 
           labels={labels}
           quantMode={quantMode}
           technicalExpanded={technicalExpanded}
-          onSelect={selectRoi}
+          onSelect={onSelectRoi}
         />
       </div>
       <p className="results-diagnostics" role="note">

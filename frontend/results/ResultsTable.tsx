@@ -5,7 +5,7 @@ import type { QuantMode, RoiResult } from "../engine-adapter/types";
 import { text } from "../text/catalogue";
 import type { Language } from "../text/language";
 import type { ToolTextKey } from "../text/toolTexts";
-import { HintBadge } from "../workspace/panel/HintBadge";
+import { HintBadge } from "../ui/HintBadge";
 import { formatNumber } from "./formatNumber";
 import { rowAccessibleName, saturationTooltip, spacerWidth, type RowType } from "./resultRows";
 

@@ -2,25 +2,14 @@ import { describe, expect, it } from "vitest";
 import type { QuantMode, RoiResult } from "../engine-adapter/types";
 import { CSV_MEDIA_TYPE, csvFile, csvText } from "./csvExport";
 import { labelMap, rowTypes } from "./resultRows";
-import { resultRecord, roi } from "./results.fixture";
-import type { Roi } from "../workspace/roi";
+import { measuredDot, resultRecord, roi } from "./results.fixture";
+import type { Roi } from "../model/roi";
 
 function csvOf(results: RoiResult[], rois: Roi[], quantMode: QuantMode) {
   return { results, types: rowTypes(results, rois), labels: labelMap(rois), quantMode };
 }
 
-const measured = resultRecord(1, {
-  mean: 100,
-  integratedDensity: 31700,
-  background: 200,
-  corrected: 100,
-  relativePercent: 100,
-  rawIntDen: 31700,
-  ctcf: -31700,
-  od: 0.40654,
-  saturatedPercent: 12.5,
-  saturated: true,
-});
+const measured = measuredDot({ saturatedPercent: 12.5, saturated: true });
 const faint = resultRecord(2, {
   mean: 0,
   integratedDensity: 0.0004,

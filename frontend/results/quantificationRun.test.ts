@@ -4,7 +4,7 @@ import { discRaster } from "../engine-adapter/rasters.fixture";
 import { freshEngine } from "../engine-adapter/realEngine.fixture";
 import type { GrayImage } from "../engine-adapter/types";
 import { createQuantificationRun, type QuantificationInputs } from "./quantificationRun";
-import { roi } from "./results.fixture";
+import { roi, runInputs } from "./results.fixture";
 
 const WIDTH = 120;
 const HEIGHT = 80;
@@ -22,14 +22,7 @@ function countingEngine() {
 }
 
 function inputs(engine: AnalysisEngine | null, changes: Partial<QuantificationInputs> = {}): QuantificationInputs {
-  return {
-    grayImage,
-    rois: [roi(1, { cx: 40, cy: 40 }), roi(2, { cx: 80, cy: 40 })],
-    polarity: "dark-on-light",
-    settings: { quantMode: "grayscale", backgroundMethod: "annular", rollingBallRadius: 30, saturationWarnPercent: 5 },
-    engine,
-    ...changes,
-  };
+  return runInputs({ grayImage, rois: [roi(1, { cx: 40, cy: 40 }), roi(2, { cx: 80, cy: 40 })], engine, ...changes });
 }
 
 describe("the quantification run", () => {

@@ -2,7 +2,7 @@
 // per change of its inputs.
 import type { AnalysisEngine } from "../engine-adapter/AnalysisEngine";
 import type { GrayImage, Polarity, QuantSettings, RoiResult } from "../engine-adapter/types";
-import type { Roi } from "../workspace/roi";
+import type { Roi } from "../model/roi";
 
 export interface QuantificationInputs {
   grayImage: GrayImage | null;

@@ -1,8 +1,9 @@
 // What the results table and both exports derive from the results and the ROI list.
 import type { QuantMode, RoiResult } from "../engine-adapter/types";
 import type { Language } from "../text/language";
-import type { Roi } from "../workspace/roi";
+import type { Roi } from "../model/roi";
 import { formatNumber } from "./formatNumber";
+import { SATURATED_SUFFIX, TOP_LIST_SENTENCE } from "../text/placeTexts";
 
 export type RowType = Roi["type"];
 
@@ -51,26 +52,12 @@ export function topSignalList(
     .join(", ");
 }
 
-const TOP_LIST_SENTENCE: Record<Language, { before: string; after: string }> = {
-  en: {
-    before: "Highest-signal ROIs: ",
-    after:
-      ". If they align with visible dark or light dots, treat them as true signal; otherwise check ROI placement, debris, or grid anchoring.",
-  },
-  "zh-TW": {
-    before: "目前訊號最高的 ROI：",
-    after: "。若這些 ROI 對準可見深色或亮色斑點，應判讀為真實訊號；若沒有對準，請檢查 ROI 位置、沾污或格線兩點定位。",
-  },
-};
-
 /** The diagnostics line under the table: the signal note, then the top list when there is one. */
 export function diagnosticsLine(signalDiagnostic: string, topList: string, lang: Language): string {
   if (topList === "") return signalDiagnostic;
   const { before, after } = TOP_LIST_SENTENCE[lang];
   return `${signalDiagnostic} ${before}${topList}${after}`;
 }
-
-const SATURATED_SUFFIX: Record<Language, string> = { en: "% saturated", "zh-TW": "% 已飽和" };
 
 /** The tooltip of the saturation mark. */
 export function saturationTooltip(saturatedPercent: number, lang: Language): string {

@@ -5,6 +5,7 @@
 // `npm run build`:
 //   node scripts/measure-detection.js [runs]
 import { launchBrowser } from "../e2e/support/browser.js";
+import { dropDrawnBlot } from "../e2e/support/drawnBlot.js";
 import { startHostServer } from "../e2e/support/hostServer.js";
 
 const runs = Number(process.argv[2] ?? 7);
@@ -19,34 +20,11 @@ function median(values) {
   return sorted.length % 2 ? /** @type {number} */ (sorted[middle]) : ((sorted[middle - 1] ?? 0) + (sorted[middle] ?? 0)) / 2;
 }
 
-/** Draws the blot with the page's canvas and drops it as a PNG file on the drop zone. */
-async function dropBlot(/** @type {import("playwright-core").Page} */ page) {
-  await page.evaluate(
-    async ({ size, columns, rows }) => {
-      const surface = new OffscreenCanvas(size, size);
-      const context = /** @type {OffscreenCanvasRenderingContext2D} */ (surface.getContext("2d"));
-      context.fillStyle = "rgb(225, 225, 225)";
-      context.fillRect(0, 0, size, size);
-      context.fillStyle = "rgb(60, 60, 60)";
-      for (let row = 0; row < rows; row++) {
-        for (let column = 0; column < columns; column++) {
-          context.beginPath();
-          context.arc((size * (column + 1)) / (columns + 1), (size * (row + 1)) / (rows + 1), 60, 0, 2 * Math.PI);
-          context.fill();
-        }
-      }
-      const blob = await surface.convertToBlob({ type: "image/png" });
-      const transfer = new DataTransfer();
-      transfer.items.add(new File([blob], "blot.png", { type: "image/png" }));
-      const zone = /** @type {Element} */ (document.querySelector(".drop-zone"));
-      for (const type of ["dragenter", "dragover", "drop"]) {
-        zone.dispatchEvent(new DragEvent(type, { dataTransfer: transfer, bubbles: true, cancelable: true }));
-      }
-    },
-    { size: IMAGE_SIZE, columns: COLUMNS, rows: ROWS },
-  );
-  await page.locator(".image-canvas__overlay").waitFor();
-}
+/** The dots of the blot: a grid of `ROWS` × `COLUMNS`, evenly spread. */
+const DOTS = Array.from({ length: ROWS * COLUMNS }, (_, index) => ({
+  x: (IMAGE_SIZE * ((index % COLUMNS) + 1)) / (COLUMNS + 1),
+  y: (IMAGE_SIZE * (Math.floor(index / COLUMNS) + 1)) / (ROWS + 1),
+}));
 
 /**
  * One press on Auto Detect, timed inside the page from the press to the first display frame after
@@ -82,18 +60,18 @@ try {
   await page.goto(server.url);
   await page.locator('.workspace[data-engine-status="ready"]').waitFor();
   await page.locator(".language-button").click();
-  await dropBlot(page);
+  await dropDrawnBlot(page, { size: IMAGE_SIZE, dots: DOTS, radius: 60 });
   const enhance = page.getByRole("checkbox", { name: "Enhance faint dots", exact: true });
   const expected = `${COLUMNS * ROWS} ROIs`;
   for (const [name, adaptive] of /** @type {const} */ ([["global (Otsu)", false], ["adaptive", true]])) {
     await enhance.setChecked(adaptive);
-    // One run first, so that the page's code is warm.
-    await timeDetection(page, expected);
+    // One run first, so that the page's code is warm; it is reported on its own.
+    const first = /** @type {number} */ (await timeDetection(page, expected));
     const times = [];
     for (let run = 0; run < runs; run++) times.push(/** @type {number} */ (await timeDetection(page, expected)));
     console.log(
       `${IMAGE_SIZE} × ${IMAGE_SIZE}, ${name}: press to ROIs drawn median ${median(times).toFixed(0)} ms ` +
-        `(${runs} runs, ${Math.min(...times).toFixed(0)} … ${Math.max(...times).toFixed(0)} ms)`,
+        `(${runs} runs, ${Math.min(...times).toFixed(0)} … ${Math.max(...times).toFixed(0)} ms; first press ${first.toFixed(0)} ms)`,
     );
   }
   await page.close();

@@ -8,6 +8,7 @@
 //
 // ROIs are placed with Add ROI, one click per dot (a grid holds at most 26 × 50 ROIs, never 1,024).
 import { launchBrowser } from "../e2e/support/browser.js";
+import { dropDrawnBlot } from "../e2e/support/drawnBlot.js";
 import { startHostServer } from "../e2e/support/hostServer.js";
 
 const movements = Number(process.argv[2] ?? 40);
@@ -61,33 +62,6 @@ function instrumentPage() {
   }).observe(document, { subtree: true, childList: true, characterData: true });
 }
 
-/** Draws the blot with the page's canvas and drops it as a PNG file on the drop zone. */
-async function dropBlot(/** @type {import("playwright-core").Page} */ page, /** @type {{ x: number, y: number }[]} */ dots) {
-  await page.evaluate(
-    async ({ size, dots }) => {
-      const surface = new OffscreenCanvas(size, size);
-      const context = /** @type {OffscreenCanvasRenderingContext2D} */ (surface.getContext("2d"));
-      context.fillStyle = "rgb(225, 225, 225)";
-      context.fillRect(0, 0, size, size);
-      context.fillStyle = "rgb(60, 60, 60)";
-      for (const dot of dots) {
-        context.beginPath();
-        context.arc(dot.x, dot.y, 15, 0, 2 * Math.PI);
-        context.fill();
-      }
-      const blob = await surface.convertToBlob({ type: "image/png" });
-      const transfer = new DataTransfer();
-      transfer.items.add(new File([blob], "blot.png", { type: "image/png" }));
-      const zone = /** @type {Element} */ (document.querySelector(".drop-zone"));
-      for (const type of ["dragenter", "dragover", "drop"]) {
-        zone.dispatchEvent(new DragEvent(type, { dataTransfer: transfer, bubbles: true, cancelable: true }));
-      }
-    },
-    { size: IMAGE_SIZE, dots },
-  );
-  await page.locator(".image-canvas__overlay").waitFor();
-}
-
 /** Page coordinates of an image point on the canvas. */
 async function canvasPoint(/** @type {import("playwright-core").Page} */ page, /** @type {{ x: number, y: number }} */ point) {
   const overlay = page.locator(".image-canvas__overlay");
@@ -130,7 +104,7 @@ try {
     await page.goto(server.url);
     await page.locator('.workspace[data-engine-status="ready"]').waitFor();
     await page.locator(".language-button").click();
-    await dropBlot(page, dots);
+    await dropDrawnBlot(page, { size: IMAGE_SIZE, dots, radius: 15 });
     const addButton = page.getByRole("button", { name: "➕ Add ROI", exact: true });
     await addButton.click();
     for (const dot of dots) {

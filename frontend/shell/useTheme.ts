@@ -1,7 +1,7 @@
 // The colour theme: read from the persistent store at start, written to the document root and back
 // to the store whenever it takes a value.
 import { useEffect, useState } from "react";
-import { readStoredText, writeStoredText } from "./persistentStore";
+import { readStoredText, writeStoredText } from "../storage/persistentStore";
 
 export type Theme = "light" | "dark";
 

@@ -1,21 +1,30 @@
 import { describe, expect, it } from "vitest";
-import { catalogue, text } from "./catalogue";
+import { catalogue, text, type TextTable } from "./catalogue";
 
 describe("text catalogue", () => {
-  it.each([
-    ["tool", 114],
-    ["shell", 15],
-    ["error", 3],
-    ["export", 3],
-  ] as const)("the %s table defines the same %i keys in both languages", (table, count) => {
+  it.each(Object.keys(catalogue) as TextTable[])("the %s table defines the same keys in both languages, none of them empty", (table) => {
     const chineseKeys = Object.keys(catalogue[table]["zh-TW"]).sort();
     const englishKeys = Object.keys(catalogue[table].en).sort();
-    expect(chineseKeys).toHaveLength(count);
+    expect(chineseKeys.length).toBeGreaterThan(0);
     expect(englishKeys).toEqual(chineseKeys);
     for (const key of chineseKeys) {
       expect(catalogue[table]["zh-TW"][key as never], key).not.toBe("");
       expect(catalogue[table].en[key as never], key).not.toBe("");
     }
+  });
+
+  it("is read in Traditional Chinese and in English, and a Chinese text is not left in English", () => {
+    for (const table of Object.keys(catalogue) as TextTable[]) {
+      expect(Object.keys(catalogue[table]).sort()).toEqual(["en", "zh-TW"]);
+    }
+    // A word of English left in the Chinese table is a text someone forgot to translate; only two
+    // names stand in both languages as they are: the rolling-ball method and the product.
+    const untranslated = (Object.keys(catalogue) as TextTable[]).flatMap((table) =>
+      Object.entries(catalogue[table]["zh-TW"]).filter(
+        ([key, zh]) => zh === (catalogue[table].en as Record<string, string>)[key] && /[a-z]{4}/.test(zh),
+      ),
+    );
+    expect(untranslated.map(([key]) => key)).toEqual(["rollingBall", "title"]);
   });
 
   it("looks texts up by table, language and key", () => {

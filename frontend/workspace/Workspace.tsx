@@ -1,25 +1,29 @@
 // The analysis tool inside the workbench. Its state lives here, above the error boundary, so that
 // it survives a failed drawing of the content and a retry.
-import { useRef } from "react";
+import { useCallback } from "react";
 import { ResultsColumn } from "../results/ResultsColumn";
-import { ErrorBoundary } from "../shell/ErrorBoundary";
 import { text } from "../text/catalogue";
 import type { Language } from "../text/language";
-import { ImageCanvas, type ImageCanvasHandle } from "./canvas/ImageCanvas";
+import { ErrorBoundary } from "../ui/ErrorBoundary";
+import { setCropRect } from "./actions/intakeActions";
+import { moveGuideLines, setGridEnd, setGridOrigin } from "./actions/placementActions";
+import { commitRois, previewRois } from "./actions/roiActions";
+import { selectRoi } from "./actions/settingsActions";
+import { ImageCanvas } from "./canvas/ImageCanvas";
 import { DropZone } from "./intake/DropZone";
 import { useImageIntake } from "./intake/useImageIntake";
 import { ControlPanel } from "./panel/ControlPanel";
 import { usePlacement } from "./placement/usePlacement";
-import { useWorkspace } from "./useWorkspace";
+import { quantificationInputs, useWorkspace } from "./useWorkspace";
 
 export function Workspace({ lang }: { lang: Language }) {
   const workspace = useWorkspace();
   const intake = useImageIntake(workspace);
-  const canvas = useRef<ImageCanvasHandle>(null);
-  const placement = usePlacement(workspace, canvas, lang);
-  const { state, setState, rois } = workspace;
+  const placement = usePlacement(workspace, lang);
+  const { state, rois, dispatch } = workspace;
+  const onSelectRoi = useCallback((id: number | null) => dispatch(selectRoi, id), [dispatch]);
   return (
-    <section className="workspace" data-engine-status={workspace.state.engineStatus}>
+    <section className="workspace" data-engine-status={state.engineStatus}>
       <ErrorBoundary lang={lang}>
         {state.imageData === null ? (
           <div className="upload-area">
@@ -30,9 +34,8 @@ export function Workspace({ lang }: { lang: Language }) {
             <div className="tool-column">
               <ControlPanel lang={lang} workspace={workspace} intake={intake} placement={placement} />
               <ImageCanvas
-                ref={canvas}
                 imageData={state.imageData}
-                rois={rois.value}
+                rois={rois}
                 mode={state.mode}
                 selectedRoiId={state.selectedRoiId}
                 defaultRadius={state.defaultRadius}
@@ -45,19 +48,17 @@ export function Workspace({ lang }: { lang: Language }) {
                 viewContrast={state.viewContrast}
                 viewBrightness={state.viewBrightness}
                 previewRotationDeg={state.previewRotation - state.appliedRotation}
-                onRoisChange={rois.setTransient}
-                onDragEnd={rois.set}
-                onSelectRoi={(id) => setState((current) => ({ ...current, selectedRoiId: id }))}
-                onGridOriginSet={placement.setGridOrigin}
-                onGridEndSet={placement.setGridEnd}
-                onGuideLinesChange={(guideLines) => setState((current) => ({ ...current, guideLines }))}
-                onCropRectChange={(cropRect) => setState((current) => ({ ...current, cropRect }))}
+                onRoisPreview={(list) => dispatch(previewRois, list)}
+                onRoisCommit={(list) => dispatch(commitRois, list)}
+                onSelectRoi={onSelectRoi}
+                onGridOriginSet={(x, y) => dispatch(setGridOrigin, x, y)}
+                onGridEndSet={(x, y) => dispatch(setGridEnd, x, y)}
+                onGuideLinesChange={(guideLines) => dispatch(moveGuideLines, guideLines)}
+                onCropRectChange={(cropRect) => dispatch(setCropRect, cropRect)}
               />
-              {rois.value.length > 0 && (
-                <p className="roi-count">{`${rois.value.length} ${text("tool", lang, "roiCount")}`}</p>
-              )}
+              {rois.length > 0 && <p className="roi-count">{`${rois.length} ${text("tool", lang, "roiCount")}`}</p>}
             </div>
-            <ResultsColumn lang={lang} workspace={workspace} />
+            <ResultsColumn lang={lang} inputs={quantificationInputs(workspace)} onSelectRoi={onSelectRoi} />
           </div>
         )}
       </ErrorBoundary>

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { Roi } from "./roi";
+import type { Roi } from "../model/roi";
 import { radiusAfterWheel, toggledType, withAddedRoi, withoutRoi, withRoiChanged } from "./roiEdits";
 
 const roi = (id: number): Roi => ({ id, cx: id, cy: id, radius: 10, type: "sample" });

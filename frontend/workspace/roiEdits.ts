@@ -1,6 +1,6 @@
 // Changes of the ROI list. Lists are values: every change builds a new list, and a new record for
 // the ROI it changes.
-import type { Roi } from "./roi";
+import type { Roi } from "../model/roi";
 
 /** The list with one new sample ROI at (cx, cy), numbered one above the largest id (1 for an empty list). */
 export function withAddedRoi(list: readonly Roi[], cx: number, cy: number, radius: number): { list: Roi[]; roi: Roi } {

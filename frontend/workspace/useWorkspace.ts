@@ -1,39 +1,59 @@
-// The workspace's state: created with its initial values, then completed by the configuration
-// load and the engine load, and kept consistent with the automatic rolling-ball radius.
-import { useEffect, useState, type Dispatch, type SetStateAction } from "react";
-import type { Roi } from "./roi";
+// Binds the workspace's store to the views: each change redraws them with the new snapshot. The
+// store is created with the initial state and completed by the configuration and engine loads.
+import { useEffect, useState, useSyncExternalStore } from "react";
+import type { QuantificationInputs } from "../results/quantificationRun";
+import { readStoredTemplates } from "../storage/templateStore";
+import { adoptStartupLoad } from "./actions/intakeActions";
 import { startWorkspaceLoads } from "./startupLoads";
-import { readStoredTemplates } from "./templates";
-import { useEditHistory, type EditHistoryHandle } from "./useEditHistory";
-import {
-  automaticRollingBallRadius,
-  createInitialWorkspaceState,
-  selectedRoiRadius,
-  type WorkspaceState,
-} from "./workspaceState";
+import { WorkspaceStore, type Dispatch, type WorkspaceSnapshot } from "./workspaceStore";
+import { createInitialWorkspaceState, effectiveRollingBallRadius, selectedRoiRadius } from "./workspaceState";
 
-export interface WorkspaceModel {
-  state: WorkspaceState;
-  setState: Dispatch<SetStateAction<WorkspaceState>>;
-  rois: EditHistoryHandle<Roi[]>;
+export interface WorkspaceModel extends WorkspaceSnapshot {
+  dispatch: Dispatch;
+  /** The snapshot as it stands after the changes dispatched so far, drawn or not. */
+  latest(): WorkspaceSnapshot;
+  undo(): void;
+  redo(): void;
+  /** The selected ROI's radius rounded, or null while no ROI has the selected id. */
   selectedRoiRadius: number | null;
+  /** The rolling-ball radius in effect. */
+  rollingBallRadius: number;
 }
 
-const NO_ROIS: Roi[] = [];
-
 export function useWorkspace(): WorkspaceModel {
-  const [state, setState] = useState(() => createInitialWorkspaceState(readStoredTemplates()));
-  const rois = useEditHistory(NO_ROIS);
+  const [store] = useState(() => new WorkspaceStore(createInitialWorkspaceState(readStoredTemplates())));
+  const snapshot = useSyncExternalStore(store.subscribe, store.snapshot);
 
-  useEffect(() => startWorkspaceLoads(setState), []);
+  useEffect(() => startWorkspaceLoads((apply) => store.dispatch(adoptStartupLoad, apply)), [store]);
 
-  const automaticRadius = automaticRollingBallRadius(rois.value, state.defaultRadius);
-  useEffect(() => {
-    if (!state.rollingBallRadiusAuto) return;
-    setState((current) =>
-      current.rollingBallRadius === automaticRadius ? current : { ...current, rollingBallRadius: automaticRadius },
-    );
-  }, [automaticRadius, state.rollingBallRadiusAuto]);
+  return workspaceModel(store, snapshot);
+}
 
-  return { state, setState, rois, selectedRoiRadius: selectedRoiRadius(rois.value, state.selectedRoiId) };
+/** The model views draw from `snapshot` of `store`, with the values derived from it. */
+export function workspaceModel(store: WorkspaceStore, snapshot: WorkspaceSnapshot): WorkspaceModel {
+  return {
+    ...snapshot,
+    dispatch: store.dispatch,
+    latest: store.snapshot,
+    undo: store.undo,
+    redo: store.redo,
+    selectedRoiRadius: selectedRoiRadius(snapshot.rois, snapshot.state.selectedRoiId),
+    rollingBallRadius: effectiveRollingBallRadius(snapshot.state, snapshot.rois),
+  };
+}
+
+/** What the quantification run reads from the workspace. */
+export function quantificationInputs({ state, rois, rollingBallRadius }: WorkspaceModel): QuantificationInputs {
+  return {
+    grayImage: state.grayImage,
+    rois,
+    polarity: state.polarity,
+    settings: {
+      quantMode: state.quantMode,
+      backgroundMethod: state.backgroundMethod,
+      rollingBallRadius,
+      saturationWarnPercent: state.config.qc.saturationWarnPercent,
+    },
+    engine: state.engine,
+  };
 }

@@ -1,8 +1,9 @@
 import { describe, expect, it } from "vitest";
 import { BUILT_IN_ANALYSIS_CONFIG, loadAnalysisConfig, type AnalysisConfig } from "./analysisConfig";
-import type { Roi } from "./roi";
+import type { Roi } from "../model/roi";
 import {
   automaticRollingBallRadius,
+  effectiveRollingBallRadius,
   typedRollingBallRadius,
   createInitialWorkspaceState,
   selectedRoiRadius,
@@ -12,39 +13,63 @@ import {
 const roi = (id: number, radius: number): Roi => ({ id, cx: 10 * id, cy: 5, radius, type: "sample" });
 
 describe("workspace state", () => {
-  it("starts from the built-in defaults, with the automatic rolling-ball radius already applied", () => {
+  it("starts every setting with a configured default at that default", () => {
     const state = createInitialWorkspaceState([]);
-    expect(state).toMatchObject({
-      imageData: null,
-      grayImage: null,
-      selectedRoiId: null,
-      mode: "select",
-      polarity: "dark-on-light",
-      sensitivity: 1,
-      thresholdMethod: "otsu",
-      enhanceFaint: true,
-      detecting: false,
-      defaultRadius: 20,
-      margin: 0.05,
-      gridConfig: { rows: 8, cols: 12, originX: null, originY: null, endX: null, endY: null },
-      guideLines: null,
-      cropRect: null,
-      backgroundMethod: "annular",
-      rollingBallRadius: 60,
-      rollingBallRadiusAuto: true,
-      quantMode: "grayscale",
-      advancedOpen: false,
-      engine: null,
-      engineStatus: "idle",
-      engineFailureReason: null,
-      recentImages: [],
-      appliedRotation: 0,
-      previewRotation: 0,
-      viewZoom: 1,
-      viewContrast: 1,
-      viewBrightness: 1,
-    });
+    const { detection, roi } = state.config;
     expect(state.config).toBe(BUILT_IN_ANALYSIS_CONFIG);
+    expect([state.sensitivity, state.thresholdMethod, state.defaultRadius, state.margin]).toEqual([
+      detection.defaultSensitivity,
+      detection.defaultThresholdMethod,
+      roi.defaultRadiusPx,
+      roi.defaultMarginFraction,
+    ]);
+    // Adopting the same record again finds nothing the user changed and so changes nothing.
+    expect(withLoadedConfig(state, BUILT_IN_ANALYSIS_CONFIG)).toEqual(state);
+  });
+
+  it("starts with the automatic rolling-ball radius of an empty list in effect, not the configured fallback", () => {
+    const state = createInitialWorkspaceState([]);
+    expect(state.rollingBallRadiusAuto).toBe(true);
+    expect(effectiveRollingBallRadius(state, [])).toBe(automaticRollingBallRadius([], state.defaultRadius));
+    expect(effectiveRollingBallRadius(state, [])).not.toBe(state.config.qc.defaultRollingBallRadiusPx);
+    // Typing a radius later replaces the stored one; until then it holds the value shown at start.
+    expect(state.rollingBallRadius).toBe(effectiveRollingBallRadius(state, []));
+  });
+
+  it("starts without an image, tool scratch state, an engine or anything in progress", () => {
+    const state = createInitialWorkspaceState([]);
+    const absent = [
+      state.imageData,
+      state.pixels,
+      state.grayImage,
+      state.selectedRoiId,
+      state.guideLines,
+      state.cropRect,
+      state.preCropImage,
+      state.engine,
+      state.engineFailureReason,
+      state.rotationBaseImage,
+      state.activeRecentImageId,
+      state.gridConfig.originX,
+      state.gridConfig.originY,
+      state.gridConfig.endX,
+      state.gridConfig.endY,
+    ];
+    expect(absent.every((value) => value === null)).toBe(true);
+    expect([state.detecting, state.rotating, state.advancedOpen]).toEqual([false, false, false]);
+    expect([state.mode, state.engineStatus, state.recentImages]).toEqual(["select", "idle", []]);
+  });
+
+  it("starts with the plain view and the choices a first run offers", () => {
+    const state = createInitialWorkspaceState([]);
+    expect([state.viewZoom, state.viewContrast, state.viewBrightness, state.appliedRotation, state.previewRotation]).toEqual([1, 1, 1, 0, 0]);
+    expect([state.polarity, state.enhanceFaint, state.backgroundMethod, state.quantMode]).toEqual(["dark-on-light", true, "annular", "grayscale"]);
+    expect([state.gridConfig.rows, state.gridConfig.cols]).toEqual([8, 12]);
+  });
+
+  it("starts with the templates it is given", () => {
+    const templates = [{ name: "plate", rois: [], defaultRadius: 12, createdAt: 1 }];
+    expect(createInitialWorkspaceState(templates).templates).toBe(templates);
   });
 
   it("the built-in configuration loader yields the built-in record", async () => {

@@ -4,9 +4,10 @@ import type { AnalysisEngine } from "../engine-adapter/AnalysisEngine";
 import type { EngineLoadFailureReason } from "../engine-adapter/loadAnalysisEngine";
 import type { BackgroundMethod, GrayImage, Polarity, QuantMode, ThresholdMethod } from "../engine-adapter/types";
 import { BUILT_IN_ANALYSIS_CONFIG, type AnalysisConfig } from "./analysisConfig";
+import type { RgbaPixels } from "./intake/imageServices";
 import type { RecentImage } from "./intake/recentImages";
-import type { Roi } from "./roi";
-import type { RoiTemplate } from "./templates";
+import type { Roi } from "../model/roi";
+import type { RoiTemplate } from "../model/roi";
 
 export type DecodedImage = HTMLImageElement;
 
@@ -41,6 +42,8 @@ export interface CropRect {
 
 export interface WorkspaceState {
   imageData: DecodedImage | null;
+  /** The working image's RGBA pixels at full size, read out once when it was loaded. */
+  pixels: RgbaPixels | null;
   grayImage: GrayImage | null;
   selectedRoiId: number | null;
   mode: WorkspaceMode;
@@ -57,6 +60,7 @@ export interface WorkspaceState {
   cropRect: CropRect | null;
   preCropImage: DecodedImage | null;
   backgroundMethod: BackgroundMethod;
+  /** The typed rolling-ball radius; while the automatic flag is on, the automatic value applies instead. */
   rollingBallRadius: number;
   rollingBallRadiusAuto: boolean;
   quantMode: QuantMode;
@@ -102,6 +106,11 @@ export function typedRollingBallRadius(typed: string): number | null {
   return Number.isFinite(value) ? limitedRollingBallRadius(value) : null;
 }
 
+/** The rolling-ball radius in effect: the automatic value while the flag is on, else the typed one. */
+export function effectiveRollingBallRadius(state: WorkspaceState, rois: readonly Roi[]): number {
+  return state.rollingBallRadiusAuto ? automaticRollingBallRadius(rois, state.defaultRadius) : state.rollingBallRadius;
+}
+
 /** The selected ROI's radius rounded half up, or null when no ROI has the selected id. */
 export function selectedRoiRadius(rois: readonly Roi[], selectedRoiId: number | null): number | null {
   const selected = rois.find((roi) => roi.id === selectedRoiId);
@@ -112,6 +121,7 @@ export function createInitialWorkspaceState(templates: RoiTemplate[]): Workspace
   const config = BUILT_IN_ANALYSIS_CONFIG;
   return {
     imageData: null,
+    pixels: null,
     grayImage: null,
     selectedRoiId: null,
     mode: "select",
@@ -128,7 +138,7 @@ export function createInitialWorkspaceState(templates: RoiTemplate[]): Workspace
     cropRect: null,
     preCropImage: null,
     backgroundMethod: "annular",
-    // The automatic flag starts on, so the automatic value replaces qc.defaultRollingBallRadiusPx at once.
+    // The automatic flag starts on, so the automatic value stands in for qc.defaultRollingBallRadiusPx from the start.
     rollingBallRadius: automaticRollingBallRadius([], config.roi.defaultRadiusPx),
     rollingBallRadiusAuto: true,
     quantMode: "grayscale",

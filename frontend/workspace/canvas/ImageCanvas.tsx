@@ -2,24 +2,17 @@
 // the image, margin band, ROIs and crop rectangle, and alone takes the display filter and the
 // rotation preview; the transparent overlay above shows guide lines and grid markers and takes
 // every pointer, wheel and key event.
-import { useImperativeHandle, useLayoutEffect, useMemo, useRef, useState, type CSSProperties, type Ref } from "react";
+import { useLayoutEffect, useMemo, useRef, useState, type CSSProperties } from "react";
 import type { Language } from "../../text/language";
-import { readRgba, type RgbaPixels } from "../intake/imageServices";
 import type { CropRect, DecodedImage } from "../workspaceState";
 import { displayScale, displaySize, type DisplaySize } from "./canvasGeometry";
 import { drawOverlayLayer } from "./drawOverlayLayer";
 import { ImageLayerPainter } from "./imageLayerPainter";
 import { pointerShape } from "./pointerShape";
 import { useCanvasInput, type CanvasInputs } from "./useCanvasInput";
-
-export interface ImageCanvasHandle {
-  /** The working image's pixels at full size; null without an image. */
-  getRgbaData(): RgbaPixels | null;
-  getImageSize(): { width: number; height: number } | null;
-}
+import { CANVAS_NAME } from "../../text/placeTexts";
 
 export interface ImageCanvasProps extends CanvasInputs {
-  ref?: Ref<ImageCanvasHandle>;
   imageData: DecodedImage | null;
   margin: number;
   cropRect: CropRect | null;
@@ -28,11 +21,6 @@ export interface ImageCanvasProps extends CanvasInputs {
   viewContrast: number;
   viewBrightness: number;
 }
-
-const CANVAS_NAME: Record<Language, string> = {
-  "zh-TW": "Dot blot 影像與 ROI 編輯畫布",
-  en: "Dot blot image and ROI editing canvas",
-};
 
 const NO_VIEW = { scale: 1, display: { width: 0, height: 0 } };
 
@@ -57,7 +45,7 @@ function imageLayerStyle(contrast: number, brightness: number, rotationDeg: numb
 }
 
 export function ImageCanvas(props: ImageCanvasProps) {
-  const { ref, imageData, viewZoom } = props;
+  const { imageData, viewZoom } = props;
   const container = useRef<HTMLDivElement>(null);
   const imageLayer = useRef<HTMLCanvasElement>(null);
   const overlay = useRef<HTMLCanvasElement>(null);
@@ -76,15 +64,6 @@ export function ImageCanvas(props: ImageCanvasProps) {
 
   const input = useCanvasInput(props, view, overlay);
   const scaledImage = useMemo(() => scaledCopy(imageData, view.display), [imageData, view.display]);
-
-  useImperativeHandle(
-    ref,
-    () => ({
-      getRgbaData: () => (imageData ? readRgba(imageData) : null),
-      getImageSize: () => (imageData ? { width: imageData.naturalWidth, height: imageData.naturalHeight } : null),
-    }),
-    [imageData],
-  );
 
   const { rois, selectedRoiId, margin, cropRect } = props;
   useLayoutEffect(() => {

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { Roi } from "../roi";
+import type { Roi } from "../../model/roi";
 import {
   displayScale,
   displaySize,

@@ -1,6 +1,6 @@
 // The canvas's arithmetic: scale and display size, view-to-image mapping with the inverse of the
 // rotation preview, and the hit tests of ROIs, guide lines and grid points.
-import type { Roi } from "../roi";
+import type { Roi } from "../../model/roi";
 import type { GuideLines } from "../workspaceState";
 
 export interface Point {

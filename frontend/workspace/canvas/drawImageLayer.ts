@@ -1,5 +1,5 @@
 // The image layer: the image, the margin band, the ROIs and the crop rectangle, in view pixels.
-import type { Roi } from "../roi";
+import type { Roi } from "../../model/roi";
 import type { CropRect } from "../workspaceState";
 import { CANVAS_COLOURS as C, canvasFont } from "./palette";
 

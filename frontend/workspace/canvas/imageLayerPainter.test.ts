@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { Roi } from "../roi";
+import type { Roi } from "../../model/roi";
 import { singleChangedIndex } from "./imageLayerPainter";
 
 const roi = (id: number): Roi => ({ id, cx: id, cy: id, radius: 5, type: "sample" });

@@ -1,7 +1,7 @@
 // Paints the image layer. While one ROI moves and nothing else changes (an ROI drag), what lies
 // below it in the drawing order (image, margin band, earlier ROIs) and what lies above it (later
 // ROIs) are kept as two ready surfaces, so that a frame draws one ROI instead of all of them.
-import type { Roi } from "../roi";
+import type { Roi } from "../../model/roi";
 import { drawImageLayer, drawOverRois, drawRois, drawUnderRois, type ImageLayerScene } from "./drawImageLayer";
 
 /** The index of the one ROI record that differs between two lists of one length; null otherwise. */

@@ -2,7 +2,7 @@
 // workspace operations according to the mode. Movements during a drag are applied at most once per
 // display frame: the latest position wins.
 import { useEffect, useRef, useState, type KeyboardEvent, type MouseEvent, type RefObject } from "react";
-import type { Roi } from "../roi";
+import type { Roi } from "../../model/roi";
 import { radiusAfterWheel, toggledType, withAddedRoi, withoutRoi, withRoiChanged } from "../roiEdits";
 import type { CropRect, GridConfig, GuideLines, WorkspaceMode } from "../workspaceState";
 import {
@@ -25,8 +25,10 @@ export interface CanvasInputs {
   gridConfig: GridConfig;
   guideLines: GuideLines | null;
   previewRotationDeg: number;
-  onRoisChange(list: Roi[]): void;
-  onDragEnd(list: Roi[]): void;
+  /** A list to show while an ROI is dragged, not yet an edit. */
+  onRoisPreview(list: Roi[]): void;
+  /** A finished edit of the list: an ROI added, deleted, moved, nudged, resized or retyped. */
+  onRoisCommit(list: Roi[]): void;
   onSelectRoi(id: number | null): void;
   onGridOriginSet(x: number, y: number): void;
   onGridEndSet(x: number, y: number): void;
@@ -93,7 +95,7 @@ export function useCanvasInput(inputs: CanvasInputs, view: CanvasView, overlay: 
         cx: corrected.x - current.offsetX,
         cy: corrected.y - current.offsetY,
       }));
-      now.onRoisChange(current.shown);
+      now.onRoisPreview(current.shown);
     }
   };
 
@@ -123,10 +125,10 @@ export function useCanvasInput(inputs: CanvasInputs, view: CanvasView, overlay: 
       return now.onCropRectChange({ x: corrected.x, y: corrected.y, w: 0, h: 0 });
     }
     const hit = roiAt(now.rois, corrected);
-    if (now.mode === "delete" && hit !== null) return now.onDragEnd(withoutRoi(now.rois, hit.id));
+    if (now.mode === "delete" && hit !== null) return now.onRoisCommit(withoutRoi(now.rois, hit.id));
     if (now.mode === "add" && hit === null) {
       const added = withAddedRoi(now.rois, corrected.x, corrected.y, now.defaultRadius);
-      now.onDragEnd(added.list);
+      now.onRoisCommit(added.list);
       return now.onSelectRoi(added.roi.id);
     }
     now.onSelectRoi(hit?.id ?? null);
@@ -155,7 +157,7 @@ export function useCanvasInput(inputs: CanvasInputs, view: CanvasView, overlay: 
     const current = drag.current;
     if (current === null) return;
     settlePendingMovement(current.kind === "roi");
-    if (current.kind === "roi") latest.current.inputs.onDragEnd(current.shown);
+    if (current.kind === "roi") latest.current.inputs.onRoisCommit(current.shown);
     drag.current = null;
     setDragKind(null);
   };
@@ -163,7 +165,7 @@ export function useCanvasInput(inputs: CanvasInputs, view: CanvasView, overlay: 
   const onDoubleClick = (event: MouseEvent<HTMLCanvasElement>) => {
     const { inputs: now } = latest.current;
     const hit = roiAt(now.rois, imagePoints(viewPoint(event)).corrected);
-    if (hit !== null) now.onDragEnd(withRoiChanged(now.rois, hit.id, (roi) => ({ type: toggledType(roi.type) })));
+    if (hit !== null) now.onRoisCommit(withRoiChanged(now.rois, hit.id, (roi) => ({ type: toggledType(roi.type) })));
   };
 
   const onKeyDown = (event: KeyboardEvent<HTMLCanvasElement>) => {
@@ -175,10 +177,10 @@ export function useCanvasInput(inputs: CanvasInputs, view: CanvasView, overlay: 
     if (arrow !== undefined) {
       event.preventDefault();
       const step = event.shiftKey ? 5 : 1;
-      if (selected) now.onDragEnd(withRoiChanged(now.rois, id, (roi) => ({ cx: roi.cx + arrow[0] * step, cy: roi.cy + arrow[1] * step })));
+      if (selected) now.onRoisCommit(withRoiChanged(now.rois, id, (roi) => ({ cx: roi.cx + arrow[0] * step, cy: roi.cy + arrow[1] * step })));
     } else if (event.key === "Delete" || event.key === "Backspace") {
       event.preventDefault();
-      if (selected) now.onDragEnd(withoutRoi(now.rois, id));
+      if (selected) now.onRoisCommit(withoutRoi(now.rois, id));
       now.onSelectRoi(null);
     }
   };
@@ -193,7 +195,7 @@ export function useCanvasInput(inputs: CanvasInputs, view: CanvasView, overlay: 
       if (id === null) return;
       event.preventDefault();
       if (now.rois.some((roi) => roi.id === id)) {
-        now.onDragEnd(withRoiChanged(now.rois, id, (roi) => ({ radius: radiusAfterWheel(roi.radius, event.deltaY) })));
+        now.onRoisCommit(withRoiChanged(now.rois, id, (roi) => ({ radius: radiusAfterWheel(roi.radius, event.deltaY) })));
       }
     };
     element.addEventListener("wheel", onWheel, { passive: false });

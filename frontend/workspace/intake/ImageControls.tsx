@@ -2,12 +2,21 @@
 import { useRef } from "react";
 import { text } from "../../text/catalogue";
 import type { Language } from "../../text/language";
+import { removeRecentImage } from "../actions/intakeActions";
+import type { Dispatch } from "../workspaceStore";
 import type { WorkspaceState } from "../workspaceState";
 import { ImageFileChooser } from "./ImageFileChooser";
 import { RecentImagesStrip } from "./RecentImagesStrip";
 import type { ImageIntake } from "./useImageIntake";
 
-export function ImageControls({ lang, state, intake }: { lang: Language; state: WorkspaceState; intake: ImageIntake }) {
+interface ImageControlsProps {
+  lang: Language;
+  state: WorkspaceState;
+  intake: ImageIntake;
+  dispatch: Dispatch;
+}
+
+export function ImageControls({ lang, state, intake, dispatch }: ImageControlsProps) {
   const chooser = useRef<HTMLInputElement>(null);
   return (
     <div className="image-controls">
@@ -20,7 +29,7 @@ export function ImageControls({ lang, state, intake }: { lang: Language; state: 
         entries={state.recentImages}
         activeId={state.activeRecentImageId}
         onOpen={(entry) => void intake.reopenRecentImage(entry)}
-        onRemove={intake.removeRecentImage}
+        onRemove={(id) => dispatch(removeRecentImage, id)}
       />
     </div>
   );

@@ -8,6 +8,7 @@ const image = (name: string) => ({ src: name }) as DecodedImage;
 function prepared(name: string, entry = true): PreparedImage {
   return {
     image: image(name),
+    pixels: { rgba: new Uint8ClampedArray(24), width: 3, height: 2 },
     grayImage: { gray: new Uint8Array(6), width: 3, height: 2 },
     polarity: "light-on-dark",
     newEntry: entry ? { id: `img_${name}`, dataUrl: `data:${name}`, thumbUrl: "data:thumb", loadedAt: 7 } : null,

@@ -1,10 +1,11 @@
 // The one load operation through which every new working image passes: fitting, RGBA read-out,
-// grey raster and polarity, then the resets and the recent-image bookkeeping. The pixel work is done
+// grey raster and polarity, then the resets and the recent-image bookkeeping. The RGBA pixels are
+// read out here once and kept with the image, for auto-detection. The pixel work is done
 // before anything changes, so a load that fails leaves the workspace as it was.
-import { pageSideGrayscale, pageSidePolarity } from "../../engine-adapter/pageGrayscale";
+import { pageSideGrayscale, pageSidePolarity } from "./pageGrayscale";
 import type { GrayImage, Polarity } from "../../engine-adapter/types";
 import type { DecodedImage, WorkspaceState } from "../workspaceState";
-import { fitImage, readRgba, thumbnailDataUrl } from "./imageServices";
+import { fitImage, readRgba, thumbnailDataUrl, type RgbaPixels } from "./imageServices";
 import { defaultRecentImageName, recentImageId, withRecentImage } from "./recentImages";
 
 export interface LoadOptions {
@@ -23,6 +24,7 @@ export interface LoadOptions {
 /** A working image with everything derived from it, ready to be put in place. */
 export interface PreparedImage {
   image: DecodedImage;
+  pixels: RgbaPixels;
   grayImage: GrayImage;
   polarity: Polarity;
   /** Present when the load makes a new recent-image entry. */
@@ -51,11 +53,13 @@ export async function prepareImageLoad(
 ): Promise<PreparedImage | null> {
   const image = await fitImage(decoded, maxSide);
   if (image === null) return null;
-  const { rgba, width, height } = readRgba(image);
+  const pixels = readRgba(image);
+  const { rgba, width, height } = pixels;
   const gray = pageSideGrayscale(rgba, width, height);
   const loadedAt = Date.now();
   return {
     image,
+    pixels,
     grayImage: { gray, width, height },
     polarity: pageSidePolarity(gray, width, height),
     newEntry: makesNewEntry(options)
@@ -76,8 +80,8 @@ export async function prepareImageLoad(
  * values and the templates are left as they are.
  */
 export function withLoadedImage(state: WorkspaceState, prepared: PreparedImage, options: LoadOptions): WorkspaceState {
-  const { image, grayImage, polarity, newEntry } = prepared;
-  let next: WorkspaceState = { ...state, imageData: image, grayImage, polarity };
+  const { image, pixels, grayImage, polarity, newEntry } = prepared;
+  let next: WorkspaceState = { ...state, imageData: image, pixels, grayImage, polarity };
   if (!options.preserveOriginal) {
     next = {
       ...next,

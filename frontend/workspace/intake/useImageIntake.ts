@@ -1,11 +1,12 @@
-// The workspace operations that bring images in and transform them: reading a file, the load
-// operation, the recent images, rotation and crop.
+// The intake operations that decode and re-encode images: reading a file, the load operation,
+// re-opening a recent image, rotation and crop. Their changes are the intake actions.
+import { adoptLoadedImage, endCrop, keepPreCropImage, removeRecentImage, setRotating } from "../actions/intakeActions";
 import type { WorkspaceModel } from "../useWorkspace";
 import type { DecodedImage, WorkspaceState } from "../workspaceState";
-import { limitTo180, normaliseTo180, normaliseTo360 } from "./angles";
-import { prepareImageLoad, withLoadedImage, type LoadOptions } from "./imageLoad";
+import { normaliseTo180, normaliseTo360 } from "./angles";
+import { prepareImageLoad, type LoadOptions } from "./imageLoad";
 import { cropImage, decodeImage, rotateImage } from "./imageServices";
-import { withoutRecentImage, type RecentImage } from "./recentImages";
+import type { RecentImage } from "./recentImages";
 import { isTruncatedImage } from "./truncation";
 
 /** A crop needs a rectangle at least this many pixels wide and high. */
@@ -16,13 +17,10 @@ export interface ImageIntake {
   openFile(file: File): Promise<void>;
   /** The load operation; false when the image was not loaded. */
   loadImage(image: DecodedImage, options: LoadOptions): Promise<boolean>;
+  /** Re-opens a recent image; an entry that no longer opens is removed. */
   reopenRecentImage(entry: RecentImage): Promise<void>;
-  removeRecentImage(id: string): void;
-  setPreviewRotation(angle: number): void;
   /** Applies an absolute angle, starting from the rotation base. */
   applyRotation(angle: number): Promise<void>;
-  startCrop(): void;
-  cancelCrop(): void;
   confirmCrop(): Promise<void>;
   resetCrop(): Promise<void>;
 }
@@ -36,15 +34,12 @@ function readAsDataUrl(file: File): Promise<string> {
   });
 }
 
-export function useImageIntake({ state, setState, rois }: WorkspaceModel): ImageIntake {
-  const update = (change: Partial<WorkspaceState>) => setState((current) => ({ ...current, ...change }));
-
+export function useImageIntake({ state, dispatch }: WorkspaceModel): ImageIntake {
   /** The load operation; `alongside` changes the state in the same step as the load. */
   const load = async (image: DecodedImage, options: LoadOptions, alongside: Partial<WorkspaceState> = {}) => {
     const prepared = await prepareImageLoad(image, options, state.config.roi.maxImageDimensionPx);
     if (prepared === null) return false;
-    setState((current) => ({ ...withLoadedImage(current, prepared, options), ...alongside }));
-    rois.reset([]);
+    dispatch(adoptLoadedImage, prepared, options, alongside);
     return true;
   };
 
@@ -58,13 +53,6 @@ export function useImageIntake({ state, setState, rois }: WorkspaceModel): Image
     }
   };
 
-  const removeRecentImage = (id: string) =>
-    setState((current) => ({
-      ...current,
-      recentImages: withoutRecentImage(current.recentImages, id),
-      activeRecentImageId: current.activeRecentImageId === id ? null : current.activeRecentImageId,
-    }));
-
   const reopenRecentImage = async (entry: RecentImage) => {
     if (entry.id === state.activeRecentImageId) return;
     let loaded = false;
@@ -73,14 +61,14 @@ export function useImageIntake({ state, setState, rois }: WorkspaceModel): Image
     } catch {
       // Treated as not loaded below.
     }
-    if (!loaded) removeRecentImage(entry.id);
+    if (!loaded) dispatch(removeRecentImage, entry.id);
   };
 
   const applyRotation = async (angle: number) => {
     const turn = normaliseTo360(angle);
     const base = state.rotationBaseImage;
     if (base === null || turn === state.appliedRotation) return;
-    update({ rotating: true });
+    dispatch(setRotating, true);
     try {
       const rotated = turn === 0 ? base : await rotateImage(base, turn, "#ffffff");
       await load(
@@ -91,20 +79,20 @@ export function useImageIntake({ state, setState, rois }: WorkspaceModel): Image
     } catch {
       // The image, the ROIs and the angles stay as they were.
     } finally {
-      update({ rotating: false });
+      dispatch(setRotating, false);
     }
   };
 
   const confirmCrop = async () => {
     const { imageData: image, cropRect: rect } = state;
     if (image === null || rect === null || rect.w < MIN_CROP_SIDE || rect.h < MIN_CROP_SIDE) return;
-    update({ preCropImage: image });
+    dispatch(keepPreCropImage, image);
     try {
       await load(await cropImage(image, rect), { skipHistory: true });
     } catch (error) {
       console.error("Crop failed:", error);
     }
-    update({ cropRect: null, mode: "select" });
+    dispatch(endCrop);
   };
 
   const resetCrop = async () => {
@@ -121,11 +109,7 @@ export function useImageIntake({ state, setState, rois }: WorkspaceModel): Image
     openFile,
     loadImage: (image, options) => load(image, options),
     reopenRecentImage,
-    removeRecentImage,
-    setPreviewRotation: (angle) => update({ previewRotation: limitTo180(angle) }),
     applyRotation,
-    startCrop: () => update({ mode: "crop", cropRect: null }),
-    cancelCrop: () => update({ mode: "select", cropRect: null }),
     confirmCrop,
     resetCrop,
   };

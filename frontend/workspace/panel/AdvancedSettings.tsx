@@ -5,18 +5,18 @@ import type { BackgroundMethod, QuantMode } from "../../engine-adapter/types";
 import { text } from "../../text/catalogue";
 import type { ToolTextKey } from "../../text/toolTexts";
 import type { Language } from "../../text/language";
-import type { WorkspaceModel } from "../useWorkspace";
 import {
-  MAX_ROLLING_BALL_RADIUS,
-  MIN_ROLLING_BALL_RADIUS,
-  typedRollingBallRadius,
-  type GlobalThresholdMethod,
-  type WorkspaceState,
-} from "../workspaceState";
-import { HintBadge } from "./HintBadge";
+  automaticRollingBallRadiusOn,
+  chooseBackgroundMethod,
+  chooseQuantMode,
+  chooseThresholdMethod,
+  toggleAdvancedSettings,
+  typeRollingBallRadius,
+} from "../actions/settingsActions";
+import type { WorkspaceModel } from "../useWorkspace";
+import { MAX_ROLLING_BALL_RADIUS, MIN_ROLLING_BALL_RADIUS, type GlobalThresholdMethod } from "../workspaceState";
+import { HintBadge } from "../../ui/HintBadge";
 import { ToolButton } from "./ToolButton";
-
-type SetState = WorkspaceModel["setState"];
 
 const BACKGROUND_OPTIONS: { value: BackgroundMethod; label: ToolTextKey }[] = [
   { value: "annular", label: "annularRing" },
@@ -47,7 +47,8 @@ function SettingRow({ lang, label, hint, children }: { lang: Language; label: To
 }
 
 /** The radius field, the Auto 3× button and their hint, shown with the rolling ball. */
-function RollingBallRadius({ lang, state, setState }: { lang: Language; state: WorkspaceState; setState: SetState }) {
+function RollingBallRadius({ lang, workspace }: { lang: Language; workspace: WorkspaceModel }) {
+  const { state, dispatch } = workspace;
   // While the field holds text below the smallest radius (a number still being typed, or nothing)
   // it shows that text rather than the radius it gives.
   const [typed, setTyped] = useState<string | null>(null);
@@ -60,20 +61,19 @@ function RollingBallRadius({ lang, state, setState }: { lang: Language; state: W
         className="panel-field advanced-settings__radius"
         min={MIN_ROLLING_BALL_RADIUS}
         max={MAX_ROLLING_BALL_RADIUS}
-        value={incomplete ? typed : state.rollingBallRadius}
+        value={incomplete ? typed : workspace.rollingBallRadius}
         aria-label={label}
         onChange={(event) => {
           const entered = event.currentTarget.value;
           setTyped(entered);
-          const radius = typedRollingBallRadius(entered);
-          if (radius !== null) setState((current) => ({ ...current, rollingBallRadius: radius, rollingBallRadiusAuto: false }));
+          dispatch(typeRollingBallRadius, entered);
         }}
         onBlur={() => setTyped(null)}
       />
       <ToolButton
         marked={state.rollingBallRadiusAuto}
         title={text("tool", lang, "rollingBallRadiusAutoHint")}
-        onClick={() => setState((current) => ({ ...current, rollingBallRadiusAuto: true }))}
+        onClick={() => dispatch(automaticRollingBallRadiusOn)}
       >
         {text("tool", lang, "rollingBallRadiusAuto")}
       </ToolButton>
@@ -83,8 +83,7 @@ function RollingBallRadius({ lang, state, setState }: { lang: Language; state: W
 }
 
 export function AdvancedSettings({ lang, workspace }: { lang: Language; workspace: WorkspaceModel }) {
-  const { state, setState } = workspace;
-  const choose = (change: Partial<WorkspaceState>) => setState((current) => ({ ...current, ...change }));
+  const { state, dispatch } = workspace;
   const open = state.advancedOpen;
   return (
     <div className="advanced-settings">
@@ -92,7 +91,7 @@ export function AdvancedSettings({ lang, workspace }: { lang: Language; workspac
         type="button"
         className="advanced-settings__toggle"
         aria-expanded={open}
-        onClick={() => setState((current) => ({ ...current, advancedOpen: !current.advancedOpen }))}
+        onClick={() => dispatch(toggleAdvancedSettings)}
       >
         {`⚙️ ${text("tool", lang, "advanced")} ${open ? "▾" : "▸"}`}
       </button>
@@ -100,22 +99,22 @@ export function AdvancedSettings({ lang, workspace }: { lang: Language; workspac
         <div className="advanced-settings__body">
           <SettingRow lang={lang} label="backgroundMethod" hint="backgroundMethodHint">
             {BACKGROUND_OPTIONS.map(({ value, label }) => (
-              <ToolButton key={value} marked={state.backgroundMethod === value} onClick={() => choose({ backgroundMethod: value })}>
+              <ToolButton key={value} marked={state.backgroundMethod === value} onClick={() => dispatch(chooseBackgroundMethod, value)}>
                 {text("tool", lang, label)}
               </ToolButton>
             ))}
-            {state.backgroundMethod === "rolling-ball" && <RollingBallRadius lang={lang} state={state} setState={setState} />}
+            {state.backgroundMethod === "rolling-ball" && <RollingBallRadius lang={lang} workspace={workspace} />}
           </SettingRow>
           <SettingRow lang={lang} label="thresholdMethod" hint="thresholdMethodHint">
             {THRESHOLD_OPTIONS.map(({ value, label }) => (
-              <ToolButton key={value} marked={state.thresholdMethod === value} onClick={() => choose({ thresholdMethod: value })}>
+              <ToolButton key={value} marked={state.thresholdMethod === value} onClick={() => dispatch(chooseThresholdMethod, value)}>
                 {label}
               </ToolButton>
             ))}
           </SettingRow>
           <SettingRow lang={lang} label="quantMode" hint="quantModeHint">
             {QUANT_MODE_OPTIONS.map(({ value, label }) => (
-              <ToolButton key={value} marked={state.quantMode === value} onClick={() => choose({ quantMode: value })}>
+              <ToolButton key={value} marked={state.quantMode === value} onClick={() => dispatch(chooseQuantMode, value)}>
                 {text("tool", lang, label)}
               </ToolButton>
             ))}

@@ -7,7 +7,8 @@ import type { Language } from "../../text/language";
 import { ImageControls } from "../intake/ImageControls";
 import type { ImageIntake } from "../intake/useImageIntake";
 import type { Placement } from "../placement/usePlacement";
-import type { RoiTemplate } from "../templates";
+import type { RoiTemplate } from "../../model/roi";
+import { loadTemplate } from "../actions/placementActions";
 import type { WorkspaceModel } from "../useWorkspace";
 import { AdvancedSettings } from "./AdvancedSettings";
 import { CropBar } from "./CropBar";
@@ -31,9 +32,9 @@ interface ControlPanelProps {
 export function ControlPanel({ lang, workspace, intake, placement }: ControlPanelProps) {
   const [openPart, setOpenPart] = useState<OpenPart>(null);
   const toggle = (part: Exclude<OpenPart, null>) => setOpenPart((current) => (current === part ? null : part));
-  const { state, setState } = workspace;
-  const loadTemplate = (template: RoiTemplate) => {
-    placement.loadTemplate(template);
+  const { state, dispatch } = workspace;
+  const load = (template: RoiTemplate) => {
+    dispatch(loadTemplate, template);
     setOpenPart(null);
   };
   return (
@@ -47,16 +48,16 @@ export function ControlPanel({ lang, workspace, intake, placement }: ControlPane
         gridPanelOpen={openPart === "grid"}
         onToggleGridPanel={() => toggle("grid")}
       />
-      {state.mode === "crop" && <CropBar lang={lang} cropRect={state.cropRect} intake={intake} />}
-      <SettingSliders lang={lang} workspace={workspace} placement={placement} />
-      {openPart === "grid" && <GridPanel lang={lang} state={state} placement={placement} />}
+      {state.mode === "crop" && <CropBar lang={lang} cropRect={state.cropRect} intake={intake} dispatch={dispatch} />}
+      <SettingSliders lang={lang} workspace={workspace} />
+      {openPart === "grid" && <GridPanel lang={lang} state={state} dispatch={dispatch} />}
       <TemplateRow lang={lang} placement={placement} listOpen={openPart === "templates"} onToggleList={() => toggle("templates")} />
       {openPart === "templates" && (
-        <TemplateList lang={lang} templates={state.templates} onLoad={loadTemplate} onDelete={placement.deleteTemplate} />
+        <TemplateList lang={lang} templates={state.templates} onLoad={load} onDelete={placement.deleteTemplate} />
       )}
       <AdvancedSettings lang={lang} workspace={workspace} />
-      <ImageControls lang={lang} state={state} intake={intake} />
-      <ViewControls lang={lang} state={state} setState={setState} intake={intake} />
+      <ImageControls lang={lang} state={state} intake={intake} dispatch={dispatch} />
+      <ViewControls lang={lang} state={state} dispatch={dispatch} intake={intake} />
     </>
   );
 }

@@ -4,10 +4,11 @@ import { text } from "../../text/catalogue";
 import type { ToolTextKey } from "../../text/toolTexts";
 import type { Language } from "../../text/language";
 import { MAX_GRID_COLS, MAX_GRID_ROWS, gridPointsSet } from "../placement/gridGeneration";
-import type { Placement } from "../placement/usePlacement";
+import { applyGuidePoints, generateGrid, toggleGridPoints, typeGridCount } from "../actions/placementActions";
+import type { Dispatch } from "../workspaceStore";
 import type { WorkspaceState } from "../workspaceState";
 import { generateGridText, gridSpacingText, gridStatusText } from "./gridPanelTexts";
-import { HintBadge } from "./HintBadge";
+import { HintBadge } from "../../ui/HintBadge";
 import { ToolButton } from "./ToolButton";
 
 interface CountFieldProps {
@@ -39,18 +40,18 @@ function CountField({ lang, label, hint, max, value, onChange }: CountFieldProps
   );
 }
 
-export function GridPanel({ lang, state, placement }: { lang: Language; state: WorkspaceState; placement: Placement }) {
+export function GridPanel({ lang, state, dispatch }: { lang: Language; state: WorkspaceState; dispatch: Dispatch }) {
   const { gridConfig: config, mode } = state;
   const placingPoints = mode === "grid-origin" || mode === "grid-end";
   const spacing = gridSpacingText(config, lang);
   return (
     <div className="grid-panel">
       <div className="grid-panel__counts">
-        <CountField lang={lang} label="gridRows" hint="gridRowsHint" max={MAX_GRID_ROWS} value={config.rows} onChange={placement.setGridRows} />
-        <CountField lang={lang} label="gridCols" hint="gridColsHint" max={MAX_GRID_COLS} value={config.cols} onChange={placement.setGridCols} />
+        <CountField lang={lang} label="gridRows" hint="gridRowsHint" max={MAX_GRID_ROWS} value={config.rows} onChange={(typed) => dispatch(typeGridCount, "rows", typed)} />
+        <CountField lang={lang} label="gridCols" hint="gridColsHint" max={MAX_GRID_COLS} value={config.cols} onChange={(typed) => dispatch(typeGridCount, "cols", typed)} />
       </div>
       <div className="grid-panel__points">
-        <ToolButton marked={placingPoints} onClick={placement.toggleGridPoints}>
+        <ToolButton marked={placingPoints} onClick={() => dispatch(toggleGridPoints)}>
           {`🎯 ${text("tool", lang, "gridSetPoints")}`}
         </ToolButton>
         <span className="grid-panel__status" role="status">
@@ -60,13 +61,13 @@ export function GridPanel({ lang, state, placement }: { lang: Language; state: W
       {placingPoints && state.guideLines !== null && (
         <div className="grid-panel__guides">
           <span>{text("tool", lang, "gridGuidesHint")}</span>
-          <ToolButton className="tool-btn--primary" onClick={placement.applyGuidePoints}>
+          <ToolButton className="tool-btn--primary" onClick={() => dispatch(applyGuidePoints)}>
             {text("tool", lang, "gridGuidesApply")}
           </ToolButton>
         </div>
       )}
       {spacing !== null && <p className="grid-panel__spacing">{spacing}</p>}
-      <ToolButton className="tool-btn--primary grid-panel__generate" disabled={!gridPointsSet(config)} onClick={placement.generateGrid}>
+      <ToolButton className="tool-btn--primary grid-panel__generate" disabled={!gridPointsSet(config)} onClick={() => dispatch(generateGrid)}>
         {generateGridText(config, lang)}
       </ToolButton>
     </div>

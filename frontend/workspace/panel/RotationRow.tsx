@@ -3,9 +3,11 @@
 import { useState, type KeyboardEvent } from "react";
 import { text } from "../../text/catalogue";
 import type { Language } from "../../text/language";
+import { setPreviewRotation } from "../actions/intakeActions";
 import type { ImageIntake } from "../intake/useImageIntake";
+import type { Dispatch } from "../workspaceStore";
 import type { WorkspaceState } from "../workspaceState";
-import { HintBadge } from "./HintBadge";
+import { HintBadge } from "../../ui/HintBadge";
 
 const RANGE = { min: -180, max: 180, step: 0.5 };
 
@@ -14,7 +16,14 @@ export function formatAngle(angle: number): string {
   return `${(Math.round(angle * 10) / 10).toFixed(1)}°`;
 }
 
-export function RotationRow({ lang, state, intake }: { lang: Language; state: WorkspaceState; intake: ImageIntake }) {
+interface RotationRowProps {
+  lang: Language;
+  state: WorkspaceState;
+  intake: ImageIntake;
+  dispatch: Dispatch;
+}
+
+export function RotationRow({ lang, state, intake, dispatch }: RotationRowProps) {
   // The field's text while the user types in it; the preview angle otherwise.
   const [typed, setTyped] = useState<string | null>(null);
   const { previewRotation: preview, appliedRotation: applied, rotating } = state;
@@ -25,7 +34,7 @@ export function RotationRow({ lang, state, intake }: { lang: Language; state: Wo
     if (event.key === "ArrowUp" || event.key === "ArrowDown") {
       event.preventDefault();
       setTyped(null);
-      intake.setPreviewRotation(preview + (event.key === "ArrowUp" ? RANGE.step : -RANGE.step));
+      dispatch(setPreviewRotation, preview + (event.key === "ArrowUp" ? RANGE.step : -RANGE.step));
     } else if (event.key === "Enter") {
       event.preventDefault();
       event.currentTarget.blur();
@@ -43,7 +52,7 @@ export function RotationRow({ lang, state, intake }: { lang: Language; state: Wo
         value={preview}
         disabled={rotating}
         aria-label={label}
-        onChange={(event) => intake.setPreviewRotation(Number(event.currentTarget.value))}
+        onChange={(event) => dispatch(setPreviewRotation, Number(event.currentTarget.value))}
         onPointerUp={(event) => applySlider(event.currentTarget.value)}
         onTouchEnd={(event) => applySlider(event.currentTarget.value)}
         onKeyUp={(event) => applySlider(event.currentTarget.value)}
@@ -58,7 +67,7 @@ export function RotationRow({ lang, state, intake }: { lang: Language; state: Wo
         onChange={(event) => {
           setTyped(event.currentTarget.value);
           const angle = event.currentTarget.valueAsNumber;
-          if (Number.isFinite(angle)) intake.setPreviewRotation(angle);
+          if (Number.isFinite(angle)) dispatch(setPreviewRotation, angle);
         }}
         onKeyDown={onFieldKeyDown}
         onBlur={() => {

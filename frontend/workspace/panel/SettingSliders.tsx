@@ -3,9 +3,10 @@ import type { ReactNode } from "react";
 import { text } from "../../text/catalogue";
 import type { ToolTextKey } from "../../text/toolTexts";
 import type { Language } from "../../text/language";
-import type { Placement } from "../placement/usePlacement";
+import { applyRoiSizeToAll, setRoiSize } from "../actions/roiActions";
+import { setMargin, setSensitivity } from "../actions/settingsActions";
 import type { WorkspaceModel } from "../useWorkspace";
-import { HintBadge } from "./HintBadge";
+import { HintBadge } from "../../ui/HintBadge";
 import { ToolButton } from "./ToolButton";
 
 interface SliderRowProps {
@@ -42,8 +43,8 @@ function SliderRow({ lang, label, hint, range, value, shown, onChange, children 
 const ROI_SIZE_RANGE = { min: 5, max: 100, step: 1 };
 const MARGIN_RANGE = { min: 0, max: 0.2, step: 0.01 };
 
-export function SettingSliders({ lang, workspace, placement }: { lang: Language; workspace: WorkspaceModel; placement: Placement }) {
-  const { state, setState } = workspace;
+export function SettingSliders({ lang, workspace }: { lang: Language; workspace: WorkspaceModel }) {
+  const { state, dispatch } = workspace;
   const { detection } = state.config;
   const roiSize = workspace.selectedRoiRadius ?? state.defaultRadius;
   return (
@@ -55,7 +56,7 @@ export function SettingSliders({ lang, workspace, placement }: { lang: Language;
         range={{ min: detection.minSensitivity, max: detection.maxSensitivity, step: detection.sensitivityStep }}
         value={state.sensitivity}
         shown={state.sensitivity.toFixed(2)}
-        onChange={(sensitivity) => setState((current) => ({ ...current, sensitivity }))}
+        onChange={(sensitivity) => dispatch(setSensitivity, sensitivity)}
       />
       <SliderRow
         lang={lang}
@@ -64,9 +65,9 @@ export function SettingSliders({ lang, workspace, placement }: { lang: Language;
         range={ROI_SIZE_RANGE}
         value={roiSize}
         shown={`${roiSize}px`}
-        onChange={placement.setRoiSize}
+        onChange={(radius) => dispatch(setRoiSize, radius)}
       >
-        <ToolButton title={text("tool", lang, "applyToAll")} onClick={placement.applyToAll}>
+        <ToolButton title={text("tool", lang, "applyToAll")} onClick={() => dispatch(applyRoiSizeToAll)}>
           {text("tool", lang, "applyToAll")}
         </ToolButton>
       </SliderRow>
@@ -77,7 +78,7 @@ export function SettingSliders({ lang, workspace, placement }: { lang: Language;
         range={MARGIN_RANGE}
         value={state.margin}
         shown={`${Math.round(state.margin * 100)}%`}
-        onChange={(margin) => setState((current) => ({ ...current, margin }))}
+        onChange={(margin) => dispatch(setMargin, margin)}
       />
     </div>
   );

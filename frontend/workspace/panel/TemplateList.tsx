@@ -1,7 +1,7 @@
 // The saved templates, in list order: a press on a name loads that template, "×" deletes it.
 import { text } from "../../text/catalogue";
 import type { Language } from "../../text/language";
-import type { RoiTemplate } from "../templates";
+import type { RoiTemplate } from "../../model/roi";
 
 interface TemplateListProps {
   lang: Language;

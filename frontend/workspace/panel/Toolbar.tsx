@@ -1,17 +1,18 @@
 // The toolbar: auto-detection with faint-dot enhancement, the ROI tools, the history buttons,
 // Reset, the polarity switch, the grid panel, crop and the batch mode still to come.
-import type { Polarity } from "../../engine-adapter/types";
 import { text } from "../../text/catalogue";
 import type { Language } from "../../text/language";
 import type { ImageIntake } from "../intake/useImageIntake";
 import type { Placement } from "../placement/usePlacement";
 import type { WorkspaceModel } from "../useWorkspace";
-import type { WorkspaceMode } from "../workspaceState";
-import { HintBadge } from "./HintBadge";
+import { clearRois } from "../actions/roiActions";
+import { startCrop, endCrop } from "../actions/intakeActions";
+import { setEnhanceFaint, toggleMode, togglePolarity } from "../actions/settingsActions";
+import { HintBadge } from "../../ui/HintBadge";
 import { ToolButton } from "./ToolButton";
 
 const POLARITY_NAME = { "dark-on-light": "polarityDark", "light-on-dark": "polarityLight" } as const;
-const OTHER_POLARITY: Record<Polarity, Polarity> = { "dark-on-light": "light-on-dark", "light-on-dark": "dark-on-light" };
+const POLARITY_NAME_AFTER_SWITCH = { "dark-on-light": "polarityLight", "light-on-dark": "polarityDark" } as const;
 
 interface ToolbarProps {
   lang: Language;
@@ -23,12 +24,9 @@ interface ToolbarProps {
 }
 
 export function Toolbar({ lang, workspace, intake, placement, gridPanelOpen, onToggleGridPanel }: ToolbarProps) {
-  const { state, setState, rois } = workspace;
-  const toggleMode = (mode: WorkspaceMode) =>
-    setState((current) => ({ ...current, mode: current.mode === mode ? "select" : mode }));
+  const { state, dispatch } = workspace;
   const cropping = state.mode === "crop";
   const polarityName = text("tool", lang, POLARITY_NAME[state.polarity]);
-  const otherPolarity = OTHER_POLARITY[state.polarity];
   return (
     <div className="toolbar">
       <ToolButton
@@ -44,32 +42,29 @@ export function Toolbar({ lang, workspace, intake, placement, gridPanelOpen, onT
           <input
             type="checkbox"
             checked={state.enhanceFaint}
-            onChange={(event) => {
-              const enhanceFaint = event.currentTarget.checked;
-              setState((current) => ({ ...current, enhanceFaint }));
-            }}
+            onChange={(event) => dispatch(setEnhanceFaint, event.currentTarget.checked)}
           />
           {text("tool", lang, "enhanceFaint")}
         </label>
         <HintBadge lang={lang} label={text("tool", lang, "enhanceFaint")} hint={text("tool", lang, "enhanceFaintHint")} />
       </span>
-      <ToolButton marked={state.mode === "add"} onClick={() => toggleMode("add")}>
+      <ToolButton marked={state.mode === "add"} onClick={() => dispatch(toggleMode, "add")}>
         {text("tool", lang, "addRoi")}
       </ToolButton>
-      <ToolButton marked={state.mode === "delete"} onClick={() => toggleMode("delete")}>
+      <ToolButton marked={state.mode === "delete"} onClick={() => dispatch(toggleMode, "delete")}>
         {text("tool", lang, "deleteRoi")}
       </ToolButton>
-      <ToolButton disabled={!rois.canUndo} onClick={rois.undo}>
+      <ToolButton disabled={!workspace.canUndo} onClick={workspace.undo}>
         {text("tool", lang, "undo")}
       </ToolButton>
-      <ToolButton disabled={!rois.canRedo} onClick={rois.redo}>
+      <ToolButton disabled={!workspace.canRedo} onClick={workspace.redo}>
         {text("tool", lang, "redo")}
       </ToolButton>
-      <ToolButton onClick={placement.clearRois}>{text("tool", lang, "reset")}</ToolButton>
+      <ToolButton onClick={() => dispatch(clearRois)}>{text("tool", lang, "reset")}</ToolButton>
       <span className="toolbar__option">
         <ToolButton
-          title={`${text("tool", lang, "polaritySwitchTo")} ${text("tool", lang, POLARITY_NAME[otherPolarity])}`}
-          onClick={() => setState((current) => ({ ...current, polarity: OTHER_POLARITY[current.polarity] }))}
+          title={`${text("tool", lang, "polaritySwitchTo")} ${text("tool", lang, POLARITY_NAME_AFTER_SWITCH[state.polarity])}`}
+          onClick={() => dispatch(togglePolarity)}
         >
           {`⇄ ${text("tool", lang, "polarityCurrent")}: ${polarityName}`}
         </ToolButton>
@@ -78,7 +73,7 @@ export function Toolbar({ lang, workspace, intake, placement, gridPanelOpen, onT
       <ToolButton marked={gridPanelOpen} onClick={onToggleGridPanel}>
         {`📐 ${text("tool", lang, "grid")}`}
       </ToolButton>
-      <ToolButton marked={cropping} onClick={cropping ? intake.cancelCrop : intake.startCrop}>
+      <ToolButton marked={cropping} onClick={() => dispatch(cropping ? endCrop : startCrop)}>
         {`✂️ ${text("tool", lang, "crop")}`}
       </ToolButton>
       {state.preCropImage !== null && !cropping && (

@@ -1,14 +1,13 @@
 // The view controls: rotation, then zoom, contrast and brightness (display only) with Reset View.
-import type { Dispatch, SetStateAction } from "react";
 import { text } from "../../text/catalogue";
 import type { ToolTextKey } from "../../text/toolTexts";
 import type { Language } from "../../text/language";
+import { resetView, setViewValue, type ViewValue } from "../actions/settingsActions";
 import type { ImageIntake } from "../intake/useImageIntake";
+import type { Dispatch } from "../workspaceStore";
 import type { WorkspaceState } from "../workspaceState";
-import { HintBadge } from "./HintBadge";
+import { HintBadge } from "../../ui/HintBadge";
 import { RotationRow } from "./RotationRow";
-
-type ViewValue = "viewZoom" | "viewContrast" | "viewBrightness";
 
 const VIEW_SLIDERS: { value: ViewValue; label: ToolTextKey; hint: ToolTextKey; min: number; max: number }[] = [
   { value: "viewZoom", label: "zoom", hint: "zoomHint", min: 0.25, max: 4 },
@@ -19,15 +18,15 @@ const VIEW_SLIDERS: { value: ViewValue; label: ToolTextKey; hint: ToolTextKey; m
 interface ViewControlsProps {
   lang: Language;
   state: WorkspaceState;
-  setState: Dispatch<SetStateAction<WorkspaceState>>;
+  dispatch: Dispatch;
   intake: ImageIntake;
 }
 
-export function ViewControls({ lang, state, setState, intake }: ViewControlsProps) {
+export function ViewControls({ lang, state, dispatch, intake }: ViewControlsProps) {
   const untouched = state.viewZoom === 1 && state.viewContrast === 1 && state.viewBrightness === 1;
   return (
     <div className="view-controls">
-      <RotationRow lang={lang} state={state} intake={intake} />
+      <RotationRow lang={lang} state={state} intake={intake} dispatch={dispatch} />
       <div className="view-row">
         {VIEW_SLIDERS.map(({ value, label, hint, min, max }) => (
           <div key={value} className="view-slider">
@@ -41,10 +40,7 @@ export function ViewControls({ lang, state, setState, intake }: ViewControlsProp
               step={0.05}
               value={state[value]}
               aria-label={text("tool", lang, label)}
-              onChange={(event) => {
-                const next = Number(event.currentTarget.value);
-                setState((current) => ({ ...current, [value]: next }));
-              }}
+              onChange={(event) => dispatch(setViewValue, value, Number(event.currentTarget.value))}
             />
           </div>
         ))}
@@ -52,7 +48,7 @@ export function ViewControls({ lang, state, setState, intake }: ViewControlsProp
           type="button"
           className="tool-btn"
           disabled={untouched}
-          onClick={() => setState((current) => ({ ...current, viewZoom: 1, viewContrast: 1, viewBrightness: 1 }))}
+          onClick={() => dispatch(resetView)}
         >
           {text("tool", lang, "viewReset")}
         </button>

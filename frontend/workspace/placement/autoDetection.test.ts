@@ -1,4 +1,4 @@
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { discRaster } from "../../engine-adapter/rasters.fixture";
 import { freshEngine } from "../../engine-adapter/realEngine.fixture";
 import type { Detection } from "../../engine-adapter/types";
@@ -73,6 +73,22 @@ describe("detection through the engine", () => {
       }
       expect(Math.abs(outcome.radius! - 10)).toBeLessThan(0.5);
     }
+  });
+  it("converts an image through the engine once and detects again on the same raster with other settings", () => {
+    const gray = discRaster(160, 140, discs, 220, 70);
+    const pixels = { rgba: rgbaFromGray(gray), width: 160, height: 140 };
+    const { engine } = freshEngine();
+    const convert = vi.spyOn(engine, "rgbaToGrayscale");
+    const settings = { sensitivity: 1, thresholdMethod: "otsu", enhanceFaint: false, margin: 0.05 } as const;
+    const first = detectRois(engine, pixels, settings);
+    const adaptive = detectRois(engine, pixels, { ...settings, enhanceFaint: true });
+    expect(detectRois(engine, pixels, settings)).toEqual(first);
+    expect(adaptive.rois).toHaveLength(3);
+    expect(convert).toHaveBeenCalledTimes(1);
+    // Other pixels, or another engine, are converted afresh.
+    detectRois(engine, { ...pixels }, settings);
+    expect(convert).toHaveBeenCalledTimes(2);
+    expect(detectRois(freshEngine().engine, pixels, settings)).toEqual(first);
   });
 });
 

@@ -1,14 +1,15 @@
-// Auto-detection: the engine turns the working image's pixels into grey, decides the polarity and
-// finds the spots; the workspace keeps the spots outside the margin band and gives every ROI the
-// largest radius found.
+// Auto-detection: the engine turns the working image's pixels (kept in the state since the load)
+// into grey, decides the polarity and finds the spots; the workspace keeps the spots outside the
+// margin band and gives every ROI the largest radius found.
 import type { AnalysisEngine } from "../../engine-adapter/AnalysisEngine";
 import type { EngineLoadFailureReason } from "../../engine-adapter/loadAnalysisEngine";
 import type { Detection, Polarity, ThresholdMethod } from "../../engine-adapter/types";
 import type { Language } from "../../text/language";
 import type { RgbaPixels } from "../intake/imageServices";
-import type { Roi } from "../roi";
+import type { Roi } from "../../model/roi";
 import type { EngineStatus, GlobalThresholdMethod } from "../workspaceState";
 import { inMarginBand, type ImageSize } from "./marginBand";
+import { ENGINE_ASSET_FAILURE, ENGINE_LOADING, ENGINE_NOT_READY } from "../../text/placeTexts";
 
 export interface DetectionSettings {
   sensitivity: number;
@@ -44,35 +45,49 @@ export function roisFromDetections(
   };
 }
 
-/** Runs the three engine calls; any failure of the engine propagates to the caller. */
-export function detectRois(engine: AnalysisEngine, pixels: RgbaPixels, settings: DetectionSettings): DetectionOutcome {
+/** The engine's own grey raster of an image and the engine's polarity verdict on it. */
+interface EngineRaster {
+  gray: Uint8Array;
+  polarity: Polarity;
+}
+
+// The engine's raster of an image depends on nothing else, and the pixels of a working image never
+// change: it is made on the first detection and kept as long as the pixels are.
+const engineRasters = new WeakMap<RgbaPixels, { engine: AnalysisEngine; raster: EngineRaster }>();
+
+function engineRaster(engine: AnalysisEngine, pixels: RgbaPixels): EngineRaster {
+  const kept = engineRasters.get(pixels);
+  if (kept?.engine === engine) return kept.raster;
   const { rgba, width, height } = pixels;
   const gray = engine.rgbaToGrayscale(rgba, width, height);
-  const polarity = engine.detectPolarity(gray, width, height);
+  const raster = { gray, polarity: engine.detectPolarity(gray, width, height) };
+  engineRasters.set(pixels, { engine, raster });
+  return raster;
+}
+
+/**
+ * Makes the engine's raster of a working image ahead of its first detection. A failure is left for
+ * that detection to meet and report.
+ */
+export function prepareDetection(engine: AnalysisEngine, pixels: RgbaPixels): void {
+  try {
+    engineRaster(engine, pixels);
+  } catch {
+    // Met again, and reported, when detection is asked for.
+  }
+}
+
+/**
+ * Converts the pixels to grey and decides the polarity through the engine (once per image), then
+ * detects; any failure of the engine propagates to the caller.
+ */
+export function detectRois(engine: AnalysisEngine, pixels: RgbaPixels, settings: DetectionSettings): DetectionOutcome {
+  const { width, height } = pixels;
+  const { gray, polarity } = engineRaster(engine, pixels);
   const method = detectionMethod(settings.enhanceFaint, settings.thresholdMethod);
   const detections = engine.detect(gray, width, height, settings.sensitivity, polarity, method);
   return { ...roisFromDetections(detections, { width, height }, settings.margin), polarity };
 }
-
-const ENGINE_LOADING: Record<Language, string> = {
-  "zh-TW": "分析引擎載入中，請稍候。",
-  en: "Analysis engine is still loading. Please wait.",
-};
-
-const ENGINE_ASSET_FAILURE: Record<Language, string> = {
-  "zh-TW": "無法載入本機分析引擎，請重新啟動 App。",
-  en: "The local analysis engine could not be loaded; restart the app.",
-};
-
-const ENGINE_NOT_READY: Record<Language, string> = {
-  "zh-TW": "分析引擎尚未就緒。",
-  en: "The analysis engine is not ready yet.",
-};
-
-export const DETECTION_FAILED: Record<Language, string> = {
-  "zh-TW": "自動偵測失敗，請手動框選 ROI。",
-  en: "Auto detect failed; please frame ROIs manually.",
-};
 
 /** The message shown when auto-detection is asked for without an engine. */
 export function engineUnavailableMessage(

@@ -1,7 +1,7 @@
 // The grid spanned between its two points: the guide lines that help to place them, the counts
 // typed for it and the ROIs it lays out.
 import { gridSpacing } from "../gridLayout";
-import type { Roi } from "../roi";
+import type { Roi } from "../../model/roi";
 import type { GridConfig, GuideLines } from "../workspaceState";
 import { inMarginBand, type ImageSize } from "./marginBand";
 

@@ -1,6 +1,6 @@
 // The page's own grey conversion and polarity rule, used when an image is loaded. They differ from
 // the engine's on purpose (double-precision luma, real-valued means, a border band of 10 %).
-import type { Polarity } from "./types";
+import type { Polarity } from "../../engine-adapter/types";
 
 /** The grey raster of an RGBA raster: each pixel's luma (0.299 R + 0.587 G) + 0.114 B, rounded half up. */
 export function pageSideGrayscale(rgba: ArrayLike<number>, width: number, height: number): Uint8Array {

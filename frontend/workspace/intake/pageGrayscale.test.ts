@@ -1,8 +1,8 @@
 import { describe, expect, it } from "vitest";
 import { pageSideGrayscale, pageSidePolarity } from "./pageGrayscale";
-import { discRaster, rgbaOf } from "./rasters.fixture";
-import { freshEngine } from "./realEngine.fixture";
-import type { Polarity } from "./types";
+import { discRaster, rgbaOf } from "../../engine-adapter/rasters.fixture";
+import { freshEngine } from "../../engine-adapter/realEngine.fixture";
+import type { Polarity } from "../../engine-adapter/types";
 
 /** A 10 × 10 raster (border band 1 on the page side): border pixels `border`, interior pixels `interior`. */
 function borderedRaster(border: number[], interior: number[]): Uint8Array {

@@ -1,8 +1,8 @@
 // A small round "!" button whose tooltip holds a control's hint, shown while the button is hovered
 // or focused. Its accessible name is the control's label and the word for description.
 import { useId, useState } from "react";
-import { text } from "../../text/catalogue";
-import type { Language } from "../../text/language";
+import { text } from "../text/catalogue";
+import type { Language } from "../text/language";
 
 export function HintBadge({ lang, label, hint }: { lang: Language; label: string; hint: string }) {
   const tooltipId = useId();

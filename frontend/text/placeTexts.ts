@@ -1,0 +1,52 @@
+// Texts shown in one place only, each given in both languages beside the others of its view rather
+// than in a catalogue table: the messages of auto-detection, the canvas's accessible name and the
+// sentences the results column puts together.
+import type { Language } from "./language";
+
+type Bilingual<T = string> = Record<Language, T>;
+
+/** Auto-detection asked for while the engine is loading. */
+export const ENGINE_LOADING: Bilingual = {
+  "zh-TW": "分析引擎載入中，請稍候。",
+  en: "Analysis engine is still loading. Please wait.",
+};
+
+/** Auto-detection asked for after the engine module could not be loaded. */
+export const ENGINE_ASSET_FAILURE: Bilingual = {
+  "zh-TW": "無法載入本機分析引擎，請重新啟動 App。",
+  en: "The local analysis engine could not be loaded; restart the app.",
+};
+
+/** Auto-detection asked for without an engine for any other reason. */
+export const ENGINE_NOT_READY: Bilingual = {
+  "zh-TW": "分析引擎尚未就緒。",
+  en: "The analysis engine is not ready yet.",
+};
+
+/** An engine call of auto-detection failed. */
+export const DETECTION_FAILED: Bilingual = {
+  "zh-TW": "自動偵測失敗，請手動框選 ROI。",
+  en: "Auto detect failed; please frame ROIs manually.",
+};
+
+/** The accessible name of the canvas. */
+export const CANVAS_NAME: Bilingual = {
+  "zh-TW": "Dot blot 影像與 ROI 編輯畫布",
+  en: "Dot blot image and ROI editing canvas",
+};
+
+/** The sentence around the list of highest-signal ROIs under the results table. */
+export const TOP_LIST_SENTENCE: Bilingual<{ before: string; after: string }> = {
+  en: {
+    before: "Highest-signal ROIs: ",
+    after:
+      ". If they align with visible dark or light dots, treat them as true signal; otherwise check ROI placement, debris, or grid anchoring.",
+  },
+  "zh-TW": {
+    before: "目前訊號最高的 ROI：",
+    after: "。若這些 ROI 對準可見深色或亮色斑點，應判讀為真實訊號；若沒有對準，請檢查 ROI 位置、沾污或格線兩點定位。",
+  },
+};
+
+/** What follows the saturated percentage in the saturation mark's tooltip. */
+export const SATURATED_SUFFIX: Bilingual = { en: "% saturated", "zh-TW": "% 已飽和" };

@@ -1,0 +1,61 @@
+// Changes made by bringing an image in and transforming it, and by the start-up loads.
+import { withLoadedImage, type LoadOptions, type PreparedImage } from "../intake/imageLoad";
+import { limitTo180 } from "../intake/angles";
+import { withoutRecentImage } from "../intake/recentImages";
+import type { WorkspaceChange, WorkspaceSnapshot } from "../workspaceStore";
+import type { CropRect, DecodedImage, WorkspaceState } from "../workspaceState";
+
+/**
+ * The load operation's change: the prepared image in place with `alongside` changed in the same
+ * step, and an empty ROI list with no history.
+ */
+export function adoptLoadedImage(
+  { state }: WorkspaceSnapshot,
+  prepared: PreparedImage,
+  options: LoadOptions,
+  alongside: Partial<WorkspaceState> = {},
+): WorkspaceChange {
+  return { state: { ...withLoadedImage(state, prepared, options), ...alongside }, rois: { list: [], history: "reset" } };
+}
+
+/** Removes a recent image; removing the active one leaves no entry active. */
+export function removeRecentImage({ state }: WorkspaceSnapshot, id: string): WorkspaceChange {
+  return {
+    state: {
+      recentImages: withoutRecentImage(state.recentImages, id),
+      activeRecentImageId: state.activeRecentImageId === id ? null : state.activeRecentImageId,
+    },
+  };
+}
+
+export function setPreviewRotation(_: WorkspaceSnapshot, angle: number): WorkspaceChange {
+  return { state: { previewRotation: limitTo180(angle) } };
+}
+
+export function setRotating(_: WorkspaceSnapshot, rotating: boolean): WorkspaceChange {
+  return { state: { rotating } };
+}
+
+/** The Crop button: crop mode with no rectangle yet. */
+export function startCrop(): WorkspaceChange {
+  return { state: { mode: "crop", cropRect: null } };
+}
+
+/** Cancelling a crop, or the end of confirming one: back to "select" without a rectangle. */
+export function endCrop(): WorkspaceChange {
+  return { state: { mode: "select", cropRect: null } };
+}
+
+export function setCropRect(_: WorkspaceSnapshot, cropRect: CropRect): WorkspaceChange {
+  return { state: { cropRect } };
+}
+
+/** Keeps the image as it was before a crop, for Reset Crop. */
+export function keepPreCropImage(_: WorkspaceSnapshot, preCropImage: DecodedImage): WorkspaceChange {
+  return { state: { preCropImage } };
+}
+
+/** A start-up load's result, as its loader applies it to the state. */
+export function adoptStartupLoad({ state }: WorkspaceSnapshot, apply: (state: WorkspaceState) => WorkspaceState): WorkspaceChange {
+  return { state: apply(state) };
+}

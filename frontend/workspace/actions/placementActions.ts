@@ -1,0 +1,103 @@
+// Changes that place ROIs as a whole (detection, templates, grid generation) or prepare the grid:
+// its counts, its two points and the guide lines.
+import type { Polarity } from "../../engine-adapter/types";
+import type { RoiTemplate } from "../../model/roi";
+import {
+  MAX_GRID_COLS,
+  MAX_GRID_ROWS,
+  generateGridRois,
+  gridPointsSet,
+  guideLinesAtThirds,
+  typedGridCount,
+} from "../placement/gridGeneration";
+import type { DetectionOutcome } from "../placement/autoDetection";
+import { roisFromTemplate, withSavedTemplate, withoutTemplate } from "../templates";
+import type { WorkspaceChange, WorkspaceSnapshot } from "../workspaceStore";
+import type { GuideLines, WorkspaceMode } from "../workspaceState";
+
+const isPointMode = (mode: WorkspaceMode) => mode === "grid-origin" || mode === "grid-end";
+
+export function setDetecting(_: WorkspaceSnapshot, detecting: boolean): WorkspaceChange {
+  return { state: { detecting } };
+}
+
+/** The detected ROIs replace the list; the polarity is the engine's, the default radius the common one. */
+export function adoptDetection({ state }: WorkspaceSnapshot, outcome: DetectionOutcome): WorkspaceChange {
+  const polarity: Polarity = outcome.polarity;
+  return {
+    state: { polarity, defaultRadius: outcome.radius ?? state.defaultRadius },
+    rois: { list: outcome.rois, history: "reset" },
+  };
+}
+
+export function loadTemplate(_: WorkspaceSnapshot, template: RoiTemplate): WorkspaceChange {
+  return { state: { defaultRadius: template.defaultRadius }, rois: { list: roisFromTemplate(template), history: "reset" } };
+}
+
+/** Saves the ROIs and default radius under `name` (already trimmed and not empty). */
+export function saveTemplate({ state, rois }: WorkspaceSnapshot, name: string, createdAt: number): WorkspaceChange {
+  return { state: { templates: withSavedTemplate(state.templates, name, rois, state.defaultRadius, createdAt) } };
+}
+
+export function deleteTemplate({ state }: WorkspaceSnapshot, name: string): WorkspaceChange {
+  return { state: { templates: withoutTemplate(state.templates, name) } };
+}
+
+/** The rows or columns field: the count its text gives. */
+export function typeGridCount({ state }: WorkspaceSnapshot, key: "rows" | "cols", typed: string): WorkspaceChange {
+  const count = typedGridCount(typed, key === "rows" ? MAX_GRID_ROWS : MAX_GRID_COLS);
+  return { state: { gridConfig: { ...state.gridConfig, [key]: count } } };
+}
+
+/** Set 2 Points: starts placing the two points with guide lines at the thirds, or stops placing them. */
+export function toggleGridPoints({ state }: WorkspaceSnapshot): WorkspaceChange {
+  if (isPointMode(state.mode)) return { state: { mode: "select" } };
+  const image = state.imageData;
+  if (image === null) return {};
+  return {
+    state: {
+      gridConfig: { ...state.gridConfig, originX: null, originY: null, endX: null, endY: null },
+      guideLines: guideLinesAtThirds({ width: image.naturalWidth, height: image.naturalHeight }),
+      mode: "grid-origin",
+    },
+  };
+}
+
+export function setGridOrigin({ state }: WorkspaceSnapshot, x: number, y: number): WorkspaceChange {
+  return { state: { gridConfig: { ...state.gridConfig, originX: x, originY: y, endX: null, endY: null }, mode: "grid-end" } };
+}
+
+export function setGridEnd({ state }: WorkspaceSnapshot, x: number, y: number): WorkspaceChange {
+  return { state: { gridConfig: { ...state.gridConfig, endX: x, endY: y }, guideLines: null, mode: "select" } };
+}
+
+export function moveGuideLines(_: WorkspaceSnapshot, guideLines: GuideLines): WorkspaceChange {
+  return { state: { guideLines } };
+}
+
+/** Apply Points: the guide intersections, rounded, become the two points. */
+export function applyGuidePoints({ state }: WorkspaceSnapshot): WorkspaceChange {
+  const lines = state.guideLines;
+  if (lines === null) return {};
+  return {
+    state: {
+      gridConfig: {
+        ...state.gridConfig,
+        originX: Math.round(lines.v1),
+        originY: Math.round(lines.h1),
+        endX: Math.round(lines.v2),
+        endY: Math.round(lines.h2),
+      },
+      guideLines: null,
+      mode: "select",
+    },
+  };
+}
+
+/** Generate Grid: the lettered grid between the two points replaces the list. */
+export function generateGrid({ state }: WorkspaceSnapshot): WorkspaceChange {
+  const config = state.gridConfig;
+  if (!gridPointsSet(config)) return {};
+  const image = state.imageData && { width: state.imageData.naturalWidth, height: state.imageData.naturalHeight };
+  return { rois: { list: generateGridRois(config, image, state.margin, state.defaultRadius), history: "reset" } };
+}
