@@ -36,22 +36,27 @@ void Detect(benchmark::State& state, uint32_t method) {
   }
 }
 
-void Quantify(benchmark::State& state, uint32_t roi_count, const engine_bench::Bytes& settings_record) {
-  Block gray = stage(engine_bench::blot_gray());
+using QuantifyOperation = decltype(&fh_op_q);
+using BackgroundOperation = decltype(&fh_op_r);
+
+void Quantify(benchmark::State& state, QuantifyOperation operation, const engine_bench::Bytes& raster,
+              uint32_t roi_count, const engine_bench::Bytes& settings_record) {
+  Block gray = stage(raster);
   Block rois = stage(engine_bench::roi_records(roi_count));
   Block settings = stage(settings_record);
-  const uint32_t capacity = 4 + 56 * roi_count;
+  const uint32_t capacity = engine_test::list_length(roi_count, fh::result_record::kBytes);
   Block out(capacity);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(fh_op_q(gray.offset(), kPixels, kSide, kSide, rois.offset(), rois.size(),
-                                     settings.offset(), settings.size(), 0, out.offset(), capacity));
+    benchmark::DoNotOptimize(operation(gray.offset(), gray.size(), kSide, kSide, rois.offset(), rois.size(),
+                                       settings.offset(), settings.size(), fh::kDarkOnLight, out.offset(),
+                                       capacity));
   }
 }
 
-void Background(benchmark::State& state) {
-  Block gray = stage(engine_bench::blot_gray());
-  Block out(kPixels);
-  for (auto _ : state) benchmark::DoNotOptimize(fh_op_r(gray.offset(), kPixels, kSide, kSide, 60, out.offset()));
+void Background(benchmark::State& state, BackgroundOperation operation, const engine_bench::Bytes& raster) {
+  Block gray = stage(raster);
+  Block out(gray.size());
+  for (auto _ : state) benchmark::DoNotOptimize(operation(gray.offset(), gray.size(), kSide, kSide, 60, out.offset()));
 }
 
 void configure(benchmark::internal::Benchmark* benchmark) {
@@ -68,13 +73,22 @@ int main(int argc, char** argv) {
   configure(benchmark::RegisterBenchmark("fh_op_g gray 4096x4096", Gray));
   configure(benchmark::RegisterBenchmark("fh_op_d otsu 4096x4096", Detect, 0));
   configure(benchmark::RegisterBenchmark("fh_op_d adaptive 4096x4096", Detect, 4));
-  configure(benchmark::RegisterBenchmark("fh_op_q annular 96 rois", Quantify, 96, engine_bench::annular_settings()));
-  configure(
-      benchmark::RegisterBenchmark("fh_op_q annular 1024 rois", Quantify, 1024, engine_bench::annular_settings()));
-  configure(benchmark::RegisterBenchmark("fh_op_r rolling ball r60 4096x4096", Background));
+  const engine_bench::Bytes& gray = engine_bench::blot_gray();
+  const engine_bench::Bytes& gray16 = engine_bench::blot_gray16();
+  const engine_bench::Bytes annular = engine_bench::annular_settings();
+  const engine_bench::Bytes rolling_ball = engine_bench::rolling_ball_settings(60);
+  configure(benchmark::RegisterBenchmark("fh_op_q annular 96 rois", Quantify, fh_op_q, gray, 96, annular));
+  configure(benchmark::RegisterBenchmark("fh_op_q annular 1024 rois", Quantify, fh_op_q, gray, 1024, annular));
+  configure(benchmark::RegisterBenchmark("fh_op_r rolling ball r60 4096x4096", Background, fh_op_r, gray));
   // Repeated calls on the same raster use the remembered background image.
-  configure(benchmark::RegisterBenchmark("fh_op_q rolling ball r60 96 rois, remembered", Quantify, 96,
-                                         engine_bench::rolling_ball_settings(60)));
+  configure(benchmark::RegisterBenchmark("fh_op_q rolling ball r60 96 rois, remembered", Quantify, fh_op_q, gray,
+                                         96, rolling_ball));
+  configure(benchmark::RegisterBenchmark("fh_op_q16 annular 96 rois", Quantify, fh_op_q16, gray16, 96, annular));
+  configure(
+      benchmark::RegisterBenchmark("fh_op_q16 annular 1024 rois", Quantify, fh_op_q16, gray16, 1024, annular));
+  configure(benchmark::RegisterBenchmark("fh_op_r16 rolling ball r60 4096x4096", Background, fh_op_r16, gray16));
+  configure(benchmark::RegisterBenchmark("fh_op_q16 rolling ball r60 96 rois, remembered", Quantify, fh_op_q16,
+                                         gray16, 96, rolling_ball));
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
