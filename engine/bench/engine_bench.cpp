@@ -23,16 +23,16 @@ void Gray(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(fh_op_g(rgba.offset(), 4 * kPixels, kSide, kSide, out.offset()));
 }
 
-void Detect(benchmark::State& state, uint32_t method) {
+void Detect(benchmark::State& state, uint32_t method, uint32_t width, uint32_t height) {
   Block gray = stage(engine_bench::blot_gray());
-  constexpr uint32_t kCapacity = 4 + 1024 * 16;
+  constexpr uint32_t kCapacity = engine_test::list_length(1024, fh::circle_record::kBytes);
   Block out(kCapacity);
   uint32_t sensitivity;
   const float value = 0.65f;
   std::memcpy(&sensitivity, &value, 4);
   for (auto _ : state) {
     benchmark::DoNotOptimize(
-        fh_op_d(gray.offset(), kPixels, kSide, kSide, sensitivity, 0, method, out.offset(), kCapacity));
+        fh_op_d(gray.offset(), kPixels, width, height, sensitivity, fh::kDarkOnLight, method, out.offset(), kCapacity));
   }
 }
 
@@ -71,8 +71,10 @@ int main(int argc, char** argv) {
     return engine_bench::write_workloads(argv[1] + dump_flag.size()) ? 0 : 1;
   }
   configure(benchmark::RegisterBenchmark("fh_op_g gray 4096x4096", Gray));
-  configure(benchmark::RegisterBenchmark("fh_op_d otsu 4096x4096", Detect, 0));
-  configure(benchmark::RegisterBenchmark("fh_op_d adaptive 4096x4096", Detect, 4));
+  configure(benchmark::RegisterBenchmark("fh_op_d otsu 4096x4096", Detect, fh::kOtsu, kSide, kSide));
+  configure(benchmark::RegisterBenchmark("fh_op_d adaptive 4096x4096", Detect, fh::kAdaptive, kSide, kSide));
+  // The same pixels as one column: the cost follows the pixel count, not the shape.
+  configure(benchmark::RegisterBenchmark("fh_op_d adaptive 1x16777216", Detect, fh::kAdaptive, 1, kPixels));
   const engine_bench::Bytes& gray = engine_bench::blot_gray();
   const engine_bench::Bytes& gray16 = engine_bench::blot_gray16();
   const engine_bench::Bytes annular = engine_bench::annular_settings();

@@ -9,6 +9,7 @@ namespace {
 
 // Blocks are handed out in units of two words, so that every free block can hold its own header.
 constexpr uint64_t kUnit = 8;
+static_assert(sizeof(uint32_t) * 2 == kFreeHeaderBytes, "a free block's header");
 
 // Header kept in the first bytes of every free block. Free blocks form a list ordered by offset.
 struct FreeBlock {
@@ -135,7 +136,7 @@ uint32_t allocate(uint64_t bytes) {
   const uint64_t size = round_to_unit(bytes);
   if (const uint32_t reused = take_from_free_list(size)) return reused;
   if (heap_top + size > memory_size() && reclaimer != nullptr) {
-    reclaimer();
+    reclaimer(0, uint64_t{1} << 32);
     if (const uint32_t reclaimed = take_from_free_list(size)) return reclaimed;
   }
   const uint64_t end = heap_top + size;
@@ -146,6 +147,10 @@ uint32_t allocate(uint64_t bytes) {
 }
 
 void set_reclaimer(Reclaimer new_reclaimer) { reclaimer = new_reclaimer; }
+
+void reclaim_overlapping(uint32_t offset, uint64_t length) {
+  if (reclaimer != nullptr) reclaimer(offset, length);
+}
 
 void release(uint32_t offset, uint64_t bytes) {
   ensure_started();
@@ -194,6 +199,57 @@ void release(uint32_t offset, uint64_t bytes) {
   }
 }
 
+void write_into_free_memory(uint32_t offset, uint64_t length, void (*write)(void*), void* context) {
+  ensure_started();
+  const uint64_t begin = offset;
+  const uint64_t end = begin + length;
+  // The parts of an overlapping free block below and above the range stay free, in whole units. Only the
+  // first overlapping block can reach below the range and only the last above it; the header of that
+  // upper part is written after `write`, since it may lie where `write` reads from.
+  const uint64_t below_end = begin / kUnit * kUnit;
+  const uint64_t above_begin = round_to_unit(end);
+  uint32_t previous = 0;
+  uint32_t above = 0;
+  FreeBlock above_header{0, 0};
+  const auto link = [&](uint32_t block) {
+    if (previous == 0) {
+      free_head = block;
+    } else {
+      free_block(previous).next = block;
+    }
+    previous = block;
+  };
+  for (uint32_t current = free_head; current != 0 && length > 0;) {
+    const FreeBlock block = free_block(current);
+    const uint64_t block_end = uint64_t{current} + block.bytes;
+    if (block_end <= begin) {
+      previous = current;
+    } else if (current >= end) {
+      break;
+    } else {
+      if (previous == 0) {
+        free_head = block.next;
+      } else {
+        free_block(previous).next = block.next;
+      }
+      if (below_end > current) {
+        free_block(current) = FreeBlock{static_cast<uint32_t>(below_end - current), block.next};
+        link(current);
+      }
+      if (above_begin < block_end) {
+        above = static_cast<uint32_t>(above_begin);
+        above_header = FreeBlock{static_cast<uint32_t>(block_end - above_begin), block.next};
+      }
+    }
+    current = block.next;
+  }
+  write(context);
+  if (above != 0) {
+    free_block(above) = above_header;
+    link(above);
+  }
+}
+
 namespace {
 constexpr int kMaxScratchBlocks = 16;
 struct TakenBlock {
@@ -214,6 +270,8 @@ void release_scratch_blocks() {
 Scratch::Scratch() { release_scratch_blocks(); }
 
 Scratch::~Scratch() { release_scratch_blocks(); }
+
+void Scratch::release_all() { release_scratch_blocks(); }
 
 uint32_t Scratch::take_bytes(uint64_t bytes) {
   if (bytes == 0) bytes = 1;

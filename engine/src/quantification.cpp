@@ -371,7 +371,7 @@ uint32_t quantify(uint32_t gray, uint32_t gray_length, uint32_t width, uint32_t 
                         engine::load_f32(record + result_record::kCorrected) * 100.0f / strongest);
     }
   }
-  return engine::deliver(result, result_length, out, out_capacity);
+  return engine::deliver_from_scratch(scratch, result, result_length, out, out_capacity);
 }
 
 }  // namespace

@@ -43,9 +43,18 @@ void forget_background() {
   remembered = RememberedBackground{};
 }
 
-// The reclaimer of engine memory: a finished image gives its room back; one being computed stays.
-void yield_remembered_background() {
-  if (remembered.complete) forget_background();
+bool overlaps(uint32_t block, uint64_t block_length, uint32_t offset, uint64_t length) {
+  return uint64_t{block} < uint64_t{offset} + length && uint64_t{offset} < uint64_t{block} + block_length;
+}
+
+// The reclaimer of engine memory: a finished image overlapping the range gives its room back; one being
+// computed stays.
+void yield_remembered_background(uint32_t offset, uint64_t length) {
+  if (!remembered.complete) return;
+  if (overlaps(remembered.image, remembered.pixels * sizeof(float), offset, length) ||
+      overlaps(remembered.levels, remembered.pixels * remembered.bytes_per_level, offset, length)) {
+    forget_background();
+  }
 }
 
 bool remembered_matches(const uint8_t* levels, uint32_t bytes_per_level, uint32_t width, uint32_t height,
