@@ -9,7 +9,6 @@ namespace {
 
 // Blocks are handed out in units of two words, so that every free block can hold its own header.
 constexpr uint64_t kUnit = 8;
-static_assert(sizeof(uint32_t) * 2 == kFreeHeaderBytes, "a free block's header");
 
 // Header kept in the first bytes of every free block. Free blocks form a list ordered by offset.
 struct FreeBlock {
@@ -18,6 +17,21 @@ struct FreeBlock {
 };
 
 uint64_t round_to_unit(uint64_t bytes) { return (bytes + kUnit - 1) / kUnit * kUnit; }
+
+// Header kept in the unit before every live block: the block's size with its header, and a tag that ties
+// it to its place, odd so that it never equals the offset a free block's header holds in its place. A
+// release is honoured only for a range whose header is intact: exactly a live block.
+struct LiveHeader {
+  uint32_t bytes;
+  uint32_t tag;
+};
+constexpr uint64_t kLiveHeaderBytes = kUnit;
+static_assert(sizeof(LiveHeader) == kLiveHeaderBytes, "a live block's header");
+
+uint32_t live_tag(uint64_t start, uint64_t bytes) {
+  constexpr uint32_t kLive = 0x6C697665u;
+  return (static_cast<uint32_t>(start) ^ static_cast<uint32_t>(bytes) ^ kLive) | 1u;
+}
 
 FreeBlock& free_block(uint32_t offset) { return *reinterpret_cast<FreeBlock*>(at(offset)); }
 
@@ -130,10 +144,11 @@ bool block_in_memory(uint32_t offset, uint64_t length) {
   return offset != 0 && uint64_t{offset} + length <= memory_size();
 }
 
-uint32_t allocate(uint64_t bytes) {
-  ensure_started();
-  if (bytes == 0 || bytes >= (uint64_t{1} << 32)) return 0;
-  const uint64_t size = round_to_unit(bytes);
+namespace {
+
+// Takes `size` bytes (header included): from the free blocks, after reclaiming kept blocks when memory
+// would otherwise grow, or from the top of the heap; 0 when memory cannot grow far enough.
+uint32_t take(uint64_t size) {
   if (const uint32_t reused = take_from_free_list(size)) return reused;
   if (heap_top + size > memory_size() && reclaimer != nullptr) {
     reclaimer(0, uint64_t{1} << 32);
@@ -141,9 +156,22 @@ uint32_t allocate(uint64_t bytes) {
   }
   const uint64_t end = heap_top + size;
   if (!grow_to(end)) return 0;
-  const uint64_t offset = heap_top;
+  const uint64_t start = heap_top;
   heap_top = end;
-  return static_cast<uint32_t>(offset);
+  return static_cast<uint32_t>(start);
+}
+
+}  // namespace
+
+uint32_t allocate(uint64_t bytes) {
+  ensure_started();
+  if (bytes == 0) return 0;
+  const uint64_t size = round_to_unit(bytes) + kLiveHeaderBytes;
+  if (size >= (uint64_t{1} << 32)) return 0;
+  const uint32_t start = take(size);
+  if (start == 0) return 0;
+  *reinterpret_cast<LiveHeader*>(at(start)) = LiveHeader{static_cast<uint32_t>(size), live_tag(start, size)};
+  return static_cast<uint32_t>(start + kLiveHeaderBytes);
 }
 
 void set_reclaimer(Reclaimer new_reclaimer) { reclaimer = new_reclaimer; }
@@ -152,12 +180,17 @@ void reclaim_overlapping(uint32_t offset, uint64_t length) {
   if (reclaimer != nullptr) reclaimer(offset, length);
 }
 
-void release(uint32_t offset, uint64_t bytes) {
+void release(uint32_t block, uint64_t bytes) {
   ensure_started();
-  if (offset == 0 || bytes == 0) return;
-  const uint64_t size = round_to_unit(bytes);
+  if (block == 0 || bytes == 0 || bytes >= (uint64_t{1} << 32)) return;
+  if (block < heap_start() + kLiveHeaderBytes || block % kUnit != 0) return;
+  const uint32_t offset = static_cast<uint32_t>(block - kLiveHeaderBytes);  // where its header starts
+  const uint64_t size = round_to_unit(bytes) + kLiveHeaderBytes;
   const uint64_t end = offset + size;
-  if (offset < heap_start() || offset % kUnit != 0 || end > heap_top) return;
+  if (end > heap_top) return;
+  LiveHeader& header = *reinterpret_cast<LiveHeader*>(at(offset));
+  if (header.bytes != size || header.tag != live_tag(offset, size)) return;
+  header.tag = 0;
 
   uint32_t before = 0;  // the free block just below `offset`, if any
   uint32_t after = free_head;

@@ -32,10 +32,10 @@ using Reclaimer = void (*)(uint32_t offset, uint64_t length);
 void set_reclaimer(Reclaimer reclaimer);
 void reclaim_overlapping(uint32_t offset, uint64_t length);
 
-// Takes back a block with the byte count it was requested with. Offsets that are not a live block of
-// the allocator are ignored. Releasing writes a free block's header into the first kFreeHeaderBytes bytes
-// of the released block, or of a free block next to it, and nothing else.
-constexpr uint64_t kFreeHeaderBytes = 8;
+// Takes back a block with the byte count it was requested with. A range that is not exactly a live block
+// of the allocator (a freed block, the middle of a live block, a live block with a larger or smaller
+// count) is ignored. Releasing writes only in the unit before the released block or before a free block
+// next to it, never in a block's own bytes.
 void release(uint32_t offset, uint64_t bytes);
 
 // Calls write(context), which writes [offset, offset + length) (a result for a caller whose block lies in

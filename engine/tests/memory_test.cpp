@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
 #include <vector>
 
@@ -96,6 +97,38 @@ TEST_F(EngineMemory, IgnoresReleasesOfRangesThatAreNotLiveBlocks) {
   fh_op_free(0xFFFFFF00u, 64);  // above everything handed out
   EXPECT_EQ(fh_op_alloc(64), a);
   EXPECT_NE(fh_op_alloc(64), b);
+}
+
+TEST_F(EngineMemory, IgnoresReleasesOfRangesInsideOrAroundLiveBlocks) {
+  struct Case {
+    const char* what;
+    int64_t from_start;  // where the released range starts, from the first live block's start
+    int32_t size;
+  };
+  const Case cases[] = {
+      {"the middle of a live block", 16, 16},
+      {"the middle of a live block, to its end", 32, 32},
+      {"a larger range from a live block's start", 0, 128},
+      {"a range over two live blocks", 0, 64 + 64 + 8},
+      {"a smaller count from a live block's start", 0, 32},
+      {"a range starting just before a live block", -8, 64},
+  };
+  for (const Case& c : cases) {
+    engine::reset_native_memory(kFourGiB);
+    const uint32_t a = fh_op_alloc(64);
+    const uint32_t b = fh_op_alloc(64);
+    std::memset(engine::at(a), 0xAA, 64);
+    std::memset(engine::at(b), 0xBB, 64);
+    fh_op_free(static_cast<uint32_t>(a + c.from_start), c.size);
+    // Both blocks are still live: new blocks lie apart from them, and their bytes are as written.
+    for (const int32_t size : {8, 16, 48, 64, 120, 136}) {
+      const uint32_t block = fh_op_alloc(size);
+      const bool apart = block >= b + 64 || (block + static_cast<uint32_t>(size) <= a);
+      EXPECT_TRUE(apart) << c.what << ": a block of " << size << " at " << block - a;
+    }
+    EXPECT_EQ(std::vector<uint8_t>(engine::at(a), engine::at(a) + 64), std::vector<uint8_t>(64, 0xAA)) << c.what;
+    EXPECT_EQ(std::vector<uint8_t>(engine::at(b), engine::at(b) + 64), std::vector<uint8_t>(64, 0xBB)) << c.what;
+  }
 }
 
 TEST_F(EngineMemory, WorkingMemoryThatCannotBeHadEndsTheOperation) {
