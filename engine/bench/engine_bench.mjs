@@ -24,6 +24,7 @@ function stage(bytes) {
 const block = (size) => engine.fh_op_alloc(size) >>> 0;
 
 const gray = stage(workload('gray.bin'));
+const gray16 = stage(workload('gray16.bin'));
 const rgba = stage(workload('rgba.bin'));
 const rois = { 96: workload('rois-96.bin'), 1024: workload('rois-1024.bin') };
 const roiBlocks = { 96: stage(rois[96]), 1024: stage(rois[1024]) };
@@ -36,12 +37,16 @@ const samplesBlock = stage(samples);
 rmSync(workloadDir, { recursive: true });
 
 const grayOut = block(pixels);
+const gray16Out = block(2 * pixels);
 const detectCapacity = 4 + 1024 * 16;
 const detectOut = block(detectCapacity);
 const quantOut = block(4 + 56 * 1024);
 const sensitivity = new Uint32Array(new Float32Array([0.65]).buffer)[0];
 const quantify = (count, settings) => () =>
   engine.fh_op_q(gray, pixels, side, side, roiBlocks[count], rois[count].length, settings, 16, 0, quantOut,
+    4 + 56 * count);
+const quantify16 = (count, settings) => () =>
+  engine.fh_op_q16(gray16, 2 * pixels, side, side, roiBlocks[count], rois[count].length, settings, 16, 0, quantOut,
     4 + 56 * count);
 
 const curveLength = 80 + 8 * 8;
@@ -57,11 +62,17 @@ const workloads = [
   ['fh_op_g gray 4096x4096', () => engine.fh_op_g(rgba, 4 * pixels, side, side, grayOut)],
   ['fh_op_d otsu 4096x4096', () => engine.fh_op_d(gray, pixels, side, side, sensitivity, 0, 0, detectOut, detectCapacity)],
   ['fh_op_d adaptive 4096x4096', () => engine.fh_op_d(gray, pixels, side, side, sensitivity, 0, 4, detectOut, detectCapacity)],
+  // The same pixels as one column: the cost follows the pixel count, not the shape.
+  ['fh_op_d adaptive 1x16777216', () => engine.fh_op_d(gray, pixels, 1, pixels, sensitivity, 0, 4, detectOut, detectCapacity)],
   ['fh_op_q annular 96 rois', quantify(96, annular)],
   ['fh_op_q annular 1024 rois', quantify(1024, annular)],
   ['fh_op_r rolling ball r60 4096x4096', () => engine.fh_op_r(gray, pixels, side, side, 60, grayOut)],
   // Repeated calls on the same raster use the remembered background image.
   ['fh_op_q rolling ball r60 96 rois, remembered', quantify(96, rollingBall)],
+  ['fh_op_q16 annular 96 rois', quantify16(96, annular)],
+  ['fh_op_q16 annular 1024 rois', quantify16(1024, annular)],
+  ['fh_op_r16 rolling ball r60 4096x4096', () => engine.fh_op_r16(gray16, 2 * pixels, side, side, 60, gray16Out)],
+  ['fh_op_q16 rolling ball r60 96 rois, remembered', quantify16(96, rollingBall)],
   // Calls that take microseconds are timed in batches (the third entry: calls per batch).
   ['fh_op_fit 4pl 8 standards', () => engine.fh_op_fit(standardsBlock, standards.length, 2, curveOut, curveLength), 100],
   ['fh_op_invert 4pl 1024 samples',

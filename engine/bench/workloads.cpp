@@ -18,11 +18,10 @@ constexpr float kDotRadius = 70.0f;
 float dot_x(uint32_t column) { return (static_cast<float>(column) + 0.5f) * kSide / kDotColumns; }
 float dot_y(uint32_t row) { return (static_cast<float>(row) + 0.5f) * kSide / kDotRows; }
 
-// Writes a 4-byte value (an unsigned integer or a single-precision real) little-endian at `offset`.
+// Writes an unsigned integer or a single-precision real little-endian at `offset`.
 template <typename Value>
 void put_at(Bytes& bytes, size_t offset, Value value) {
-  static_assert(sizeof(Value) == 4);
-  std::memcpy(bytes.data() + offset, &value, 4);
+  std::memcpy(bytes.data() + offset, &value, sizeof(Value));
 }
 
 void put_u32(Bytes& bytes, uint32_t value) {
@@ -74,6 +73,19 @@ bool write_file(const std::string& path, const Bytes& bytes) {
 const Bytes& blot_gray() {
   static const Bytes gray = make_blot();
   return gray;
+}
+
+const Bytes& blot_gray16() {
+  static const Bytes levels = [] {
+    const Bytes& gray = blot_gray();
+    Bytes bytes(gray.size() * 2);
+    for (size_t i = 0; i < gray.size(); ++i) {
+      const uint32_t level = gray[i] * 257u + static_cast<uint32_t>(i * 7 % 257);
+      put_at(bytes, 2 * i, static_cast<uint16_t>(level));
+    }
+    return bytes;
+  }();
+  return levels;
 }
 
 const Bytes& blot_rgba() {
@@ -143,7 +155,8 @@ Bytes curve_samples(uint32_t count) {
 }
 
 bool write_workloads(const std::string& directory) {
-  return write_file(directory + "/gray.bin", blot_gray()) && write_file(directory + "/rgba.bin", blot_rgba()) &&
+  return write_file(directory + "/gray.bin", blot_gray()) && write_file(directory + "/gray16.bin", blot_gray16()) &&
+         write_file(directory + "/rgba.bin", blot_rgba()) &&
          write_file(directory + "/rois-96.bin", roi_records(96)) &&
          write_file(directory + "/rois-1024.bin", roi_records(1024)) &&
          write_file(directory + "/annular.bin", annular_settings()) &&

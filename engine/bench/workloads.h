@@ -12,6 +12,9 @@ constexpr uint32_t kSide = 4096;
 
 // A 4096 × 4096 dot blot: a light membrane with uneven illumination and noise, 96 dark dots (8 × 12).
 const Bytes& blot_gray();
+// The same blot as a 16-bit raster: each level spread over the 16-bit range, two bytes a level,
+// little-endian.
+const Bytes& blot_gray16();
 // The same blot as RGBA pixels.
 const Bytes& blot_rgba();
 // ROI list records (count, then id, cx, cy, radius) of `count` ROIs of radius 20: for 96, one per dot;

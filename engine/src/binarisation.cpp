@@ -46,7 +46,12 @@ void binarise_adaptive(const uint8_t* smoothed, uint8_t* mask, uint64_t* column_
   // Columns [inner_begin, inner_end) have the whole window width inside the image.
   const uint64_t inner_begin = r + 1 < w ? r + 1 : w;
   const uint64_t inner_end = w >= r + inner_begin ? w - r : inner_begin;
-  int64_t inner_limits[256];
+  // The limits of the inner columns by level, for rows whose inner span is long enough to repay the table:
+  // so the work stays proportional to the pixels, whatever the raster's shape.
+  constexpr uint64_t kLevels = 256;
+  const bool tabulate = inner_end - inner_begin >= kLevels;
+  int64_t inner_limits[kLevels];
+  int64_t tabulated_area = -1;
 
   for (uint64_t y = 0; y < h; ++y) {
     // The window's rows move down: row y + R enters, row y − R − 1 leaves.
@@ -63,7 +68,10 @@ void binarise_adaptive(const uint8_t* smoothed, uint8_t* mask, uint64_t* column_
     const uint64_t y1 = y + r + 1 < h ? y + r + 1 : h;
     const int64_t rows = static_cast<int64_t>(y1 - y0);
     const int64_t inner_area = static_cast<int64_t>(2 * r + 1) * rows;
-    for (int64_t v = 0; v < 256; ++v) inner_limits[v] = limit(v, inner_area);
+    if (tabulate && inner_area != tabulated_area) {
+      for (uint64_t v = 0; v < kLevels; ++v) inner_limits[v] = limit(static_cast<int64_t>(v), inner_area);
+      tabulated_area = inner_area;
+    }
 
     const uint8_t* values = smoothed + y * w;
     uint8_t* out = mask + y * w;
@@ -81,9 +89,16 @@ void binarise_adaptive(const uint8_t* smoothed, uint8_t* mask, uint64_t* column_
       }
     };
     mark_edge_columns(0, inner_begin);
-    for (uint64_t x = inner_begin; x < inner_end; ++x) {
-      sum += static_cast<int64_t>(column_sums[x + r]) - static_cast<int64_t>(column_sums[x - r - 1]);
-      out[x] = (sum >= inner_limits[values[x]]) == dark_spots ? kForeground : 0;
+    if (tabulate) {
+      for (uint64_t x = inner_begin; x < inner_end; ++x) {
+        sum += static_cast<int64_t>(column_sums[x + r]) - static_cast<int64_t>(column_sums[x - r - 1]);
+        out[x] = (sum >= inner_limits[values[x]]) == dark_spots ? kForeground : 0;
+      }
+    } else {
+      for (uint64_t x = inner_begin; x < inner_end; ++x) {
+        sum += static_cast<int64_t>(column_sums[x + r]) - static_cast<int64_t>(column_sums[x - r - 1]);
+        out[x] = (sum >= limit(values[x], inner_area)) == dark_spots ? kForeground : 0;
+      }
     }
     mark_edge_columns(inner_end, w);
   }

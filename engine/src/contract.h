@@ -278,6 +278,28 @@ uint32_t fh_op_q(uint32_t gray, uint32_t gray_length, uint32_t width, uint32_t h
 FH_EXPORT(fh_op_r)
 uint32_t fh_op_r(uint32_t gray, uint32_t gray_length, uint32_t width, uint32_t height, uint32_t radius, uint32_t out);
 
+// ---------------------------------------------------------------------------------------------
+// 16-bit rasters. A 16-bit grey raster holds width × height levels 0 … 65535, two bytes each,
+// little-endian, row-major from the top row. These operations are those above with the same records,
+// codes and algorithms, measured in 16-bit levels: the top level is 65535 in place of 255 (saturation, and
+// the optical density log10(65535 / mean)), and the rolling ball's paraboloid is 257 times as high,
+// (dx² + dy²) × 257 / 2R, so that a raster whose levels are 257 times those of an 8-bit raster gets a
+// background, and every level-valued field, 257 times as large (to single-precision rounding) and the
+// same optical density, relative and saturated percentages.
+
+// `fh_op_q` on a 16-bit raster. Refuses (0) as `fh_op_q`, with `gray_length` ≠ 2 × width × height.
+FH_EXPORT(fh_op_q16)
+uint32_t fh_op_q16(uint32_t gray, uint32_t gray_length, uint32_t width, uint32_t height, uint32_t rois,
+                   uint32_t rois_length, uint32_t settings, uint32_t settings_length, uint32_t polarity, uint32_t out,
+                   uint32_t out_capacity);
+
+// `fh_op_r` on a 16-bit raster: writes width × height 16-bit levels (2 × width × height bytes) at `out`,
+// each limited to 0 … 65535, and returns that byte count. Refuses (0) as `fh_op_r`, with `gray_length`
+// ≠ 2 × width × height.
+FH_EXPORT(fh_op_r16)
+uint32_t fh_op_r16(uint32_t gray, uint32_t gray_length, uint32_t width, uint32_t height, uint32_t radius,
+                   uint32_t out);
+
 // Fits a standard curve (a CurveModel) to a list of standard_record by unweighted least squares in the
 // signal. Result: a curve_record of kHeaderBytes + 8 n bytes; returns its length. Degenerate standards are
 // not refused: they give a FitStatus other than kFitted and NaN for every real.

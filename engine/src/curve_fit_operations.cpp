@@ -79,7 +79,7 @@ uint32_t fh_op_fit(uint32_t standards, uint32_t standards_length, uint32_t model
   store_curve(result, curve, count);
   for (uint32_t k = 0; k < count; ++k)
     store_f64(result + curve_layout::kHeaderBytes + curve_layout::kResidualBytes * k, residuals[k]);
-  return engine::deliver(result, result_length, out, out_capacity);
+  return engine::deliver_from_scratch(scratch, result, result_length, out, out_capacity);
 }
 
 uint32_t fh_op_invert(uint32_t curve_record, uint32_t curve_length, uint32_t samples, uint32_t samples_length,
@@ -108,5 +108,5 @@ uint32_t fh_op_invert(uint32_t curve_record, uint32_t curve_length, uint32_t sam
     engine::store_u32(record + concentration::kFlags, flags);
     engine::store_u32(record + concentration::kReserved, 0);
   }
-  return engine::deliver(result, result_length, out, out_capacity);
+  return engine::deliver_from_scratch(scratch, result, result_length, out, out_capacity);
 }

@@ -45,16 +45,17 @@ bool describe(const RunSet& component, const Limits& limits, uint32_t id, uint8_
 
 uint64_t record_at(uint64_t index) { return fh::list::kFirstRecord + uint64_t{fh::circle_record::kBytes} * index; }
 
-// Assembles the result (count, then one record per accepted component in root order) and delivers it.
-uint32_t emit(const RunSet* sets, uint64_t runs, const Limits& limits, uint8_t* result, uint32_t out,
-              uint32_t capacity) {
+// Assembles the result (count, then one record per accepted component in root order) in `result`, a block
+// of the operation's `scratch`, and delivers it.
+uint32_t emit(const RunSet* sets, uint64_t runs, const Limits& limits, Scratch& scratch, uint8_t* result,
+              uint32_t out, uint32_t capacity) {
   uint32_t count = 0;
   for (uint64_t run = 0; run < runs; ++run) {
     if (sets[run].parent != run) continue;
     if (describe(sets[run], limits, count + 1, result + record_at(count))) ++count;
   }
   store_u32(result + fh::list::kCount, count);
-  return deliver(result, record_at(count), out, capacity);
+  return deliver_from_scratch(scratch, result, record_at(count), out, capacity);
 }
 
 }  // namespace
@@ -71,7 +72,8 @@ uint32_t fh_op_d(uint32_t gray, uint32_t gray_length, uint32_t width, uint32_t h
   const bool adaptive = method == fh::kAdaptive;
   const float sensitivity = engine::f32_from_bits(sensitivity_bits);
   engine::Scratch scratch;
-  if (pixels == 0) {
+  // The opening leaves nothing of a raster narrower or lower than 3 pixels: there is no spot to find.
+  if (width < 3 || height < 3) {
     uint8_t empty[fh::list::kFirstRecord];
     engine::store_u32(empty + fh::list::kCount, 0);
     return engine::deliver(empty, sizeof empty, out, out_capacity);
@@ -112,5 +114,5 @@ uint32_t fh_op_d(uint32_t gray, uint32_t gray_length, uint32_t width, uint32_t h
   // Every accepted component is a set of runs and holds at least the minimum area.
   const uint64_t most_spots = runs < pixels / limits.minimum_area ? runs : pixels / limits.minimum_area;
   uint8_t* result = scratch.take<uint8_t>(engine::record_at(most_spots));
-  return engine::emit(sets, runs, limits, result, out, out_capacity);
+  return engine::emit(sets, runs, limits, scratch, result, out, out_capacity);
 }

@@ -18,6 +18,21 @@ struct FreeBlock {
 
 uint64_t round_to_unit(uint64_t bytes) { return (bytes + kUnit - 1) / kUnit * kUnit; }
 
+// Header kept in the unit before every live block: the block's size with its header, and a tag that ties
+// it to its place, odd so that it never equals the offset a free block's header holds in its place. A
+// release is honoured only for a range whose header is intact: exactly a live block.
+struct LiveHeader {
+  uint32_t bytes;
+  uint32_t tag;
+};
+constexpr uint64_t kLiveHeaderBytes = kUnit;
+static_assert(sizeof(LiveHeader) == kLiveHeaderBytes, "a live block's header");
+
+uint32_t live_tag(uint64_t start, uint64_t bytes) {
+  constexpr uint32_t kLive = 0x6C697665u;
+  return (static_cast<uint32_t>(start) ^ static_cast<uint32_t>(bytes) ^ kLive) | 1u;
+}
+
 FreeBlock& free_block(uint32_t offset) { return *reinterpret_cast<FreeBlock*>(at(offset)); }
 
 #if defined(__wasm__)
@@ -129,30 +144,53 @@ bool block_in_memory(uint32_t offset, uint64_t length) {
   return offset != 0 && uint64_t{offset} + length <= memory_size();
 }
 
-uint32_t allocate(uint64_t bytes) {
-  ensure_started();
-  if (bytes == 0 || bytes >= (uint64_t{1} << 32)) return 0;
-  const uint64_t size = round_to_unit(bytes);
+namespace {
+
+// Takes `size` bytes (header included): from the free blocks, after reclaiming kept blocks when memory
+// would otherwise grow, or from the top of the heap; 0 when memory cannot grow far enough.
+uint32_t take(uint64_t size) {
   if (const uint32_t reused = take_from_free_list(size)) return reused;
   if (heap_top + size > memory_size() && reclaimer != nullptr) {
-    reclaimer();
+    reclaimer(0, uint64_t{1} << 32);
     if (const uint32_t reclaimed = take_from_free_list(size)) return reclaimed;
   }
   const uint64_t end = heap_top + size;
   if (!grow_to(end)) return 0;
-  const uint64_t offset = heap_top;
+  const uint64_t start = heap_top;
   heap_top = end;
-  return static_cast<uint32_t>(offset);
+  return static_cast<uint32_t>(start);
+}
+
+}  // namespace
+
+uint32_t allocate(uint64_t bytes) {
+  ensure_started();
+  if (bytes == 0) return 0;
+  const uint64_t size = round_to_unit(bytes) + kLiveHeaderBytes;
+  if (size >= (uint64_t{1} << 32)) return 0;
+  const uint32_t start = take(size);
+  if (start == 0) return 0;
+  *reinterpret_cast<LiveHeader*>(at(start)) = LiveHeader{static_cast<uint32_t>(size), live_tag(start, size)};
+  return static_cast<uint32_t>(start + kLiveHeaderBytes);
 }
 
 void set_reclaimer(Reclaimer new_reclaimer) { reclaimer = new_reclaimer; }
 
-void release(uint32_t offset, uint64_t bytes) {
+void reclaim_overlapping(uint32_t offset, uint64_t length) {
+  if (reclaimer != nullptr) reclaimer(offset, length);
+}
+
+void release(uint32_t block, uint64_t bytes) {
   ensure_started();
-  if (offset == 0 || bytes == 0) return;
-  const uint64_t size = round_to_unit(bytes);
+  if (block == 0 || bytes == 0 || bytes >= (uint64_t{1} << 32)) return;
+  if (block < heap_start() + kLiveHeaderBytes || block % kUnit != 0) return;
+  const uint32_t offset = static_cast<uint32_t>(block - kLiveHeaderBytes);  // where its header starts
+  const uint64_t size = round_to_unit(bytes) + kLiveHeaderBytes;
   const uint64_t end = offset + size;
-  if (offset < heap_start() || offset % kUnit != 0 || end > heap_top) return;
+  if (end > heap_top) return;
+  LiveHeader& header = *reinterpret_cast<LiveHeader*>(at(offset));
+  if (header.bytes != size || header.tag != live_tag(offset, size)) return;
+  header.tag = 0;
 
   uint32_t before = 0;  // the free block just below `offset`, if any
   uint32_t after = free_head;
@@ -194,6 +232,57 @@ void release(uint32_t offset, uint64_t bytes) {
   }
 }
 
+void write_into_free_memory(uint32_t offset, uint64_t length, void (*write)(void*), void* context) {
+  ensure_started();
+  const uint64_t begin = offset;
+  const uint64_t end = begin + length;
+  // The parts of an overlapping free block below and above the range stay free, in whole units. Only the
+  // first overlapping block can reach below the range and only the last above it; the header of that
+  // upper part is written after `write`, since it may lie where `write` reads from.
+  const uint64_t below_end = begin / kUnit * kUnit;
+  const uint64_t above_begin = round_to_unit(end);
+  uint32_t previous = 0;
+  uint32_t above = 0;
+  FreeBlock above_header{0, 0};
+  const auto link = [&](uint32_t block) {
+    if (previous == 0) {
+      free_head = block;
+    } else {
+      free_block(previous).next = block;
+    }
+    previous = block;
+  };
+  for (uint32_t current = free_head; current != 0 && length > 0;) {
+    const FreeBlock block = free_block(current);
+    const uint64_t block_end = uint64_t{current} + block.bytes;
+    if (block_end <= begin) {
+      previous = current;
+    } else if (current >= end) {
+      break;
+    } else {
+      if (previous == 0) {
+        free_head = block.next;
+      } else {
+        free_block(previous).next = block.next;
+      }
+      if (below_end > current) {
+        free_block(current) = FreeBlock{static_cast<uint32_t>(below_end - current), block.next};
+        link(current);
+      }
+      if (above_begin < block_end) {
+        above = static_cast<uint32_t>(above_begin);
+        above_header = FreeBlock{static_cast<uint32_t>(block_end - above_begin), block.next};
+      }
+    }
+    current = block.next;
+  }
+  write(context);
+  if (above != 0) {
+    free_block(above) = above_header;
+    link(above);
+  }
+}
+
 namespace {
 constexpr int kMaxScratchBlocks = 16;
 struct TakenBlock {
@@ -214,6 +303,8 @@ void release_scratch_blocks() {
 Scratch::Scratch() { release_scratch_blocks(); }
 
 Scratch::~Scratch() { release_scratch_blocks(); }
+
+void Scratch::release_all() { release_scratch_blocks(); }
 
 uint32_t Scratch::take_bytes(uint64_t bytes) {
   if (bytes == 0) bytes = 1;

@@ -24,14 +24,25 @@ bool block_in_memory(uint32_t offset, uint64_t length);
 // cannot grow far enough. A request of 0 bytes yields 0.
 uint32_t allocate(uint64_t bytes);
 
-// Blocks kept between calls (a cache) can be given back on demand: before memory grows for a request,
-// the allocator calls the registered reclaimer, which releases what it can, and tries again.
-using Reclaimer = void (*)();
+// Blocks kept between calls (a cache) can be given back on demand: the registered reclaimer releases the
+// kept blocks that overlap [offset, offset + length). Before memory grows for a request, the allocator
+// calls it for all of memory and tries again; before a result is written to a caller's block, the
+// operation calls `reclaim_overlapping` for that block.
+using Reclaimer = void (*)(uint32_t offset, uint64_t length);
 void set_reclaimer(Reclaimer reclaimer);
+void reclaim_overlapping(uint32_t offset, uint64_t length);
 
-// Takes back a block with the byte count it was requested with. Offsets that are not a live block of
-// the allocator are ignored.
+// Takes back a block with the byte count it was requested with. A range that is not exactly a live block
+// of the allocator (a freed block, the middle of a live block, a live block with a larger or smaller
+// count) is ignored. Releasing writes only in the unit before the released block or before a free block
+// next to it, never in a block's own bytes.
 void release(uint32_t offset, uint64_t bytes);
+
+// Calls write(context), which writes [offset, offset + length) (a result for a caller whose block lies in
+// free memory), with that range first taken out of the free blocks, so that the allocator's records stay
+// intact. The parts of free blocks around the range stay free; the range itself is not handed out again.
+// Nothing is written inside the range, and before `write` nothing beyond the free blocks' first headers.
+void write_into_free_memory(uint32_t offset, uint64_t length, void (*write)(void*), void* context);
 
 // Ends the current operation because working memory cannot be had: a trap in the module, an
 // `OutOfWorkingMemory` exception natively.
@@ -64,6 +75,9 @@ class Scratch {
   T* take(uint64_t count) {
     return reinterpret_cast<T*>(at(take_bytes(count * sizeof(T))));
   }
+
+  // Releases every block taken so far, before the operation returns.
+  void release_all();
 
  private:
   uint32_t take_bytes(uint64_t bytes);

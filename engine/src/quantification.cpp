@@ -1,7 +1,9 @@
 // Quantification of circular ROIs: per ROI the grey-level statistics over its pixel disc, a local background
 // (the median of the annular ring around it, or the mean of the rolling-ball background over its disc), and
-// the measures derived from them, relative to the strongest ROI of the call.
+// the measures derived from them, relative to the strongest ROI of the call. The same code measures 8-bit
+// rasters (`fh_op_q`) and 16-bit ones (`fh_op_q16`).
 #include "contract.h"
+#include "depth.h"
 #include "logarithm.h"
 #include "memory.h"
 #include "record_access.h"
@@ -30,9 +32,14 @@ struct Roi {
   float cx, cy, radius;
 };
 
+// A raster of levels of `Depth`.
+template <typename Depth>
 struct Raster {
   const uint8_t* levels;
   uint32_t width, height;
+
+  // The levels of row y, for Depth::at.
+  const uint8_t* row(uint64_t y) const { return levels + y * width * Depth::kBytesPerLevel; }
 };
 
 // The scan window of a disc: rows and columns, both ends included; empty when a first index exceeds its last.
@@ -57,7 +64,8 @@ uint64_t upper_index(float bound, uint32_t last) {
   return index < last ? index : last;
 }
 
-Window scan_window(const Raster& raster, float cx, float cy, float radius) {
+template <typename Depth>
+Window scan_window(const Raster<Depth>& raster, float cx, float cy, float radius) {
   return Window{lower_index(cy - radius), upper_index(cy + radius + 0.999f, raster.height - 1),
                 lower_index(cx - radius), upper_index(cx + radius + 0.999f, raster.width - 1)};
 }
@@ -136,23 +144,25 @@ void for_each_run(const Window& window, float cx, float cy, float limit, Visit v
 struct DiscStatistics {
   uint64_t count = 0;      // N
   uint64_t sum = 0;        // S
-  uint64_t saturated = 0;  // N255
+  uint64_t saturated = 0;  // pixels at the top level
   float background_sum = 0.0f;
 };
 
-// Grey-level statistics over the disc of radius r, and with a background image the sum of its values over
-// the same pixels in scan order.
-DiscStatistics disc_statistics(const Raster& raster, const float* background, const Roi& roi) {
+// Level statistics over the disc of radius r, and with a background image the sum of its values over the
+// same pixels in scan order.
+template <typename Depth>
+DiscStatistics disc_statistics(const Raster<Depth>& raster, const float* background, const Roi& roi) {
   DiscStatistics statistics;
   const Window window = scan_window(raster, roi.cx, roi.cy, roi.radius);
   for_each_run(window, roi.cx, roi.cy, roi.radius * roi.radius, [&](uint64_t y, float, const RowRun& run) {
     const uint64_t row = y * raster.width;
-    const uint8_t* levels = raster.levels + row;
+    const uint8_t* levels = raster.row(y);
     uint64_t sum = 0;
     uint64_t saturated = 0;
     for (uint32_t x = run.first; x <= run.last; ++x) {
-      sum += levels[x];
-      saturated += levels[x] == 255;
+      const uint32_t level = Depth::at(levels, x);
+      sum += level;
+      saturated += level == Depth::kTop;
     }
     statistics.count += uint64_t{run.last} - run.first + 1;
     statistics.sum += sum;
@@ -166,58 +176,102 @@ DiscStatistics disc_statistics(const Raster& raster, const float* background, co
   return statistics;
 }
 
-// Counts of the grey levels of a ring, in place of its sorted values. A count never exceeds the raster's
-// pixel count, which fits 32 bits.
-struct LevelCounts {
-  uint32_t of_level[256];
+// Calls visit(levels of the row, first, last) for every run of pixels with r·r < d² ≤ (2r)·(2r).
+template <typename Depth, typename Visit>
+void for_each_ring_run(const Raster<Depth>& raster, const Roi& roi, Visit visit) {
+  const float outer = roi.radius + roi.radius;
+  const float inner_limit = roi.radius * roi.radius;
+  const Window window = scan_window(raster, roi.cx, roi.cy, outer);
+  for_each_run(window, roi.cx, roi.cy, outer * outer, [&](uint64_t y, float dy_squared, const RowRun& run) {
+    const uint8_t* levels = raster.row(y);
+    RowRun hole;
+    if (find_run(roi.cx, dy_squared, inner_limit, run.first, run.last, hole)) {
+      if (hole.first > run.first) visit(levels, run.first, hole.first - 1);
+      if (hole.last < run.last) visit(levels, hole.last + 1, run.last);
+    } else {
+      visit(levels, run.first, run.last);
+    }
+  });
+}
+
+// Counts of 256 values, from which the value at a position of their ascending order is read. A count never
+// exceeds the raster's pixel count, which fits 32 bits.
+struct Counts {
+  uint32_t of_value[256];
   uint64_t total;
 
-  LevelCounts() : total(0) {
-    for (uint32_t& count : of_level) count = 0;
+  Counts() : total(0) {
+    for (uint32_t& count : of_value) count = 0;
   }
 
-  void add(const uint8_t* levels, uint32_t first, uint32_t last) {
-    for (uint32_t x = first; x <= last; ++x) ++of_level[levels[x]];
-    total += uint64_t{last} - first + 1;
-  }
-
-  // The value at position `index` of the ascending order.
-  uint32_t at_position(uint64_t index) const {
-    uint32_t level = 0;
-    for (uint64_t seen = of_level[0]; seen <= index; seen += of_level[++level]) {
-    }
-    return level;
+  // The value at position `index` of the ascending order, and the position of `index` among the copies of
+  // that value (`rank`).
+  uint32_t at_position(uint64_t index, uint64_t* rank = nullptr) const {
+    uint32_t value = 0;
+    uint64_t before = 0;
+    for (uint64_t seen = of_value[0]; seen <= index; seen += of_value[++value]) before = seen;
+    if (rank != nullptr) *rank = index - before;
+    return value;
   }
 };
 
-// Median of the grey levels with r·r < d² ≤ (2r)·(2r): the middle of the values kept after trimming 30 % at
-// each end of the ascending order; 0 without ring pixels.
-float annular_background(const Raster& raster, const Roi& roi) {
-  const float outer = roi.radius + roi.radius;
-  const float inner_limit = roi.radius * roi.radius;
-  LevelCounts counts;
-  const Window window = scan_window(raster, roi.cx, roi.cy, outer);
-  for_each_run(window, roi.cx, roi.cy, outer * outer, [&](uint64_t y, float dy_squared, const RowRun& run) {
-    const uint8_t* levels = raster.levels + y * raster.width;
-    RowRun hole;
-    if (find_run(roi.cx, dy_squared, inner_limit, run.first, run.last, hole)) {
-      if (hole.first > run.first) counts.add(levels, run.first, hole.first - 1);
-      if (hole.last < run.last) counts.add(levels, hole.last + 1, run.last);
+// The ring's levels in ascending order, read by position without sorting them: for 8-bit levels one table of
+// counts; for 16-bit levels a table of their high bytes, then, per position read, one of the low bytes
+// within the high byte found.
+template <typename Depth>
+class RingLevels {
+ public:
+  RingLevels(const Raster<Depth>& raster, const Roi& roi) : raster_(raster), roi_(roi) {
+    for_each_ring_run(raster, roi, [&](const uint8_t* levels, uint32_t first, uint32_t last) {
+      for (uint32_t x = first; x <= last; ++x) ++counts_.of_value[high(Depth::at(levels, x))];
+      counts_.total += uint64_t{last} - first + 1;
+    });
+  }
+
+  uint64_t count() const { return counts_.total; }
+
+  uint32_t at_position(uint64_t index) const {
+    if constexpr (Depth::kBytesPerLevel == 1) {
+      return counts_.at_position(index);
     } else {
-      counts.add(levels, run.first, run.last);
+      uint64_t rank;
+      const uint32_t high_byte = counts_.at_position(index, &rank);
+      Counts low;
+      for_each_ring_run(raster_, roi_, [&](const uint8_t* levels, uint32_t first, uint32_t last) {
+        for (uint32_t x = first; x <= last; ++x) {
+          const uint32_t level = Depth::at(levels, x);
+          if (high(level) == high_byte) ++low.of_value[level & 0xFF];
+        }
+      });
+      return high_byte << 8 | low.at_position(rank);
     }
-  });
-  const uint64_t m = counts.total;
+  }
+
+ private:
+  static uint32_t high(uint32_t level) { return Depth::kBytesPerLevel == 1 ? level : level >> 8; }
+
+  const Raster<Depth>& raster_;
+  const Roi& roi_;
+  Counts counts_;
+};
+
+// Median of the levels with r·r < d² ≤ (2r)·(2r): the middle of the values kept after trimming 30 % at
+// each end of the ascending order; 0 without ring pixels.
+template <typename Depth>
+float annular_background(const Raster<Depth>& raster, const Roi& roi) {
+  const RingLevels<Depth> ring(raster, roi);
+  const uint64_t m = ring.count();
   if (m == 0) return 0.0f;
   const uint64_t trimmed = 30 * m / 100;
   const uint64_t kept = m - 2 * trimmed;
   const uint64_t middle = trimmed + kept / 2;
-  if (kept % 2 == 1) return static_cast<float>(counts.at_position(middle));
-  return static_cast<float>(counts.at_position(middle - 1) + counts.at_position(middle)) * 0.5f;
+  if (kept % 2 == 1) return static_cast<float>(ring.at_position(middle));
+  return static_cast<float>(ring.at_position(middle - 1) + ring.at_position(middle)) * 0.5f;
 }
 
 // Writes the measurement record of one ROI at `record` (already zeroed) and returns its corrected signal.
-float measure(const Raster& raster, const float* background_image, const Settings& settings, uint32_t polarity,
+template <typename Depth>
+float measure(const Raster<Depth>& raster, const float* background_image, const Settings& settings, uint32_t polarity,
               const Roi& roi, uint8_t* record) {
   DiscStatistics disc;
   float background = 0.0f;
@@ -247,7 +301,7 @@ float measure(const Raster& raster, const float* background_image, const Setting
 
   uint32_t od_bits = fh::kNotComputedBits;
   if (settings.quant_mode == fh::kOpticalDensity && mean > 0.0f) {
-    float od = engine::log10_single(255.0f / mean);
+    float od = engine::log10_single(static_cast<float>(Depth::kTop) / mean);
     if (!(od >= 0.0f)) od = 0.0f;
     __builtin_memcpy(&od_bits, &od, 4);
   }
@@ -266,13 +320,12 @@ float measure(const Raster& raster, const float* background_image, const Setting
   return corrected;
 }
 
-}  // namespace
-
-uint32_t fh_op_q(uint32_t gray, uint32_t gray_length, uint32_t width, uint32_t height, uint32_t rois,
-                 uint32_t rois_length, uint32_t settings, uint32_t settings_length, uint32_t polarity, uint32_t out,
-                 uint32_t out_capacity) {
+template <typename Depth>
+uint32_t quantify(uint32_t gray, uint32_t gray_length, uint32_t width, uint32_t height, uint32_t rois,
+                  uint32_t rois_length, uint32_t settings, uint32_t settings_length, uint32_t polarity, uint32_t out,
+                  uint32_t out_capacity) {
   if (gray == 0 || rois == 0 || settings == 0 || out == 0) return 0;
-  if (!engine::raster_input_valid(gray, gray_length, width, height, 1)) return 0;
+  if (!engine::raster_input_valid(gray, gray_length, width, height, Depth::kBytesPerLevel)) return 0;
   if (rois_length < 4 || !engine::block_in_memory(rois, rois_length)) return 0;
   const uint8_t* roi_list = at(rois);
   const uint32_t count = engine::load_u32(roi_list + fh::list::kCount);
@@ -289,7 +342,7 @@ uint32_t fh_op_q(uint32_t gray, uint32_t gray_length, uint32_t width, uint32_t h
                         engine::load_u32(settings_bytes + settings_record::kBackgroundMethod),
                         engine::load_u32(settings_bytes + settings_record::kRollingBallRadius),
                         engine::load_f32(settings_bytes + settings_record::kSaturationWarnPercent)};
-  const Raster raster{at(gray), width, height};
+  const Raster<Depth> raster{at(gray), width, height};
 
   uint8_t* result = scratch.take<uint8_t>(result_length);
   __builtin_memset(result, 0, result_length);
@@ -297,9 +350,8 @@ uint32_t fh_op_q(uint32_t gray, uint32_t gray_length, uint32_t width, uint32_t h
 
   const float* background_image = nullptr;
   if (count > 0 && chosen.background_method == fh::kRollingBall) {
-    background_image = engine::remembered_rolling_ball_background(scratch, raster.levels, width, height,
-                                                                  chosen.rolling_ball_radius,
-                                                                  polarity == fh::kDarkOnLight);
+    background_image = engine::remembered_rolling_ball_background<Depth>(
+        scratch, raster.levels, width, height, chosen.rolling_ball_radius, polarity == fh::kDarkOnLight);
   }
 
   float strongest = 0.0f;
@@ -319,5 +371,21 @@ uint32_t fh_op_q(uint32_t gray, uint32_t gray_length, uint32_t width, uint32_t h
                         engine::load_f32(record + result_record::kCorrected) * 100.0f / strongest);
     }
   }
-  return engine::deliver(result, result_length, out, out_capacity);
+  return engine::deliver_from_scratch(scratch, result, result_length, out, out_capacity);
+}
+
+}  // namespace
+
+uint32_t fh_op_q(uint32_t gray, uint32_t gray_length, uint32_t width, uint32_t height, uint32_t rois,
+                 uint32_t rois_length, uint32_t settings, uint32_t settings_length, uint32_t polarity, uint32_t out,
+                 uint32_t out_capacity) {
+  return quantify<engine::EightBit>(gray, gray_length, width, height, rois, rois_length, settings, settings_length,
+                                    polarity, out, out_capacity);
+}
+
+uint32_t fh_op_q16(uint32_t gray, uint32_t gray_length, uint32_t width, uint32_t height, uint32_t rois,
+                   uint32_t rois_length, uint32_t settings, uint32_t settings_length, uint32_t polarity, uint32_t out,
+                   uint32_t out_capacity) {
+  return quantify<engine::SixteenBit>(gray, gray_length, width, height, rois, rois_length, settings,
+                                      settings_length, polarity, out, out_capacity);
 }

@@ -45,10 +45,39 @@ inline bool raster_input_valid(uint32_t offset, uint32_t length, uint32_t width,
   return uint64_t{length} == pixel_count(width, height) * bytes_per_pixel && block_in_memory(offset, length);
 }
 
-// Copies an assembled result to the caller's block when it fits the capacity; returns its length or 0.
+// Moves `length` bytes from `source` to the caller's block at `destination`, with memmove semantics.
+struct Delivery {
+  uint8_t* destination;
+  const uint8_t* source;
+  uint64_t length;
+
+  static void write(void* context) {
+    const Delivery& d = *static_cast<const Delivery*>(context);
+    __builtin_memmove(d.destination, d.source, d.length);
+  }
+};
+
+// Copies a result assembled outside engine memory to the caller's block when it fits the capacity;
+// returns its length or 0.
 inline uint32_t deliver(const uint8_t* result, uint64_t length, uint32_t out, uint32_t capacity) {
   if (length > capacity) return 0;
-  __builtin_memcpy(at(out), result, length);
+  Delivery delivery{at(out), result, length};
+  write_into_free_memory(out, length, &Delivery::write, &delivery);
+  return static_cast<uint32_t>(length);
+}
+
+// Delivers a result assembled in a block of the operation's working memory, whatever the caller's block
+// overlaps: blocks kept between calls that the caller's block overlaps are given back, all working memory
+// is released and the caller's block is taken out of the free blocks before the result is moved there, so
+// that nothing the engine writes or keeps afterwards lands in it. Releasing leaves the result's bytes as
+// they are.
+inline uint32_t deliver_from_scratch(Scratch& scratch, const uint8_t* result, uint64_t length, uint32_t out,
+                                     uint32_t capacity) {
+  if (length > capacity) return 0;
+  scratch.release_all();
+  reclaim_overlapping(out, length);
+  Delivery delivery{at(out), result, length};
+  write_into_free_memory(out, length, &Delivery::write, &delivery);
   return static_cast<uint32_t>(length);
 }
 

@@ -26,8 +26,9 @@ bool same_bytes(const uint8_t* a, const uint8_t* b, uint64_t length) {
 struct RememberedBackground {
   uint64_t generation = 0;
   uint32_t image = 0;  // width × height floats
-  uint32_t gray = 0;   // the grey raster it was computed from
+  uint32_t levels = 0;  // the raster it was computed from
   uint64_t pixels = 0;
+  uint32_t bytes_per_level = 0;
   uint32_t width = 0, height = 0, radius = 0;
   bool invert = false;
   bool complete = false;
@@ -37,44 +38,63 @@ RememberedBackground remembered;
 void forget_background() {
   if (remembered.generation == memory_generation()) {
     release(remembered.image, remembered.pixels * sizeof(float));
-    release(remembered.gray, remembered.pixels);
+    release(remembered.levels, remembered.pixels * remembered.bytes_per_level);
   }
   remembered = RememberedBackground{};
 }
 
-// The reclaimer of engine memory: a finished image gives its room back; one being computed stays.
-void yield_remembered_background() {
-  if (remembered.complete) forget_background();
+bool overlaps(uint32_t block, uint64_t block_length, uint32_t offset, uint64_t length) {
+  return uint64_t{block} < uint64_t{offset} + length && uint64_t{offset} < uint64_t{block} + block_length;
 }
 
-bool remembered_matches(const uint8_t* gray, uint32_t width, uint32_t height, uint32_t radius, bool invert) {
-  return remembered.complete && remembered.generation == memory_generation() && remembered.width == width &&
+// The reclaimer of engine memory: a finished image overlapping the range gives its room back; one being
+// computed stays.
+void yield_remembered_background(uint32_t offset, uint64_t length) {
+  if (!remembered.complete) return;
+  if (overlaps(remembered.image, remembered.pixels * sizeof(float), offset, length) ||
+      overlaps(remembered.levels, remembered.pixels * remembered.bytes_per_level, offset, length)) {
+    forget_background();
+  }
+}
+
+bool remembered_matches(const uint8_t* levels, uint32_t bytes_per_level, uint32_t width, uint32_t height,
+                        uint32_t radius, bool invert) {
+  return remembered.complete && remembered.generation == memory_generation() &&
+         remembered.bytes_per_level == bytes_per_level && remembered.width == width &&
          remembered.height == height && remembered.radius == radius && remembered.invert == invert &&
-         same_bytes(at(remembered.gray), gray, remembered.pixels);
+         same_bytes(at(remembered.levels), levels, remembered.pixels * bytes_per_level);
 }
 
 }  // namespace
 
-const float* remembered_rolling_ball_background(Scratch& scratch, const uint8_t* gray, uint32_t width,
+template <typename Depth>
+const float* remembered_rolling_ball_background(Scratch& scratch, const uint8_t* levels, uint32_t width,
                                                 uint32_t height, uint32_t radius, bool invert) {
   const uint64_t pixels = pixel_count(width, height);
   if (pixels == 0) return nullptr;
-  if (remembered_matches(gray, width, height, radius, invert)) {
+  constexpr uint32_t kBytesPerLevel = Depth::kBytesPerLevel;
+  if (remembered_matches(levels, kBytesPerLevel, width, height, radius, invert)) {
     return reinterpret_cast<const float*>(at(remembered.image));
   }
   forget_background();
-  remembered = RememberedBackground{memory_generation(), allocate(pixels * sizeof(float)), allocate(pixels),
-                                    pixels, width, height, radius, invert, false};
-  if (remembered.image == 0 || remembered.gray == 0) {
+  remembered = RememberedBackground{memory_generation(), allocate(pixels * sizeof(float)),
+                                    allocate(pixels * kBytesPerLevel), pixels, kBytesPerLevel, width, height,
+                                    radius, invert, false};
+  if (remembered.image == 0 || remembered.levels == 0) {
     forget_background();
-    return rolling_ball_background(scratch, gray, width, height, radius, invert);
+    return rolling_ball_background<Depth>(scratch, levels, width, height, radius, invert);
   }
   float* image = reinterpret_cast<float*>(at(remembered.image));
-  compute_rolling_ball_background(scratch, gray, width, height, radius, invert, image);
-  __builtin_memcpy(at(remembered.gray), gray, pixels);
+  compute_rolling_ball_background<Depth>(scratch, levels, width, height, radius, invert, image);
+  __builtin_memcpy(at(remembered.levels), levels, pixels * kBytesPerLevel);
   remembered.complete = true;
   set_reclaimer(&yield_remembered_background);
   return image;
 }
+
+template const float* remembered_rolling_ball_background<EightBit>(Scratch&, const uint8_t*, uint32_t, uint32_t,
+                                                                   uint32_t, bool);
+template const float* remembered_rolling_ball_background<SixteenBit>(Scratch&, const uint8_t*, uint32_t, uint32_t,
+                                                                     uint32_t, bool);
 
 }  // namespace engine

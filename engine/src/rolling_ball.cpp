@@ -150,25 +150,27 @@ void smooth(Scratch& scratch, float* image, uint32_t width, uint32_t height) {
 
 }  // namespace
 
-void compute_rolling_ball_background(Scratch& scratch, const uint8_t* gray, uint32_t width, uint32_t height,
+template <typename Depth>
+void compute_rolling_ball_background(Scratch& scratch, const uint8_t* levels, uint32_t width, uint32_t height,
                                      uint32_t radius, bool invert, float* image) {
   const uint64_t pixels = pixel_count(width, height);
   if (radius == 0) {
-    for (size_t i = 0; i < pixels; ++i) image[i] = static_cast<float>(gray[i]);
+    for (size_t i = 0; i < pixels; ++i) image[i] = static_cast<float>(Depth::at(levels, i));
     return;
   }
 
   const float r = static_cast<float>(radius);
-  const float a = 1.0f / (r + r);
+  const float a = level_scale<Depth>() / (r + r);
   const float b = a + a;
   const EnvelopeLines lines = take_envelope_lines(scratch, width > height ? width : height);
 
   for (uint32_t first_row = 0; first_row < height; first_row += kLinesTogether) {
     const uint32_t count = height - first_row < kLinesTogether ? height - first_row : kLinesTogether;
     for (uint32_t j = 0; j < count; ++j) {
-      const uint8_t* row = gray + size_t{first_row + j} * width;
+      const uint8_t* row = levels + size_t{first_row + j} * width * Depth::kBytesPerLevel;
       for (uint32_t x = 0; x < width; ++x) {
-        lines.values[size_t{x} * count + j] = static_cast<float>(invert ? 255 - row[x] : row[x]);
+        const uint32_t level = Depth::at(row, x);
+        lines.values[size_t{x} * count + j] = static_cast<float>(invert ? Depth::kTop - level : level);
       }
     }
     lower_envelopes(lines, count, width, a, b, LineTarget{image + size_t{first_row} * width, width, 1});
@@ -186,47 +188,77 @@ void compute_rolling_ball_background(Scratch& scratch, const uint8_t* gray, uint
 
   if (width >= 3 && height >= 3) smooth(scratch, image, width, height);
   if (invert) {
-    for (size_t i = 0; i < pixels; ++i) image[i] = 255.0f - image[i];
+    const float top = static_cast<float>(Depth::kTop);
+    for (size_t i = 0; i < pixels; ++i) image[i] = top - image[i];
   }
 }
 
-const float* rolling_ball_background(Scratch& scratch, const uint8_t* gray, uint32_t width, uint32_t height,
+template <typename Depth>
+const float* rolling_ball_background(Scratch& scratch, const uint8_t* levels, uint32_t width, uint32_t height,
                                      uint32_t radius, bool invert) {
   const uint64_t pixels = pixel_count(width, height);
   if (pixels == 0) return nullptr;
   float* image = scratch.take<float>(pixels);
-  compute_rolling_ball_background(scratch, gray, width, height, radius, invert, image);
+  compute_rolling_ball_background<Depth>(scratch, levels, width, height, radius, invert, image);
   return image;
 }
+
+template void compute_rolling_ball_background<EightBit>(Scratch&, const uint8_t*, uint32_t, uint32_t, uint32_t, bool,
+                                                        float*);
+template void compute_rolling_ball_background<SixteenBit>(Scratch&, const uint8_t*, uint32_t, uint32_t, uint32_t,
+                                                          bool, float*);
+template const float* rolling_ball_background<EightBit>(Scratch&, const uint8_t*, uint32_t, uint32_t, uint32_t, bool);
+template const float* rolling_ball_background<SixteenBit>(Scratch&, const uint8_t*, uint32_t, uint32_t, uint32_t,
+                                                          bool);
 
 }  // namespace engine
 
 namespace {
 
-// A difference of grey levels limited to 0 … 255 and rounded to the nearest level, halves away from zero.
-uint8_t level_byte(float value) {
+// A difference of levels limited to 0 … top and rounded to the nearest level, halves away from zero.
+template <typename Depth>
+uint32_t level_of_difference(float value) {
   if (!(value > 0.0f)) return 0;
-  if (value >= 255.0f) return 255;
+  if (value >= static_cast<float>(Depth::kTop)) return Depth::kTop;
   const uint32_t whole = static_cast<uint32_t>(value);
-  return static_cast<uint8_t>(value - static_cast<float>(whole) >= 0.5f ? whole + 1 : whole);
+  return value - static_cast<float>(whole) >= 0.5f ? whole + 1 : whole;
+}
+
+// The raster minus its rolling-ball background (the cap rolled under the surface), in the raster's depth.
+template <typename Depth>
+uint32_t subtract_background(uint32_t raster, uint32_t raster_length, uint32_t width, uint32_t height,
+                             uint32_t radius, uint32_t out) {
+  const uint64_t pixels = engine::pixel_count(width, height);
+  const uint64_t out_length = pixels * Depth::kBytesPerLevel;
+  if (!engine::raster_input_valid(raster, raster_length, width, height, Depth::kBytesPerLevel) ||
+      !engine::block_in_memory(out, out_length)) {
+    return 0;
+  }
+  engine::Scratch scratch;
+  uint8_t* result = engine::at(out);
+  if (radius == 0 || pixels == 0) {
+    __builtin_memset(result, 0, out_length);
+    return static_cast<uint32_t>(out_length);
+  }
+  const uint8_t* levels = engine::at(raster);
+  const float* background =
+      engine::rolling_ball_background<Depth>(scratch, levels, width, height, radius, false);
+  for (size_t i = 0; i < pixels; ++i) {
+    const uint32_t level =
+        level_of_difference<Depth>(static_cast<float>(Depth::at(levels, i)) - background[i]);
+    __builtin_memcpy(result + i * Depth::kBytesPerLevel, &level, Depth::kBytesPerLevel);  // little-endian
+  }
+  return static_cast<uint32_t>(out_length);
 }
 
 }  // namespace
 
 uint32_t fh_op_r(uint32_t gray, uint32_t gray_length, uint32_t width, uint32_t height, uint32_t radius,
                  uint32_t out) {
-  const uint64_t pixels = engine::pixel_count(width, height);
-  if (!engine::raster_input_valid(gray, gray_length, width, height, 1) || !engine::block_in_memory(out, pixels)) {
-    return 0;
-  }
-  engine::Scratch scratch;
-  uint8_t* result = engine::at(out);
-  if (radius == 0 || pixels == 0) {
-    __builtin_memset(result, 0, pixels);
-    return static_cast<uint32_t>(pixels);
-  }
-  const uint8_t* levels = engine::at(gray);
-  const float* background = engine::rolling_ball_background(scratch, levels, width, height, radius, false);
-  for (size_t i = 0; i < pixels; ++i) result[i] = level_byte(static_cast<float>(levels[i]) - background[i]);
-  return static_cast<uint32_t>(pixels);
+  return subtract_background<engine::EightBit>(gray, gray_length, width, height, radius, out);
+}
+
+uint32_t fh_op_r16(uint32_t gray, uint32_t gray_length, uint32_t width, uint32_t height, uint32_t radius,
+                   uint32_t out) {
+  return subtract_background<engine::SixteenBit>(gray, gray_length, width, height, radius, out);
 }

@@ -36,6 +36,8 @@ enum Operation : uint32_t {
   kMembranePolarity,
   kFit,
   kInvert,
+  kQuantify16,
+  kBackground16,
 };
 enum ArgumentKind : uint32_t { kLiteral, kBuffer, kOutput };
 
@@ -116,6 +118,8 @@ class CaseWriter {
       case kMembranePolarity: return fh_op_membrane_polarity(a[0], a[1], a[2], a[3]);
       case kFit: return fh_op_fit(a[0], a[1], a[2], a[3], a[4]);
       case kInvert: return fh_op_invert(a[0], a[1], a[2], a[3], a[4], a[5]);
+      case kQuantify16: return fh_op_q16(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9], a[10]);
+      case kBackground16: return fh_op_r16(a[0], a[1], a[2], a[3], a[4], a[5]);
     }
     return 0;
   }
@@ -183,6 +187,18 @@ Bytes rgba_of(const Raster& raster, std::mt19937& random) {
     rgba[4 * i + 3] = static_cast<uint8_t>(random() % 256);
   }
   return rgba;
+}
+
+// A 16-bit raster from an 8-bit one: each level spread over the 16-bit range with a random low part, the
+// saturated pixels at the top level, two bytes a level, little-endian.
+Bytes sixteen_bit(const Raster& raster, std::mt19937& random) {
+  Bytes levels(raster.gray.size() * 2);
+  for (size_t i = 0; i < raster.gray.size(); ++i) {
+    const uint32_t level = raster.gray[i] == 255 ? 65535 : raster.gray[i] * 257 + random() % 257;
+    levels[2 * i] = static_cast<uint8_t>(level);
+    levels[2 * i + 1] = static_cast<uint8_t>(level >> 8);
+  }
+  return levels;
 }
 
 Bytes settings(uint32_t quant_mode, uint32_t background_method, uint32_t radius, float warn_percent) {
@@ -292,6 +308,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::mt19937 random(20261215);
+  std::mt19937 low_parts(16);  // apart from `random`, so that the 8-bit cases stay as they were
   CaseWriter writer;
   auto literal = [](uint32_t value) { return Argument{kLiteral, value}; };
   auto buffer = [](uint32_t index) { return Argument{kBuffer, index}; };
@@ -340,6 +357,7 @@ int main(int argc, char** argv) {
           settings(kOpticalDensity, kRollingBall, 5, 0.5f),  settings(kGrayscale, kNoBackgroundMethod, 0, 5.0f),
           settings(kNoQuantMode, kRollingBall, 200, 100.0f),
       };
+      const uint32_t gray16 = writer.add_buffer(sixteen_bit(raster, low_parts));
       for (const Bytes& s : quant_settings) {
         const uint32_t settings_buffer = writer.add_buffer(s);
         for (uint32_t quant_polarity : {fh::kDarkOnLight, fh::kLightOnDark}) {
@@ -349,11 +367,18 @@ int main(int argc, char** argv) {
                       literal(fh::settings_record::kBytes),
                       literal(quant_polarity), out, literal(capacity)},
                      capacity);
+          writer.run(kQuantify16,
+                     {buffer(gray16), literal(2 * pixels), literal(w), literal(h), buffer(roi_buffer),
+                      literal(static_cast<uint32_t>(rois.size())), buffer(settings_buffer),
+                      literal(fh::settings_record::kBytes), literal(quant_polarity), out, literal(capacity)},
+                     capacity);
         }
       }
       for (uint32_t radius : {0u, 1u, 7u, 60u}) {
         writer.run(kBackground, {buffer(gray), literal(pixels), literal(w), literal(h), literal(radius), out},
                    pixels);
+        writer.run(kBackground16,
+                   {buffer(gray16), literal(2 * pixels), literal(w), literal(h), literal(radius), out}, 2 * pixels);
       }
     }
   }

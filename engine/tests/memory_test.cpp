@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
+#include <vector>
 
+#include "contract.h"
 #include "engine_memory.h"
 
 using engine_test::Block;
@@ -96,6 +99,38 @@ TEST_F(EngineMemory, IgnoresReleasesOfRangesThatAreNotLiveBlocks) {
   EXPECT_NE(fh_op_alloc(64), b);
 }
 
+TEST_F(EngineMemory, IgnoresReleasesOfRangesInsideOrAroundLiveBlocks) {
+  struct Case {
+    const char* what;
+    int64_t from_start;  // where the released range starts, from the first live block's start
+    int32_t size;
+  };
+  const Case cases[] = {
+      {"the middle of a live block", 16, 16},
+      {"the middle of a live block, to its end", 32, 32},
+      {"a larger range from a live block's start", 0, 128},
+      {"a range over two live blocks", 0, 64 + 64 + 8},
+      {"a smaller count from a live block's start", 0, 32},
+      {"a range starting just before a live block", -8, 64},
+  };
+  for (const Case& c : cases) {
+    engine::reset_native_memory(kFourGiB);
+    const uint32_t a = fh_op_alloc(64);
+    const uint32_t b = fh_op_alloc(64);
+    std::memset(engine::at(a), 0xAA, 64);
+    std::memset(engine::at(b), 0xBB, 64);
+    fh_op_free(static_cast<uint32_t>(a + c.from_start), c.size);
+    // Both blocks are still live: new blocks lie apart from them, and their bytes are as written.
+    for (const int32_t size : {8, 16, 48, 64, 120, 136}) {
+      const uint32_t block = fh_op_alloc(size);
+      const bool apart = block >= b + 64 || (block + static_cast<uint32_t>(size) <= a);
+      EXPECT_TRUE(apart) << c.what << ": a block of " << size << " at " << block - a;
+    }
+    EXPECT_EQ(std::vector<uint8_t>(engine::at(a), engine::at(a) + 64), std::vector<uint8_t>(64, 0xAA)) << c.what;
+    EXPECT_EQ(std::vector<uint8_t>(engine::at(b), engine::at(b) + 64), std::vector<uint8_t>(64, 0xBB)) << c.what;
+  }
+}
+
 TEST_F(EngineMemory, WorkingMemoryThatCannotBeHadEndsTheOperation) {
   engine::reset_native_memory(8 * engine::kPageBytes);
   const uint64_t size_before = engine::memory_size();
@@ -117,6 +152,88 @@ TEST_F(EngineMemory, VersionRecord) {
   EXPECT_EQ(fh_op_v(0), 0u);
   // A block that would reach past the end of memory is refused.
   EXPECT_EQ(fh_op_v(static_cast<uint32_t>(engine::memory_size() - 2)), 0u);
+}
+
+// A raster of 40 × 30 with dark discs, and ROIs on them, for the operations whose results are delivered.
+struct DeliveryInputs {
+  static constexpr uint32_t kWidth = 40, kHeight = 30;
+  std::vector<uint8_t> gray = std::vector<uint8_t>(kWidth * kHeight, 210);
+  std::vector<uint8_t> rois;
+  std::vector<uint8_t> settings;
+
+  explicit DeliveryInputs(uint32_t background_method) {
+    const int discs[][3] = {{10, 10, 5}, {28, 12, 6}, {18, 22, 5}};
+    for (const auto& disc : discs) {
+      for (int y = 0; y < static_cast<int>(kHeight); ++y) {
+        for (int x = 0; x < static_cast<int>(kWidth); ++x) {
+          const int dx = x - disc[0], dy = y - disc[1];
+          if (dx * dx + dy * dy <= disc[2] * disc[2]) gray[static_cast<size_t>(y) * kWidth + x] = 60;
+        }
+      }
+    }
+    namespace circle = fh::circle_record;
+    rois.resize(engine_test::list_length(3, circle::kBytes));
+    engine_test::put_u32(rois.data() + fh::list::kCount, 3);
+    for (uint32_t k = 0; k < 3; ++k) {
+      uint8_t* record = rois.data() + engine_test::list_length(k, circle::kBytes);
+      engine_test::put_u32(record + circle::kId, k + 1);
+      engine_test::put_f32(record + circle::kCx, static_cast<float>(discs[k][0]));
+      engine_test::put_f32(record + circle::kCy, static_cast<float>(discs[k][1]));
+      engine_test::put_f32(record + circle::kRadius, static_cast<float>(discs[k][2]));
+    }
+    namespace layout = fh::settings_record;
+    settings.resize(layout::kBytes);
+    engine_test::put_u32(settings.data() + layout::kQuantMode, fh::kOpticalDensity);
+    engine_test::put_u32(settings.data() + layout::kBackgroundMethod, background_method);
+    engine_test::put_u32(settings.data() + layout::kRollingBallRadius, 9);
+    engine_test::put_f32(settings.data() + layout::kSaturationWarnPercent, 5.0f);
+  }
+};
+
+TEST_F(EngineMemory, ResultsArriveWhateverTheCallersBlockOverlaps) {
+  // The caller's output range may lie where the operation takes its working memory, or where the
+  // remembered rolling-ball background lies: the result still arrives whole, and later calls stay right.
+  struct Case {
+    const char* what;
+    uint32_t background_method, threshold_method;
+    bool quantify;
+  };
+  const Case cases[] = {{"quantification, annular", fh::kAnnular, 0, true},
+                        {"quantification, rolling ball", fh::kRollingBall, 0, true},
+                        {"detection, Otsu", 0, fh::kOtsu, false},
+                        {"detection, adaptive", 0, fh::kAdaptive, false}};
+  for (const Case& c : cases) {
+    engine::reset_native_memory(kFourGiB);
+    const DeliveryInputs inputs(c.background_method);
+    const Block gray = engine_test::stage(inputs.gray);
+    const Block rois = engine_test::stage(inputs.rois);
+    const Block settings = engine_test::stage(inputs.settings);
+    const uint32_t capacity = c.quantify ? engine_test::list_length(3, fh::result_record::kBytes)
+                                         : engine_test::list_length(1024, fh::circle_record::kBytes);
+    const auto run = [&](uint32_t out) {
+      const uint32_t pixels = static_cast<uint32_t>(inputs.gray.size());
+      return c.quantify ? fh_op_q(gray.offset(), pixels, inputs.kWidth, inputs.kHeight, rois.offset(), rois.size(),
+                                  settings.offset(), settings.size(), fh::kDarkOnLight, out, capacity)
+                        : fh_op_d(gray.offset(), pixels, inputs.kWidth, inputs.kHeight, engine_test::float_bits(0.8f),
+                                  fh::kDarkOnLight, c.threshold_method, out, capacity);
+    };
+    std::vector<uint8_t> expected;
+    {
+      const Block own = engine_test::output_block(capacity);
+      const uint32_t written = run(own.offset());
+      ASSERT_GT(written, engine_test::list_length(0, 1)) << c.what;
+      expected.assign(own.data(), own.data() + written);
+    }
+    // Where working memory begins: the first free room, with enough memory beyond it for every range.
+    constexpr uint32_t kSpan = 48 * 1024;
+    const uint32_t next = fh_op_alloc(static_cast<int32_t>(2 * kSpan + capacity));
+    fh_op_free(next, static_cast<int32_t>(2 * kSpan + capacity));
+    for (uint32_t out = next; out < next + kSpan; out += 12) {
+      ASSERT_EQ(run(out), expected.size()) << c.what << ", output at " << out - next;
+      ASSERT_EQ(std::vector<uint8_t>(engine::at(out), engine::at(out) + expected.size()), expected)
+          << c.what << ", output at " << out - next;
+    }
+  }
 }
 
 }  // namespace

@@ -117,20 +117,45 @@ std::vector<Result> decode(const std::vector<uint8_t>& bytes) {
   return results;
 }
 
-// Runs fh_op_q with the capacity the page offers (room for one result record per ROI, at least one).
-std::vector<Result> quantify(const Image& image, const std::vector<Roi>& rois, const Settings& settings,
-                             uint32_t polarity) {
-  Block gray = stage(image.levels);
+using QuantifyOperation = uint32_t (*)(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t,
+                                       uint32_t, uint32_t, uint32_t);
+
+// Runs a quantification operation on a raster's bytes with the capacity the page offers.
+std::vector<Result> quantify_levels(QuantifyOperation operation, const std::vector<uint8_t>& levels, uint32_t width,
+                                    uint32_t height, const std::vector<Roi>& rois, const Settings& settings,
+                                    uint32_t polarity) {
+  Block gray = stage(levels);
   Block list = stage(roi_list(rois));
   Block record = stage(settings_record(settings));
   const uint32_t capacity = list_length(static_cast<uint32_t>(std::max<size_t>(rois.size(), 1)), result::kBytes);
   Block out = output_block(capacity);
-  const uint32_t written =
-      fh_op_q(gray.offset(), static_cast<uint32_t>(image.levels.size()), image.width, image.height, list.offset(),
-              list.size(), record.offset(), record.size(), polarity, out.offset(), capacity);
+  const uint32_t written = operation(gray.offset(), static_cast<uint32_t>(levels.size()), width, height,
+                                     list.offset(), list.size(), record.offset(), record.size(), polarity,
+                                     out.offset(), capacity);
   EXPECT_EQ(written, list_length(static_cast<uint32_t>(rois.size()), result::kBytes));
   if (written < fh::list::kFirstRecord) return {};
   return decode(std::vector<uint8_t>(out.data(), out.data() + written));
+}
+
+// Runs fh_op_q with the capacity the page offers (room for one result record per ROI, at least one).
+std::vector<Result> quantify(const Image& image, const std::vector<Roi>& rois, const Settings& settings,
+                             uint32_t polarity) {
+  return quantify_levels(fh_op_q, image.levels, image.width, image.height, rois, settings, polarity);
+}
+
+// The bytes of a 16-bit raster: two per level, little-endian.
+std::vector<uint8_t> sixteen_bit_bytes(const std::vector<uint16_t>& levels) {
+  std::vector<uint8_t> bytes(levels.size() * 2);
+  for (size_t i = 0; i < levels.size(); ++i) {
+    bytes[2 * i] = static_cast<uint8_t>(levels[i]);
+    bytes[2 * i + 1] = static_cast<uint8_t>(levels[i] >> 8);
+  }
+  return bytes;
+}
+
+std::vector<Result> quantify16(const std::vector<uint16_t>& levels, uint32_t width, uint32_t height,
+                               const std::vector<Roi>& rois, const Settings& settings, uint32_t polarity) {
+  return quantify_levels(fh_op_q16, sixteen_bit_bytes(levels), width, height, rois, settings, polarity);
 }
 
 Result quantify_one(const Image& image, const Roi& roi, const Settings& settings, uint32_t polarity) {
@@ -622,6 +647,166 @@ TEST(EngineQuantification, InvalidArgumentsWriteNothing) {
     EXPECT_TRUE(out.untouched()) << c.what;
   }
   EXPECT_EQ(base(), kOneResult) << "the unchanged call is valid";
+}
+
+// ---------------------------------------------------------------------------------------------
+// 16-bit rasters.
+
+// A membrane with uneven illumination, dots of several levels (dark and light), a saturated patch, a black
+// corner and noise, so that every field and both polarities have something to measure.
+Image uneven_blot(uint32_t seed) {
+  std::mt19937 random(seed);
+  Image image(160, 120, 0);
+  for (uint32_t y = 0; y < image.height; ++y) {
+    for (uint32_t x = 0; x < image.width; ++x) {
+      image.at(x, y) = static_cast<uint8_t>(170 + x / 8 - y / 10 + random() % 9);
+    }
+  }
+  const int dots[][4] = {{30, 30, 9, 60}, {75, 32, 7, 120}, {120, 35, 10, 230}, {40, 85, 6, 20}, {95, 88, 11, 90}};
+  for (const auto& dot : dots) image.paint_disc(dot[0], dot[1], dot[2], static_cast<uint8_t>(dot[3]));
+  for (uint32_t y = 60; y < 75; ++y) {
+    for (uint32_t x = 135; x < 155; ++x) image.at(x, y) = 255;
+  }
+  for (uint32_t y = 110; y < 120; ++y) {
+    for (uint32_t x = 0; x < 12; ++x) image.at(x, y) = 0;
+  }
+  return image;
+}
+
+const std::vector<Roi> kBlotRois = {{1, 30, 30, 9},      {2, 75.5f, 32.25f, 7}, {3, 120, 35, 10}, {4, 40, 85, 6},
+                                    {5, 95.3f, 88, 11},  {6, 145, 67, 6},       {7, 4, 116, 8},   {8, 60, 60, 5},
+                                    {9, -4, 50, 10},     {10, 158, 118, 12}};
+
+TEST(EngineQuantification16, LevelsTimes257GiveEveryLevelTimes257AndTheSameRatios) {
+  const Image image = uneven_blot(3);
+  std::vector<uint16_t> scaled(image.levels.size());
+  for (size_t i = 0; i < scaled.size(); ++i) scaled[i] = static_cast<uint16_t>(image.levels[i] * 257);
+  struct Method {
+    uint32_t code, radius;
+  };
+  for (const Method method : {Method{kAnnular, 0}, Method{kRollingBall, 1}, Method{kRollingBall, 7},
+                              Method{kRollingBall, 60}}) {
+    for (const uint32_t polarity : {kDarkOnLight, kLightOnDark}) {
+      const Settings settings{kOd, method.code, method.radius, 5};
+      const std::vector<Result> eight = quantify(image, kBlotRois, settings, polarity);
+      const std::vector<Result> sixteen = quantify16(scaled, image.width, image.height, kBlotRois, settings, polarity);
+      ASSERT_EQ(sixteen.size(), eight.size());
+      for (size_t k = 0; k < eight.size(); ++k) {
+        const Result& a = eight[k];
+        const Result& b = sixteen[k];
+        SCOPED_TRACE(testing::Message() << "method " << method.code << " R " << method.radius << " polarity "
+                                        << polarity << " ROI " << a.id);
+        // A level-valued number is 257 times as large, within single-precision rounding of the numbers it
+        // is formed from: levels for a mean or a background, sums of N levels for the integrated ones.
+        const float pixels = a.raw_integrated_density > 0 ? a.raw_integrated_density / a.mean : 0.0f;
+        const auto expect_257_times = [](float eight_bit, float sixteen_bit, float magnitude, const char* field) {
+          EXPECT_NEAR(sixteen_bit, 257.0f * eight_bit, 257.0f * magnitude * 4e-6f) << field;
+        };
+        EXPECT_EQ(b.id, a.id);
+        expect_257_times(a.mean, b.mean, 255, "mean");
+        expect_257_times(a.background, b.background, 255, "background");
+        expect_257_times(a.corrected, b.corrected, 255, "corrected");
+        expect_257_times(a.integrated_density, b.integrated_density, 255 * pixels, "integrated density");
+        expect_257_times(a.raw_integrated_density, b.raw_integrated_density, 255 * pixels, "raw integrated density");
+        expect_257_times(a.ctcf, b.ctcf, 255 * pixels, "CTCF");
+        EXPECT_EQ(b.saturated_percent, a.saturated_percent);
+        EXPECT_EQ(b.saturated, a.saturated);
+        EXPECT_NEAR(b.relative_percent, a.relative_percent, 1e-3f);
+        if (std::isnan(a.od())) {
+          EXPECT_TRUE(std::isnan(b.od()));
+        } else {
+          EXPECT_NEAR(b.od(), a.od(), 1e-6f);
+        }
+      }
+    }
+  }
+}
+
+TEST(EngineQuantification16, AgreesWithAPixelByPixelScanOnRandomRois) {
+  std::mt19937 random(1616);
+  const uint32_t width = 89, height = 71;
+  std::vector<uint16_t> levels(size_t{width} * height);
+  for (uint16_t& level : levels) level = static_cast<uint16_t>(random());
+  for (size_t i = 0; i < levels.size(); i += 13) levels[i] = 65535;  // saturated pixels
+  std::vector<Roi> rois;
+  std::uniform_real_distribution<float> centre(-20.0f, 100.0f);
+  std::uniform_real_distribution<float> radius(0.0f, 30.0f);
+  for (uint32_t id = 1; id <= 150; ++id) rois.push_back({id, centre(random), centre(random), radius(random)});
+
+  constexpr uint32_t kBallRadius = 6;
+  std::vector<float> background;
+  {
+    engine::Scratch scratch;
+    const std::vector<uint8_t> bytes = sixteen_bit_bytes(levels);
+    const float* values =
+        engine::rolling_ball_background<engine::SixteenBit>(scratch, bytes.data(), width, height, kBallRadius, true);
+    background.assign(values, values + levels.size());
+  }
+  const std::vector<Result> annular = quantify16(levels, width, height, rois, Settings{kOd, kAnnular, 0, 5}, 0);
+  const std::vector<Result> rolling =
+      quantify16(levels, width, height, rois, Settings{kGrayscale, kRollingBall, kBallRadius, 5}, kDarkOnLight);
+  ASSERT_EQ(annular.size(), rois.size());
+  ASSERT_EQ(rolling.size(), rois.size());
+
+  for (size_t k = 0; k < rois.size(); ++k) {
+    const Roi& roi = rois[k];
+    SCOPED_TRACE(testing::Message() << "ROI (" << roi.cx << ", " << roi.cy << ") radius " << roi.radius);
+    uint64_t count = 0, sum = 0, top = 0;
+    float background_sum = 0.0f;
+    literal_disc(width, height, roi.cx, roi.cy, roi.radius, [&](int64_t x, int64_t y, float d2) {
+      if (d2 > roi.radius * roi.radius) return;
+      const size_t i = static_cast<size_t>(y) * width + static_cast<size_t>(x);
+      ++count;
+      sum += levels[i];
+      top += levels[i] == 65535;
+      background_sum += background[i];
+    });
+    std::vector<uint16_t> ring;
+    const float outer = roi.radius + roi.radius;
+    literal_disc(width, height, roi.cx, roi.cy, outer, [&](int64_t x, int64_t y, float d2) {
+      if (roi.radius * roi.radius < d2 && d2 <= outer * outer) {
+        ring.push_back(levels[static_cast<size_t>(y) * width + static_cast<size_t>(x)]);
+      }
+    });
+    float median = 0.0f;
+    if (!ring.empty()) {
+      std::sort(ring.begin(), ring.end());
+      const size_t m = ring.size(), lo = 30 * m / 100, kept = m - 2 * lo, middle = lo + kept / 2;
+      median = kept % 2 == 1 ? ring[middle] : static_cast<float>(ring[middle - 1] + ring[middle]) * 0.5f;
+    }
+    const float mean = count == 0 ? 0.0f : static_cast<float>(sum) / static_cast<float>(count);
+    EXPECT_EQ(annular[k].raw_integrated_density, static_cast<float>(sum));
+    EXPECT_EQ(annular[k].mean, mean);
+    EXPECT_EQ(annular[k].saturated_percent,
+              count == 0 ? 0.0f : static_cast<float>(top) * 100.0f / static_cast<float>(count));
+    EXPECT_EQ(annular[k].background, median);
+    if (count == 0) {
+      EXPECT_EQ(annular[k].od_bits, kNotComputedBits);
+    } else {
+      EXPECT_NEAR(annular[k].od(), std::max(0.0, std::log10(65535.0 / mean)), 1e-6);
+    }
+    EXPECT_EQ(float_bits(rolling[k].background),
+              float_bits(count == 0 ? 0.0f : background_sum / static_cast<float>(count)));
+  }
+}
+
+TEST(EngineQuantification16, RefusesARasterOfOneByteALevel) {
+  const Image image(30, 20, 200);
+  Block gray = stage(image.levels);
+  Block wide = stage(std::vector<uint8_t>(2 * image.levels.size(), 200));
+  Block rois = stage(roi_list({{1, 15, 10, 3}}));
+  Block settings = stage(settings_record(Settings{}));
+  Block out = output_block(kOneResult);
+  for (const uint32_t length : {600u, 1199u, 1201u}) {
+    EXPECT_EQ(fh_op_q16(gray.offset(), length, 30, 20, rois.offset(), kOneRoi, settings.offset(), kSettingsBytes,
+                        kDarkOnLight, out.offset(), kOneResult),
+              0u)
+        << length;
+    EXPECT_TRUE(out.untouched()) << length;
+  }
+  EXPECT_EQ(fh_op_q16(wide.offset(), 1200, 30, 20, rois.offset(), kOneRoi, settings.offset(), kSettingsBytes,
+                      kDarkOnLight, out.offset(), kOneResult),
+            kOneResult);
 }
 
 }  // namespace

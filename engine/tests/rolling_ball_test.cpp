@@ -41,10 +41,11 @@ std::vector<uint8_t> subtracted(const Raster& raster, uint32_t radius) {
   return out.bytes();
 }
 
-// The lower envelope of one line, step by step as the algorithm is stated, one line at a time.
-std::vector<float> reference_envelope(const std::vector<float>& f, uint32_t radius) {
+// The lower envelope of one line, step by step as the algorithm is stated, one line at a time. `scale` is
+// the height of the paraboloid relative to that of 8-bit levels.
+std::vector<float> reference_envelope(const std::vector<float>& f, uint32_t radius, float scale = 1.0f) {
   const float r = static_cast<float>(radius);
-  const float a = 1.0f / (r + r);
+  const float a = scale / (r + r);
   const float b = a + a;
   const size_t n = f.size();
   std::vector<size_t> v(n);
@@ -80,21 +81,22 @@ std::vector<float> reference_envelope(const std::vector<float>& f, uint32_t radi
   return result;
 }
 
-std::vector<float> reference_background(const Raster& raster, uint32_t radius, bool invert) {
-  const uint32_t w = raster.width, h = raster.height;
-  std::vector<float> image(raster.levels.size());
-  for (size_t i = 0; i < image.size(); ++i) {
-    image[i] = static_cast<float>(invert ? 255 - raster.levels[i] : raster.levels[i]);
-  }
+// The background image of `levels` (of any depth, with top level `top`) as the algorithm is stated.
+template <typename Level>
+std::vector<float> reference_background_of_levels(const std::vector<Level>& levels, uint32_t w, uint32_t h,
+                                                  uint32_t radius, bool invert, uint32_t top) {
+  const float scale = static_cast<float>(top / 255);
+  std::vector<float> image(levels.size());
+  for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<float>(invert ? top - levels[i] : levels[i]);
   for (uint32_t y = 0; y < h; ++y) {
     const std::vector<float> row = reference_envelope(
-        std::vector<float>(image.begin() + size_t{y} * w, image.begin() + size_t{y + 1} * w), radius);
+        std::vector<float>(image.begin() + size_t{y} * w, image.begin() + size_t{y + 1} * w), radius, scale);
     std::copy(row.begin(), row.end(), image.begin() + size_t{y} * w);
   }
   for (uint32_t x = 0; x < w; ++x) {
     std::vector<float> column(h);
     for (uint32_t y = 0; y < h; ++y) column[y] = image[size_t{y} * w + x];
-    column = reference_envelope(column, radius);
+    column = reference_envelope(column, radius, scale);
     for (uint32_t y = 0; y < h; ++y) image[size_t{y} * w + x] = column[y];
   }
   if (w >= 3 && h >= 3) {
@@ -110,9 +112,13 @@ std::vector<float> reference_background(const Raster& raster, uint32_t radius, b
     }
   }
   if (invert) {
-    for (float& value : image) value = 255.0f - value;
+    for (float& value : image) value = static_cast<float>(top) - value;
   }
   return image;
+}
+
+std::vector<float> reference_background(const Raster& raster, uint32_t radius, bool invert) {
+  return reference_background_of_levels(raster.levels, raster.width, raster.height, radius, invert, 255);
 }
 
 TEST(EngineRollingBall, UniformRasterKeepsItsLevelExactly) {
@@ -294,6 +300,114 @@ TEST(EngineRollingBall, SubtractionArgumentChecks) {
   EXPECT_TRUE(out.untouched());
   EXPECT_EQ(fh_op_r(gray.offset(), 30, 6, 5, 0, out.offset()), 30u);
   EXPECT_EQ(out.bytes(), std::vector<uint8_t>(30, 0));
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// 16-bit rasters.
+
+std::vector<uint8_t> little_endian(const std::vector<uint16_t>& levels) {
+  std::vector<uint8_t> bytes(levels.size() * 2);
+  for (size_t i = 0; i < levels.size(); ++i) {
+    bytes[2 * i] = static_cast<uint8_t>(levels[i]);
+    bytes[2 * i + 1] = static_cast<uint8_t>(levels[i] >> 8);
+  }
+  return bytes;
+}
+
+TEST(EngineRollingBall16, MatchesTheLineByLineAlgorithmWithAParaboloid257TimesAsHigh) {
+  std::mt19937 random(1600);
+  struct Case {
+    uint32_t width, height, radius;
+  };
+  const Case cases[] = {{37, 41, 3}, {16, 17, 50}, {1, 20, 4}, {2, 9, 2}, {64, 48, 12}};
+  for (const Case& c : cases) {
+    std::vector<uint16_t> levels(size_t{c.width} * c.height);
+    for (uint16_t& level : levels) level = static_cast<uint16_t>(random());
+    const std::vector<uint8_t> bytes = little_endian(levels);
+    for (const bool invert : {false, true}) {
+      std::vector<float> engine_image;
+      {
+        engine::Scratch scratch;
+        const float* values = engine::rolling_ball_background<engine::SixteenBit>(scratch, bytes.data(), c.width,
+                                                                                  c.height, c.radius, invert);
+        engine_image.assign(values, values + levels.size());
+      }
+      const std::vector<float> reference =
+          reference_background_of_levels(levels, c.width, c.height, c.radius, invert, 65535);
+      size_t differing = 0;
+      for (size_t i = 0; i < levels.size(); ++i) differing += float_bits(engine_image[i]) != float_bits(reference[i]);
+      EXPECT_EQ(differing, 0u) << c.width << " x " << c.height << " R " << c.radius << " invert " << invert;
+
+      // Subtraction: the level minus the background, limited to 0 … 65535, halves away from zero.
+      if (invert) continue;
+      Block gray = stage(bytes);
+      Block out = output_block(static_cast<uint32_t>(bytes.size()));
+      ASSERT_EQ(fh_op_r16(gray.offset(), static_cast<uint32_t>(bytes.size()), c.width, c.height, c.radius,
+                          out.offset()),
+                bytes.size());
+      for (size_t i = 0; i < levels.size(); ++i) {
+        const float difference = static_cast<float>(levels[i]) - reference[i];
+        const uint32_t expected =
+            difference <= 0.0f ? 0u
+                               : static_cast<uint32_t>(std::min(65535.0, std::floor(double{difference} + 0.5)));
+        const uint32_t written = out.data()[2 * i] | uint32_t{out.data()[2 * i + 1]} << 8;
+        ASSERT_EQ(written, expected) << "pixel " << i;
+      }
+    }
+  }
+}
+
+TEST(EngineRollingBall16, SubtractionArgumentChecks) {
+  const std::vector<uint8_t> bytes = little_endian(std::vector<uint16_t>(30, 40000));
+  Block gray = stage(bytes);
+  Block out = output_block(60);
+  struct Case {
+    const char* what;
+    uint32_t gray, length, width, height, out;
+  };
+  const Case refused[] = {{"no raster", 0, 60, 6, 5, out.offset()},
+                          {"no output", gray.offset(), 60, 6, 5, 0},
+                          {"one byte a level", gray.offset(), 30, 6, 5, out.offset()},
+                          {"one byte short", gray.offset(), 59, 6, 5, out.offset()}};
+  for (const Case& c : refused) {
+    EXPECT_EQ(fh_op_r16(c.gray, c.length, c.width, c.height, 10, c.out), 0u) << c.what;
+    EXPECT_TRUE(out.untouched()) << c.what;
+  }
+  // A uniform raster lies on its background; radius 0 writes zeros.
+  for (const uint32_t radius : {0u, 10u}) {
+    EXPECT_EQ(fh_op_r16(gray.offset(), 60, 6, 5, radius, out.offset()), 60u);
+    EXPECT_EQ(out.bytes(), std::vector<uint8_t>(60, 0)) << "R " << radius;
+  }
+}
+
+TEST(EngineRollingBall16, RememberedBackgroundTellsTheDepthsApart) {
+  engine::reset_native_memory(uint64_t{1} << 32);
+  // 60 × 40 levels of 8 bits are the first half of the bytes of 60 × 40 levels of 16 bits, with the same
+  // size, radius and inversion: only the depth tells the two rasters apart.
+  std::mt19937 random(16);
+  std::vector<uint16_t> levels(60 * 40);
+  for (uint16_t& level : levels) level = static_cast<uint16_t>(random());
+  const std::vector<uint8_t> bytes = little_endian(levels);
+  const auto remembered = [&](auto depth, uint32_t width) {
+    engine::Scratch scratch;
+    const float* values = engine::remembered_rolling_ball_background<decltype(depth)>(scratch, bytes.data(), width,
+                                                                                       40, 9, false);
+    return std::vector<float>(values, values + size_t{width} * 40);
+  };
+  const auto fresh = [&](auto depth, uint32_t width) {
+    engine::Scratch scratch;
+    const float* values =
+        engine::rolling_ball_background<decltype(depth)>(scratch, bytes.data(), width, 40, 9, false);
+    return std::vector<float>(values, values + size_t{width} * 40);
+  };
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(remembered(engine::SixteenBit{}, 60), fresh(engine::SixteenBit{}, 60)) << round;
+    EXPECT_EQ(remembered(engine::EightBit{}, 60), fresh(engine::EightBit{}, 60)) << round;
+  }
 }
 
 }  // namespace

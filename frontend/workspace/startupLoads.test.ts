@@ -25,8 +25,7 @@ describe("the workspace's start-up loads", () => {
     vi.stubGlobal("fetch", vi.fn(async () => new Response(engineModuleBytes())));
     const workspace = await workspaceWithLoads();
     expect(workspace.current().engineStatus).toBe("loading");
-    await settle();
-    expect(workspace.statuses).toEqual(["idle", "loading", "ready"]);
+    await vi.waitFor(() => expect(workspace.statuses).toEqual(["idle", "loading", "ready"]), { timeout: 5000 });
     expect(workspace.current().engine?.version()).toBe(1);
     expect(workspace.current().engineFailureReason).toBeNull();
   });
