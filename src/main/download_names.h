@@ -6,8 +6,9 @@
 
 namespace maculon {
 
-// The file name the page suggested, reduced to a plain name (no folders, nothing hidden); "download"
-// when nothing usable is left.
+// The file name the page suggested, reduced to a plain name (no folders, nothing hidden) that every
+// platform's file system accepts (none of the characters or device names Windows refuses, no trailing
+// dots or spaces); "download" when nothing usable is left.
 std::string safe_download_name(std::string_view suggested);
 
 // `folder / name`, or the first free "stem (n)ext" beside it, n = 1, 2, ..., as seen by `exists`.
