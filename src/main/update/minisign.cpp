@@ -1,11 +1,11 @@
 #include "update/minisign.h"
 
-#include <sodium.h>
-
 #include <algorithm>
 #include <optional>
 #include <vector>
 
+#include "update/base64.h"
+#include "update/signature_primitives.h"
 #include "update/update_error.h"
 
 namespace maculon {
@@ -15,23 +15,8 @@ constexpr std::string_view kUntrustedPrefix = "untrusted comment: ";
 constexpr std::string_view kTrustedPrefix = "trusted comment: ";
 constexpr size_t kAlgorithmBytes = 2;
 constexpr size_t kKeyIdBytes = 8;
-
-void start_sodium() {
-  if (sodium_init() < 0) throw UpdateError("the signature library cannot start");
-}
-
-std::optional<std::vector<uint8_t>> decode_base64(std::string_view text) {
-  std::vector<uint8_t> bytes(text.size() / 4 * 3 + 3);
-  size_t length = 0;
-  const char* end = nullptr;
-  if (sodium_base642bin(bytes.data(), bytes.size(), text.data(), text.size(), nullptr, &length, &end,
-                        sodium_base64_VARIANT_ORIGINAL) != 0 ||
-      end != text.data() + text.size()) {
-    return std::nullopt;
-  }
-  bytes.resize(length);
-  return bytes;
-}
+constexpr size_t kPublicKeyBytes = 32;
+constexpr size_t kSignatureBytes = 64;
 
 std::string_view trim_whitespace(std::string_view text) {
   constexpr std::string_view kWhitespace = " \t\r\n";
@@ -63,26 +48,24 @@ std::string decode_file(std::string_view base64_file, const char* what) {
 }  // namespace
 
 MinisignPublicKey parse_minisign_public_key(std::string_view base64_key_file) {
-  start_sodium();
   const std::string file = decode_file(base64_key_file, "update public key");
   const std::vector<std::string_view> lines = lines_of(file);
   if (lines.size() != 2 || !lines[0].starts_with(kUntrustedPrefix)) {
     throw UpdateError("the update public key is not a minisign public key");
   }
   const auto key = decode_base64(lines[1]);
-  if (!key || key->size() != kAlgorithmBytes + kKeyIdBytes + crypto_sign_PUBLICKEYBYTES || (*key)[0] != 'E' ||
+  if (!key || key->size() != kAlgorithmBytes + kKeyIdBytes + kPublicKeyBytes || (*key)[0] != 'E' ||
       (*key)[1] != 'd') {
     throw UpdateError("the update public key is not an Ed25519 minisign key");
   }
   MinisignPublicKey result;
   std::copy_n(key->begin() + kAlgorithmBytes, kKeyIdBytes, result.key_id.begin());
-  std::copy_n(key->begin() + kAlgorithmBytes + kKeyIdBytes, crypto_sign_PUBLICKEYBYTES, result.key.begin());
+  std::copy_n(key->begin() + kAlgorithmBytes + kKeyIdBytes, kPublicKeyBytes, result.key.begin());
   return result;
 }
 
 void verify_minisign(std::span<const uint8_t> message, std::string_view base64_signature_file,
                      const MinisignPublicKey& public_key) {
-  start_sodium();
   const std::string file = decode_file(base64_signature_file, "signature");
   const std::vector<std::string_view> lines = lines_of(file);
   if (lines.size() != 4 || !lines[0].starts_with(kUntrustedPrefix) || !lines[2].starts_with(kTrustedPrefix)) {
@@ -90,8 +73,8 @@ void verify_minisign(std::span<const uint8_t> message, std::string_view base64_s
   }
   const auto signature = decode_base64(lines[1]);
   const auto global_signature = decode_base64(lines[3]);
-  if (!signature || signature->size() != kAlgorithmBytes + kKeyIdBytes + crypto_sign_BYTES || !global_signature ||
-      global_signature->size() != crypto_sign_BYTES) {
+  if (!signature || signature->size() != kAlgorithmBytes + kKeyIdBytes + kSignatureBytes || !global_signature ||
+      global_signature->size() != kSignatureBytes) {
     throw UpdateError("the signature does not decode");
   }
   const bool prehashed = (*signature)[0] == 'E' && (*signature)[1] == 'D';
@@ -100,24 +83,20 @@ void verify_minisign(std::span<const uint8_t> message, std::string_view base64_s
   if (!std::equal(public_key.key_id.begin(), public_key.key_id.end(), signature->begin() + kAlgorithmBytes)) {
     throw UpdateError("the signature was made with another key");
   }
-  const uint8_t* ed25519_signature = signature->data() + kAlgorithmBytes + kKeyIdBytes;
+  const std::span<const uint8_t, kSignatureBytes> ed25519_signature(signature->data() + kAlgorithmBytes + kKeyIdBytes,
+                                                                    kSignatureBytes);
 
-  std::array<uint8_t, crypto_generichash_BYTES_MAX> digest;
-  std::span<const uint8_t> signed_bytes = message;
-  if (prehashed) {
-    crypto_generichash(digest.data(), digest.size(), message.data(), message.size(), nullptr, 0);
-    signed_bytes = digest;
-  }
-  if (crypto_sign_verify_detached(ed25519_signature, signed_bytes.data(), signed_bytes.size(),
-                                  public_key.key.data()) != 0) {
+  const std::array<uint8_t, 64> digest = prehashed ? blake2b_512(message) : std::array<uint8_t, 64>{};
+  const std::span<const uint8_t> signed_bytes = prehashed ? std::span<const uint8_t>(digest) : message;
+  if (!ed25519_verify(ed25519_signature, signed_bytes, public_key.key)) {
     throw UpdateError("the signature does not match the package");
   }
 
   const std::string_view trusted_comment = lines[2].substr(kTrustedPrefix.size());
-  std::vector<uint8_t> global_message(ed25519_signature, ed25519_signature + crypto_sign_BYTES);
+  std::vector<uint8_t> global_message(ed25519_signature.begin(), ed25519_signature.end());
   global_message.insert(global_message.end(), trusted_comment.begin(), trusted_comment.end());
-  if (crypto_sign_verify_detached(global_signature->data(), global_message.data(), global_message.size(),
-                                  public_key.key.data()) != 0) {
+  if (!ed25519_verify(std::span<const uint8_t, kSignatureBytes>(global_signature->data(), kSignatureBytes),
+                      global_message, public_key.key)) {
     throw UpdateError("the signature's trusted comment does not match");
   }
 }
