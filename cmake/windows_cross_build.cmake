@@ -8,6 +8,13 @@ if(NOT EXISTS ${MACULON_NATIVE_BUILD_DIR}/CMakeCache.txt)
 endif()
 set(MACULON_PAGE_DIR ${MACULON_NATIVE_BUILD_DIR}/page)
 set(MACULON_ASSET_GENERATOR ${MACULON_NATIVE_BUILD_DIR}/src/main/embed_page_assets)
+# Brings the native build's page and generator up to date first.
+add_custom_target(native_page
+  COMMAND ${CMAKE_COMMAND} --build ${MACULON_NATIVE_BUILD_DIR} --target page embed_page_assets
+  BYPRODUCTS ${MACULON_PAGE_DIR}/index.html ${MACULON_ASSET_GENERATOR}
+  COMMENT "Building the page and the asset generator in the native build"
+  USES_TERMINAL
+  VERBATIM)
 load_cache(${MACULON_NATIVE_BUILD_DIR} READ_WITH_PREFIX NATIVE_
            MACULON_UPDATE_ORIGINS MACULON_UPDATE_ENDPOINT MACULON_UPDATE_PUBLIC_KEY MACULON_UPDATE_STALL_SECONDS)
 foreach(setting MACULON_UPDATE_ORIGINS MACULON_UPDATE_ENDPOINT MACULON_UPDATE_PUBLIC_KEY MACULON_UPDATE_STALL_SECONDS)

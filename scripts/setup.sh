@@ -16,7 +16,8 @@ packages=(
   fonts-noto-cjk                                        # the interface's Chinese text
   xvfb xauth webkit2gtk-driver chromium                 # the program and the page under test
   g++-mingw-w64-x86-64-posix libgcrypt-mingw-w64-dev    # the Windows program, cross-built
-  nsis wine64                                           # its installer; its tests under Wine
+  icoutils nsis                                         # its icon group; its installer
+  wine64 xdotool                                        # its tests under Wine
 )
 command -v node >/dev/null || packages+=(nodejs npm)
 

@@ -1,5 +1,6 @@
-// On Windows the package is an installer: it is written to the temporary folder, started, and the
-// application ends at once with status 0 so that the installer can replace the program.
+// On Windows the package is an installer: it is written to the temporary folder and started silently
+// as an update (it waits for this program to end, replaces it and starts the new version), and the
+// application ends at once with status 0.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -10,6 +11,8 @@
 
 namespace maculon {
 namespace {
+
+constexpr const wchar_t* kInstallerSwitches = L"/S /UPDATE";
 
 class InstallerStartingInstaller final : public PackageInstaller {
  public:
@@ -27,7 +30,7 @@ class InstallerStartingInstaller final : public PackageInstaller {
       if (!file) throw UpdateError("cannot write the installer to " + installer.string());
     }
     const auto started = reinterpret_cast<INT_PTR>(
-        ShellExecuteW(nullptr, L"open", installer.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+        ShellExecuteW(nullptr, L"open", installer.c_str(), kInstallerSwitches, nullptr, SW_SHOWNORMAL));
     if (started <= 32) throw UpdateError("cannot start the installer (error " + std::to_string(started) + ")");
     end_application_();
   }
