@@ -58,7 +58,14 @@ class Handler<Interface, HRESULT (STDMETHODCALLTYPE Interface::*)(Args...)> fina
     if (left == 0) delete this;
     return left;
   }
-  HRESULT STDMETHODCALLTYPE Invoke(Args... args) override { return invoke_(args...); }
+  // No exception may cross back into the web view.
+  HRESULT STDMETHODCALLTYPE Invoke(Args... args) override {
+    try {
+      return invoke_(args...);
+    } catch (...) {
+      return E_FAIL;
+    }
+  }
 
  private:
   ~Handler() = default;
@@ -192,7 +199,11 @@ class WebView2WindowSystem final : public WindowSystem {
     if (self == nullptr) return DefWindowProcW(window, message, wparam, lparam);
     switch (message) {
       case WM_SIZE:
+        if (self->controller_) self->controller_->put_IsVisible(wparam != SIZE_MINIMIZED);
         self->fit_web_view();
+        return 0;
+      case WM_MOVE:
+        if (self->controller_) self->controller_->NotifyParentWindowPositionChanged();
         return 0;
       case WM_GETMINMAXINFO: {
         const RECT minimum =
@@ -287,6 +298,11 @@ class WebView2WindowSystem final : public WindowSystem {
     settings->put_AreHostObjectsAllowed(FALSE);
     settings->put_IsWebMessageEnabled(TRUE);
     settings->put_IsStatusBarEnabled(FALSE);
+    // The browser's own keys (reload, find, print) would act on the page behind the interface's back.
+    ComPtr<ICoreWebView2Settings3> keys;
+    if (SUCCEEDED(settings->QueryInterface(IID_ICoreWebView2Settings3, reinterpret_cast<void**>(keys.GetAddressOf())))) {
+      keys->put_AreBrowserAcceleratorKeysEnabled(FALSE);
+    }
   }
 
   // Every request under the application's origin is answered from the embedded assets, never from
