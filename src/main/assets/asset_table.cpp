@@ -18,7 +18,8 @@ const EmbeddedAsset* AssetTable::find(std::string_view path) const {
 
 const EmbeddedAsset* AssetTable::resolve(std::string_view request_path) const {
   if (!request_path.empty() && request_path.front() == '/') request_path.remove_prefix(1);
-  const std::string path = "/" + std::string(request_path.empty() ? "index.html" : request_path);
+  std::string path = "/";
+  path += request_path.empty() ? "index.html" : request_path;
   for (const std::string& candidate : {path, path + ".html", path + "/index.html", std::string("/index.html")}) {
     if (const EmbeddedAsset* asset = find(candidate)) return asset;
   }
