@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "contract.h"
 #include "engine_memory.h"
 
 namespace {
@@ -167,11 +168,12 @@ Bytes rgba_of(const Raster& raster, std::mt19937& random) {
 }
 
 Bytes settings(uint32_t quant_mode, uint32_t background_method, uint32_t radius, float warn_percent) {
-  Bytes bytes;
-  engine_test::write_u32(bytes, quant_mode);
-  engine_test::write_u32(bytes, background_method);
-  engine_test::write_u32(bytes, radius);
-  engine_test::write_f32(bytes, warn_percent);
+  namespace layout = fh::settings_record;
+  Bytes bytes(layout::kBytes);
+  engine_test::put_u32(bytes.data() + layout::kQuantMode, quant_mode);
+  engine_test::put_u32(bytes.data() + layout::kBackgroundMethod, background_method);
+  engine_test::put_u32(bytes.data() + layout::kRollingBallRadius, radius);
+  engine_test::put_f32(bytes.data() + layout::kSaturationWarnPercent, warn_percent);
   return bytes;
 }
 
@@ -192,11 +194,15 @@ Bytes roi_list(const Raster& raster, std::mt19937& random) {
       {3.7f, 2.1f, 1},     {w * 0.7f, h * 0.2f, 0.5f},
   };
   for (const auto& roi : special) rois.push_back(roi);
-  Bytes bytes;
-  engine_test::write_u32(bytes, static_cast<uint32_t>(rois.size()));
-  for (size_t i = 0; i < rois.size(); ++i) {
-    engine_test::write_u32(bytes, static_cast<uint32_t>(i + 1));
-    for (float value : rois[i]) engine_test::write_f32(bytes, value);
+  namespace circle = fh::circle_record;
+  Bytes bytes(engine_test::list_length(static_cast<uint32_t>(rois.size()), circle::kBytes));
+  engine_test::put_u32(bytes.data() + fh::list::kCount, static_cast<uint32_t>(rois.size()));
+  for (uint32_t i = 0; i < rois.size(); ++i) {
+    uint8_t* record = bytes.data() + engine_test::list_length(i, circle::kBytes);
+    engine_test::put_u32(record + circle::kId, i + 1);
+    engine_test::put_f32(record + circle::kCx, rois[i][0]);
+    engine_test::put_f32(record + circle::kCy, rois[i][1]);
+    engine_test::put_f32(record + circle::kRadius, rois[i][2]);
   }
   return bytes;
 }
@@ -225,16 +231,17 @@ int main(int argc, char** argv) {
       writer.run(kGray, {buffer(rgba), literal(4 * pixels), literal(w), literal(h), out}, pixels);
       writer.run(kGray, {buffer(rgba), literal(4 * pixels - 1), literal(w), literal(h), out}, pixels);
       writer.run(kPolarity, {buffer(gray), literal(pixels), literal(w), literal(h)}, 4);
-      for (uint32_t method = 0; method <= 5; ++method) {
+      // The threshold methods, and one code past them.
+      for (uint32_t method = fh::kOtsu; method <= fh::kAdaptive + 1; ++method) {
         writer.run(kThreshold, {buffer(gray), literal(pixels), literal(method)}, 4);
       }
       writer.run(kOpening, {buffer(gray), literal(pixels), literal(w), literal(h), out}, pixels);
 
-      const uint32_t polarity = dark_spots ? 0 : 1;
-      for (uint32_t method = 0; method <= 4; ++method) {
+      const uint32_t polarity = dark_spots ? fh::kDarkOnLight : fh::kLightOnDark;
+      for (uint32_t method = fh::kOtsu; method <= fh::kAdaptive; ++method) {
         for (int step = 0; step <= 14; ++step) {
           const auto sensitivity = static_cast<float>(0.30 + 0.05 * step);
-          const uint32_t capacity = 4 + 16 * 1024;
+          const uint32_t capacity = engine_test::list_length(1024, fh::circle_record::kBytes);
           writer.run(kDetect,
                      {buffer(gray), literal(pixels), literal(w), literal(h),
                       literal(engine_test::float_bits(sensitivity)), literal(polarity), literal(method), out,
@@ -245,18 +252,23 @@ int main(int argc, char** argv) {
 
       const Bytes rois = roi_list(raster, random);
       const uint32_t roi_buffer = writer.add_buffer(rois);
-      const uint32_t roi_count = engine_test::read_u32(rois.data());
-      const uint32_t capacity = 4 + 56 * roi_count;
+      const uint32_t roi_count = engine_test::read_u32(rois.data() + fh::list::kCount);
+      const uint32_t capacity = engine_test::list_length(roi_count, fh::result_record::kBytes);
+      using fh::kAnnular, fh::kGrayscale, fh::kOpticalDensity, fh::kRollingBall;
+      constexpr uint32_t kNoBackgroundMethod = 2, kNoQuantMode = 7;  // codes outside the tables
       const Bytes quant_settings[] = {
-          settings(0, 0, 0, 5.0f),  settings(1, 0, 0, 5.0f),  settings(1, 1, 60, 5.0f), settings(0, 1, 0, 5.0f),
-          settings(1, 1, 5, 0.5f),  settings(0, 2, 0, 5.0f),  settings(7, 1, 200, 100.0f),
+          settings(kGrayscale, kAnnular, 0, 5.0f),        settings(kOpticalDensity, kAnnular, 0, 5.0f),
+          settings(kOpticalDensity, kRollingBall, 60, 5.0f), settings(kGrayscale, kRollingBall, 0, 5.0f),
+          settings(kOpticalDensity, kRollingBall, 5, 0.5f),  settings(kGrayscale, kNoBackgroundMethod, 0, 5.0f),
+          settings(kNoQuantMode, kRollingBall, 200, 100.0f),
       };
       for (const Bytes& s : quant_settings) {
         const uint32_t settings_buffer = writer.add_buffer(s);
-        for (uint32_t quant_polarity : {0u, 1u}) {
+        for (uint32_t quant_polarity : {fh::kDarkOnLight, fh::kLightOnDark}) {
           writer.run(kQuantify,
                      {buffer(gray), literal(pixels), literal(w), literal(h), buffer(roi_buffer),
-                      literal(static_cast<uint32_t>(rois.size())), buffer(settings_buffer), literal(16),
+                      literal(static_cast<uint32_t>(rois.size())), buffer(settings_buffer),
+                      literal(fh::settings_record::kBytes),
                       literal(quant_polarity), out, literal(capacity)},
                      capacity);
         }

@@ -50,6 +50,10 @@ uint32_t float_bits(float value) {
   return bits;
 }
 
+void put_u32(uint8_t* p, uint32_t value) { std::memcpy(p, &value, 4); }
+
+void put_f32(uint8_t* p, float value) { put_u32(p, float_bits(value)); }
+
 void write_u32(std::vector<uint8_t>& bytes, uint32_t value) {
   const size_t at = bytes.size();
   bytes.resize(at + 4);

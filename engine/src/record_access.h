@@ -1,4 +1,4 @@
-// Little-endian record access and the argument checks shared by the operations.
+// Little-endian access to records in engine memory, and the argument checks shared by the operations.
 #pragma once
 #include <stdint.h>
 

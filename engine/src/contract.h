@@ -1,0 +1,196 @@
+// The engine's call interface: every operation, every code and every record layout.
+//
+// The engine is a module that imports nothing. It shares one thing with its caller: engine memory, one
+// byte array addressed by unsigned 32-bit offsets that grows in pages of 65,536 bytes and never shrinks
+// (growth may move it as the caller sees it). Every operation takes and returns 32-bit integers only.
+//
+// Conventions every operation follows:
+//  - A buffer travels as an offset into engine memory plus a length in bytes; offset 0 means "no buffer".
+//  - Validation comes first: a required offset of 0, a buffer reaching past the end of memory, or a raster
+//    length that is not exactly its pixel count times its bytes per pixel (formed without overflow) makes
+//    the operation return 0 and write nothing (`fh_op_p` and `fh_op_t` answer their own defaults).
+//  - Inputs are never modified.
+//  - Operations without a capacity argument write exactly their stated number of bytes at `out`; the
+//    caller supplies a block at least that large.
+//  - Operations with a capacity argument assemble the whole result in working memory first and copy it to
+//    `out` only when its length is at most the capacity; otherwise they write nothing and return 0. A
+//    result is never cut short.
+//  - Working memory comes from the block allocator and is released before the operation returns. When it
+//    cannot be had, the operation fails as a whole: the module traps, the native library throws
+//    `engine::OutOfWorkingMemory`.
+//  - Operations are synchronous, not reentrant, and depend only on their arguments and input bytes.
+//  - Records are little-endian; reals in records are IEEE 754 single precision.
+#pragma once
+#include <stdint.h>
+
+#if defined(__wasm__)
+#define FH_EXPORT(name) __attribute__((export_name(#name)))
+#else
+#define FH_EXPORT(name)
+#endif
+
+namespace fh {
+
+// The interface version that `fh_op_v` reports.
+constexpr uint32_t kInterfaceVersion = 1;
+
+// ---------------------------------------------------------------------------------------------
+// Codes.
+
+// Which way the spots differ from the membrane. Operations read 0 as dark-on-light and every other
+// value as light-on-dark.
+enum Polarity : uint32_t {
+  kDarkOnLight = 0,  // dark spots on a light membrane
+  kLightOnDark = 1,  // light spots on a dark membrane
+};
+
+// Threshold methods. `fh_op_t` knows 0 … 3 only; `fh_op_d` reads 4 as adaptive and every value other
+// than 1 … 4 as Otsu.
+enum ThresholdMethod : uint32_t {
+  kOtsu = 0,
+  kTriangle = 1,
+  kIsoData = 2,
+  kLi = 3,
+  kAdaptive = 4,  // detection only: a local mean instead of a global level
+};
+
+// What quantification reports as optical density. Every value other than 1 means grayscale.
+enum QuantMode : uint32_t {
+  kGrayscale = 0,  // optical density not computed
+  kOpticalDensity = 1,
+};
+
+// How quantification finds each ROI's background. Every other value gives every ROI a background of 0.
+enum BackgroundMethod : uint32_t {
+  kAnnular = 0,      // the median of the ring r < d ≤ 2r around the ROI
+  kRollingBall = 1,  // the mean of the rolling-ball background image over the ROI's disc
+};
+
+// The `type` field of a result record: the engine always writes kSample.
+enum RoiType : uint32_t { kSample = 0 };
+
+// The optical density of a record for which it is not computed: this quiet NaN.
+constexpr uint32_t kNotComputedBits = 0x7FC00000u;
+
+// ---------------------------------------------------------------------------------------------
+// Records. Offsets are in bytes from the start of the record or list.
+
+// A list of records: an unsigned 32-bit count n at offset 0, then n records of one size, no trailer.
+namespace list {
+constexpr uint32_t kCount = 0;
+constexpr uint32_t kFirstRecord = 4;
+}  // namespace list
+
+// The version record written by `fh_op_v`: one unsigned 32-bit integer.
+namespace version_record {
+constexpr uint32_t kVersion = 0;
+constexpr uint32_t kBytes = 4;
+}  // namespace version_record
+
+// A spot found by `fh_op_d`, and an ROI sent to `fh_op_q`: the same shape. Ids of detections run
+// 1 … n in record order; ROI ids come back as received.
+namespace circle_record {
+constexpr uint32_t kId = 0;      // unsigned 32-bit
+constexpr uint32_t kCx = 4;      // real: centre column, image pixels
+constexpr uint32_t kCy = 8;      // real: centre row, image pixels
+constexpr uint32_t kRadius = 12;  // real: image pixels
+constexpr uint32_t kBytes = 16;
+}  // namespace circle_record
+
+// Quantification settings read by `fh_op_q`: only the first kBytes bytes are read.
+namespace settings_record {
+constexpr uint32_t kQuantMode = 0;              // unsigned 32-bit QuantMode
+constexpr uint32_t kBackgroundMethod = 4;       // unsigned 32-bit BackgroundMethod
+constexpr uint32_t kRollingBallRadius = 8;      // unsigned 32-bit pixels, read only for kRollingBall
+constexpr uint32_t kSaturationWarnPercent = 12;  // real: percent of the ROI's pixels
+constexpr uint32_t kBytes = 16;
+}  // namespace settings_record
+
+// The measurement of one ROI, written by `fh_op_q`.
+namespace result_record {
+constexpr uint32_t kId = 0;                  // unsigned 32-bit: the ROI's id as received
+constexpr uint32_t kType = 4;                // unsigned 32-bit RoiType
+constexpr uint32_t kMean = 8;                // real: mean level of the ROI's pixels
+constexpr uint32_t kIntegratedDensity = 12;  // real: mean × pixel count
+constexpr uint32_t kBackground = 16;         // real: background level
+constexpr uint32_t kCorrected = 20;          // real: background-corrected signal, never negative
+constexpr uint32_t kRelativePercent = 24;    // real: corrected in percent of the call's strongest
+constexpr uint32_t kSaturated = 28;          // byte: 1 when the saturated share reaches the warning level
+constexpr uint32_t kSaturatedPadding = 29;   // kSaturatedPaddingBytes zero bytes
+constexpr uint32_t kSaturatedPaddingBytes = 3;
+constexpr uint32_t kSaturatedPercent = 32;  // real: percent of the ROI's pixels at the top level
+constexpr uint32_t kRawIntDen = 36;         // real: sum of the ROI's levels
+constexpr uint32_t kCtcf = 40;              // real: sum − pixel count × background
+constexpr uint32_t kOd = 44;                // real: optical density, or kNotComputedBits
+constexpr uint32_t kReserved = 48;          // kReservedBytes zero bytes
+constexpr uint32_t kReservedBytes = 8;
+constexpr uint32_t kBytes = 56;
+}  // namespace result_record
+
+}  // namespace fh
+
+// ---------------------------------------------------------------------------------------------
+// Operations.
+
+extern "C" {
+
+// Block allocator. A block of at least `size` bytes, 4-byte aligned, contents unspecified; 0 when `size`
+// ≤ 0 or memory cannot grow far enough. Offset 0 is never a block.
+FH_EXPORT(fh_op_alloc) uint32_t fh_op_alloc(int32_t size);
+
+// Releases a block with the size it was requested with, for reuse. Does nothing when `offset` is 0 or
+// `size` < 1, and ignores ranges that are not a live block.
+FH_EXPORT(fh_op_free) void fh_op_free(uint32_t offset, int32_t size);
+
+// Writes the version record (kInterfaceVersion) at `out` and returns its length, 4; 0 when `out` is 0.
+FH_EXPORT(fh_op_v) uint32_t fh_op_v(uint32_t out);
+
+// Grey conversion of an RGBA raster (4 bytes per pixel, alpha ignored): per pixel
+// (299 R + 587 G + 114 B + 500) ÷ 1000. Writes width × height bytes at `out` and returns that count.
+// Refuses (0): `rgba` or `out` 0, `rgba_length` ≠ 4 × width × height, no pixels.
+FH_EXPORT(fh_op_g) uint32_t fh_op_g(uint32_t rgba, uint32_t rgba_length, uint32_t width, uint32_t height, uint32_t out);
+
+// Polarity of a grey raster: compares the integer means of the border band (a tenth of the shorter side,
+// at least 1 pixel) and of the interior; returns kLightOnDark when the border mean is at most the
+// interior mean, else kDarkOnLight. Answers kDarkOnLight for `gray` 0, a length ≠ width × height, or no
+// pixels.
+FH_EXPORT(fh_op_p) uint32_t fh_op_p(uint32_t gray, uint32_t gray_length, uint32_t width, uint32_t height);
+
+// The level 0 … 255 that a global threshold method (kOtsu … kLi) chooses for `gray_length` grey bytes.
+// Answers 128 for `gray` 0, a length of 0, or any other method code (kAdaptive included).
+FH_EXPORT(fh_op_t) uint32_t fh_op_t(uint32_t gray, uint32_t gray_length, uint32_t method);
+
+// The 3 × 3 opening of a byte mask (every nonzero byte is foreground): writes width × height bytes of 0 or
+// 255 at `out` and returns that count. The one-pixel frame, and all of a raster narrower or lower than 3,
+// is 0. Refuses (0): `mask` or `out` 0, `mask_length` ≠ width × height, no pixels.
+FH_EXPORT(fh_op_m) uint32_t fh_op_m(uint32_t mask, uint32_t mask_length, uint32_t width, uint32_t height, uint32_t out);
+
+// Spot detection on a grey raster: smoothing, binarisation (a global method's level shifted by the
+// sensitivity, or kAdaptive's local mean), opening, labelling of 4-connected components, and filtering by
+// area and circularity. `sensitivity_bits` is the bit pattern of a single-precision sensitivity.
+// Result: a list of circle_record (count, then one record per spot, in the row-major order of each spot's
+// first pixel) of 4 + 16 n bytes; returns its length. A raster without pixels gives the empty list.
+// Refuses (0): `gray` or `out` 0, `gray_length` ≠ width × height, result longer than `out_capacity`.
+FH_EXPORT(fh_op_d)
+uint32_t fh_op_d(uint32_t gray, uint32_t gray_length, uint32_t width, uint32_t height, uint32_t sensitivity_bits,
+                 uint32_t polarity, uint32_t method, uint32_t out, uint32_t out_capacity);
+
+// Quantification of the ROIs of a list of circle_record (`rois_length` exactly 4 + 16 n) on a grey raster,
+// with a settings_record and a polarity. Result: a list of result_record, one per ROI in list order, of
+// 4 + 56 n bytes; returns its length. With kRollingBall the background image is that of `fh_op_r`'s
+// algorithm with the cap pressed from above for kDarkOnLight.
+// Refuses (0): any of `gray`, `rois`, `settings`, `out` 0; `gray_length` ≠ width × height; `rois_length`
+// < 4 or ≠ 4 + 16 × its count; `settings_length` < 16; 4 + 56 n > `out_capacity`.
+FH_EXPORT(fh_op_q)
+uint32_t fh_op_q(uint32_t gray, uint32_t gray_length, uint32_t width, uint32_t height, uint32_t rois,
+                 uint32_t rois_length, uint32_t settings, uint32_t settings_length, uint32_t polarity, uint32_t out,
+                 uint32_t out_capacity);
+
+// The grey raster minus its rolling-ball background of the given radius (the cap rolled under the
+// surface), each value limited to 0 … 255 and rounded half away from zero: writes width × height bytes at
+// `out` and returns that count. Radius 0 or no pixels writes zeros.
+// Refuses (0): `gray` or `out` 0, `gray_length` ≠ width × height.
+FH_EXPORT(fh_op_r)
+uint32_t fh_op_r(uint32_t gray, uint32_t gray_length, uint32_t width, uint32_t height, uint32_t radius, uint32_t out);
+
+}  // extern "C"
