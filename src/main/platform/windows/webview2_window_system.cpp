@@ -17,10 +17,11 @@
 #include <stdexcept>
 #include <string>
 
+#include "bridge/page_bridge.h"
 #include "download_names.h"
 #include "platform/window_system.h"
-#include "platform/windows/webview2_bridge_script.h"
 #include "platform/windows/wide_text.h"
+#include "web_origin.h"
 
 namespace maculon {
 namespace {
@@ -29,7 +30,7 @@ using Microsoft::WRL::ComPtr;
 
 // The application's own origin: requests under it are answered from the embedded assets and never
 // reach the network.
-constexpr std::wstring_view kOrigin = L"https://maculon.localhost";
+constexpr std::string_view kOrigin = "https://maculon.localhost";
 constexpr wchar_t kWindowClass[] = L"Maculon";
 constexpr UINT kRunTask = WM_APP + 1;
 constexpr int kIconResource = 1;
@@ -97,10 +98,7 @@ std::filesystem::path known_folder(REFKNOWNFOLDERID id) {
   return std::filesystem::path(take(path));
 }
 
-bool is_own(std::wstring_view uri) {
-  return uri.size() >= kOrigin.size() && uri.substr(0, kOrigin.size()) == kOrigin &&
-         (uri.size() == kOrigin.size() || uri[kOrigin.size()] == L'/');
-}
+bool is_own(const std::wstring& uri) { return origin_of(narrow(uri)) == kOrigin; }
 
 void check(HRESULT result, const char* what) {
   if (FAILED(result)) {
@@ -124,7 +122,11 @@ class WebView2WindowSystem final : public WindowSystem {
  public:
   void run(const AppContext& context, const CommandRouter& router) override {
     context_ = &context;
-    router_ = &router;
+    bridge_.emplace(router, context.window.label, std::string(kOrigin),
+                    PagePrimitives{
+                        .evaluate = [this](const std::string& script) { evaluate(script); },
+                        .post_to_main_thread = [this](std::function<void()> task) { on_main_thread(std::move(task)); },
+                    });
     check(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), "starting COM");
     LPWSTR version = nullptr;
     const HRESULT found = GetAvailableCoreWebView2BrowserVersionString(nullptr, &version);
@@ -283,7 +285,7 @@ class WebView2WindowSystem final : public WindowSystem {
       handle_downloads();
       fit_web_view();
       controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
-      check(web_view_->Navigate((std::wstring(kOrigin) + L"/" + widen(context_->window.start_document)).c_str()),
+      check(web_view_->Navigate(widen(std::string(kOrigin) + "/" + context_->window.start_document).c_str()),
             "opening the page");
     } catch (const std::exception& error) {
       fail(error.what());
@@ -308,7 +310,7 @@ class WebView2WindowSystem final : public WindowSystem {
   // Every request under the application's origin is answered from the embedded assets, never from
   // files; the page document carries the content security policy.
   void serve_assets() {
-    check(web_view_->AddWebResourceRequestedFilter((std::wstring(kOrigin) + L"/*").c_str(),
+    check(web_view_->AddWebResourceRequestedFilter(widen(std::string(kOrigin) + "/*").c_str(),
                                                    COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL),
           "serving the page");
     EventRegistrationToken token;
@@ -331,9 +333,12 @@ class WebView2WindowSystem final : public WindowSystem {
   ComPtr<ICoreWebView2WebResourceResponse> answer(const std::wstring& uri) {
     ComPtr<ICoreWebView2WebResourceResponse> response;
     if (!is_own(uri)) return response;
-    std::wstring path = uri.substr(kOrigin.size());
-    path = path.substr(0, path.find_first_of(L"?#"));
-    const std::optional<ServedAsset> asset = context_->assets.serve(narrow(path));
+    const std::string address = narrow(uri);
+    const size_t path_start = address.find('/', address.find("://") + 3);
+    const std::string path = path_start == std::string::npos
+                                 ? "/"
+                                 : address.substr(path_start, address.find_first_of("?#", path_start) - path_start);
+    const std::optional<ServedAsset> asset = context_->assets.serve(path);
     if (!asset) {
       environment_->CreateWebResourceResponse(nullptr, 404, L"Not Found", L"", &response);
       return response;
@@ -347,10 +352,11 @@ class WebView2WindowSystem final : public WindowSystem {
     return response;
   }
 
-  // Page calls arrive as web messages; only the application's own page is answered.
+  // Page calls arrive as web messages, which the bridge answers only for the application's own page.
   void connect_bridge() {
-    check(web_view_->AddScriptToExecuteOnDocumentCreated(widen(windows::kBridgeScript).c_str(), nullptr),
-          "installing the bridge");
+    const std::string script =
+        page_bridge_script("window.chrome?.webview && ((text) => window.chrome.webview.postMessage(text))");
+    check(web_view_->AddScriptToExecuteOnDocumentCreated(widen(script).c_str(), nullptr), "installing the bridge");
     EventRegistrationToken token;
     check(web_view_->add_WebMessageReceived(
               handler<ICoreWebView2WebMessageReceivedEventHandler>(
@@ -358,34 +364,16 @@ class WebView2WindowSystem final : public WindowSystem {
                   [this](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
                     LPWSTR source = nullptr;
                     LPWSTR message = nullptr;
-                    if (FAILED(args->get_Source(&source)) || !is_own(take(source)) ||
-                        FAILED(args->TryGetWebMessageAsString(&message))) {
-                      return S_OK;
+                    if (SUCCEEDED(args->get_Source(&source)) && SUCCEEDED(args->TryGetWebMessageAsString(&message))) {
+                      bridge_->receive(narrow(take(source)), narrow(take(message)));
+                    } else {
+                      CoTaskMemFree(source);
                     }
-                    on_page_message(narrow(take(message)));
                     return S_OK;
                   })
                   .Get(),
               &token),
           "installing the bridge");
-  }
-
-  void on_page_message(const std::string& text) {
-    const Json call = Json::parse(text, nullptr, /*allow_exceptions=*/false);
-    if (!call.is_object() || !call.contains("id") || !call["id"].is_number_unsigned()) return;
-    const uint64_t id = call["id"].get<uint64_t>();
-    auto answer = [this, id](const CommandOutcome& outcome) {
-      const std::string script = "window.maculonHost.settle(" + std::to_string(id) + "," +
-                                 (outcome.ok ? "true," + outcome.result.dump() : "false," + Json(outcome.error).dump()) +
-                                 ")";
-      on_main_thread([this, script] { evaluate(script); });
-    };
-    auto send = [this](uint64_t channel, uint64_t index, const Json& payload) {
-      const std::string script = "window.maculonHost.deliver(" + std::to_string(channel) + "," +
-                                 std::to_string(index) + "," + payload.dump() + ")";
-      on_main_thread([this, script] { evaluate(script); });
-    };
-    router_->dispatch(context_->window.label, text, answer, send);
   }
 
   void evaluate(const std::string& script) {
@@ -459,7 +447,7 @@ class WebView2WindowSystem final : public WindowSystem {
   }
 
   const AppContext* context_ = nullptr;
-  const CommandRouter* router_ = nullptr;
+  std::optional<PageBridge> bridge_;
   std::atomic<HWND> window_ = nullptr;
   ComPtr<ICoreWebView2Environment> environment_;
   ComPtr<ICoreWebView2Controller> controller_;
