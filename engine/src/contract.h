@@ -44,6 +44,9 @@ enum Polarity : uint32_t {
   kLightOnDark = 1,  // light spots on a dark membrane
 };
 
+// Added to the polarity that `fh_op_membrane_polarity` answers when the evidence for it is weak.
+constexpr uint32_t kWeakEvidence = 2;
+
 // Threshold methods. `fh_op_t` knows 0 … 3 only; `fh_op_d` reads 4 as adaptive and every value other
 // than 1 … 4 as Otsu.
 enum ThresholdMethod : uint32_t {
@@ -155,6 +158,18 @@ FH_EXPORT(fh_op_g) uint32_t fh_op_g(uint32_t rgba, uint32_t rgba_length, uint32_
 // interior mean, else kDarkOnLight. Answers kDarkOnLight for `gray` 0, a length ≠ width × height, or no
 // pixels.
 FH_EXPORT(fh_op_p) uint32_t fh_op_p(uint32_t gray, uint32_t gray_length, uint32_t width, uint32_t height);
+
+// Polarity of a photographed or scanned membrane, right where a surround, vignetting, gradients, noise or
+// specks fool the border rule of `fh_op_p`. On a copy reduced to at most 256 pixels a side, candidates for
+// the membrane are the highest peaks of the grey histogram; each is taken as the largest connected region
+// of its levels, and the one enclosing the most dot-sized regions is the membrane. The regions it encloses
+// vote with their summed deviation from the membrane level: darker gives kDarkOnLight, lighter
+// kLightOnDark. Answers that polarity, plus kWeakEvidence when the winning side has fewer than two dots
+// or less than three times the other side's weight. With nothing enclosed at all the answer is
+// kDarkOnLight for a membrane level of 128 or more, else kLightOnDark, always weak.
+// Answers kDarkOnLight + kWeakEvidence for `gray` 0, a length ≠ width × height, or no pixels.
+FH_EXPORT(fh_op_membrane_polarity)
+uint32_t fh_op_membrane_polarity(uint32_t gray, uint32_t gray_length, uint32_t width, uint32_t height);
 
 // The level 0 … 255 that a global threshold method (kOtsu … kLi) chooses for `gray_length` grey bytes.
 // Answers 128 for `gray` 0, a length of 0, or any other method code (kAdaptive included).

@@ -18,13 +18,23 @@
 
 #include "contract.h"
 #include "engine_memory.h"
+#include "membrane_corpus.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 using engine_test::Block;
 
-enum Operation : uint32_t { kGray, kPolarity, kThreshold, kOpening, kDetect, kQuantify, kBackground };
+enum Operation : uint32_t {
+  kGray,
+  kPolarity,
+  kThreshold,
+  kOpening,
+  kDetect,
+  kQuantify,
+  kBackground,
+  kMembranePolarity,
+};
 enum ArgumentKind : uint32_t { kLiteral, kBuffer, kOutput };
 
 struct Argument {
@@ -98,6 +108,7 @@ class CaseWriter {
       case kDetect: return fh_op_d(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8]);
       case kQuantify: return fh_op_q(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9], a[10]);
       case kBackground: return fh_op_r(a[0], a[1], a[2], a[3], a[4], a[5]);
+      case kMembranePolarity: return fh_op_membrane_polarity(a[0], a[1], a[2], a[3]);
     }
     return 0;
   }
@@ -231,6 +242,7 @@ int main(int argc, char** argv) {
       writer.run(kGray, {buffer(rgba), literal(4 * pixels), literal(w), literal(h), out}, pixels);
       writer.run(kGray, {buffer(rgba), literal(4 * pixels - 1), literal(w), literal(h), out}, pixels);
       writer.run(kPolarity, {buffer(gray), literal(pixels), literal(w), literal(h)}, 4);
+      writer.run(kMembranePolarity, {buffer(gray), literal(pixels), literal(w), literal(h)}, 4);
       // The threshold methods, and one code past them.
       for (uint32_t method = fh::kOtsu; method <= fh::kAdaptive + 1; ++method) {
         writer.run(kThreshold, {buffer(gray), literal(pixels), literal(method)}, 4);
@@ -279,6 +291,13 @@ int main(int argc, char** argv) {
       }
     }
   }
+  // Photographed membranes, where the membrane rule does all its work: candidates, holes and weights.
+  for (const engine_test::MembranePhoto& photo : engine_test::membrane_corpus()) {
+    const uint32_t pixels = photo.width * photo.height;
+    writer.run(kMembranePolarity,
+               {buffer(writer.add_buffer(photo.gray)), literal(pixels), literal(photo.width), literal(photo.height)}, 4);
+  }
+
   if (!writer.write(argv[1])) {
     std::perror(argv[1]);
     return 1;
