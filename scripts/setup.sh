@@ -17,6 +17,9 @@ packages=(
   fonts-noto-cjk fonts-noto-color-emoji                 # the interface's Chinese text and its symbols
   dpkg-dev                                              # the Debian package's library dependencies
   xvfb xauth webkit2gtk-driver chromium                 # the program and the page under test
+  g++-mingw-w64-x86-64-posix libgcrypt-mingw-w64-dev    # the Windows program, cross-built
+  icoutils nsis                                         # its icon group; its installer
+  wine64 xdotool                                        # its tests under Wine
 )
 command -v node >/dev/null || packages+=(nodejs npm)
 
@@ -33,3 +36,12 @@ fi
 
 npm ci --prefix frontend --no-audit --no-fund --loglevel=error
 cmake -S . -B "${MACULON_BUILD_DIR:-build}" -G Ninja -DCMAKE_BUILD_TYPE=Release
+
+# The Windows program: the WebView2 SDK restored from NuGet into its build folder, then configured
+# with the mingw-w64 toolchain, taking the page and the asset generator from the native build.
+windows_build="${MACULON_WINDOWS_BUILD_DIR:-build-windows}"
+dotnet restore packaging/windows/WebView2Sdk.csproj --packages "$windows_build/nuget" \
+  -p:MSBuildProjectExtensionsPath="$PWD/$windows_build/nuget-restore/" --verbosity quiet
+cmake -S . -B "$windows_build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+  -DMACULON_NATIVE_BUILD_DIR="$PWD/${MACULON_BUILD_DIR:-build}"

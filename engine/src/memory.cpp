@@ -1,6 +1,10 @@
 #include "memory.h"
 
-#if !defined(__wasm__)
+#if defined(_WIN32)
+#define NOMINMAX
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#elif !defined(__wasm__)
 #include <sys/mman.h>
 #endif
 
@@ -57,14 +61,27 @@ uint64_t heap_start() { return kNativeHeapStart; }
 
 void map_native_memory() {
   if (native_memory_base != nullptr) return;
+#if defined(_WIN32)
+  // Windows reserves the address space here and commits it as memory grows.
+  void* base = VirtualAlloc(nullptr, kAddressSpace, MEM_RESERVE, PAGE_NOACCESS);
+  if (base == nullptr || VirtualAlloc(base, kNativeInitialPages * kPageBytes, MEM_COMMIT, PAGE_READWRITE) == nullptr) {
+    __builtin_trap();
+  }
+#else
   void* base = mmap(nullptr, kAddressSpace, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (base == MAP_FAILED) __builtin_trap();
+#endif
   native_memory_base = static_cast<uint8_t*>(base);
   native_size = kNativeInitialPages * kPageBytes;
 }
 
 bool grow_pages(uint64_t pages) {
   if (native_size + pages * kPageBytes > native_ceiling) return false;
+#if defined(_WIN32)
+  if (VirtualAlloc(native_memory_base + native_size, pages * kPageBytes, MEM_COMMIT, PAGE_READWRITE) == nullptr) {
+    return false;
+  }
+#endif
   native_size += pages * kPageBytes;
   return true;
 }

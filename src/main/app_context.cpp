@@ -21,8 +21,8 @@ std::vector<std::string> split_on_spaces(const std::string& text) {
 void check_page_assets(const AssetTable& assets) {
   bool has_document = false, has_script = false, has_style = false, has_engine = false;
   for (const EmbeddedAsset& asset : assets.entries()) {
-    if (!brotli_decompress(asset.compressed)) {
-      throw std::runtime_error("embedded asset " + std::string(asset.path) + " does not decompress");
+    if (!decode_embedded_asset(asset.stored)) {
+      throw std::runtime_error("embedded asset " + std::string(asset.path) + " does not decode");
     }
     const std::string type = content_type_for(asset.path);
     has_document |= asset.path == "/index.html";

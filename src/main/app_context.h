@@ -39,7 +39,7 @@ struct AppContext {
 inline constexpr const char* kAssetScheme = "maculon";
 
 // Builds the context from the embedded assets and the build settings. Throws std::runtime_error when
-// the embedded page is incomplete (a page asset missing or not decompressible).
+// the embedded page is incomplete (a page asset missing or not decodable).
 AppContext build_app_context();
 
 }  // namespace maculon

@@ -1,5 +1,6 @@
 #include "download_names.h"
 
+#include <cctype>
 #include <string>
 
 namespace maculon {
@@ -40,6 +41,39 @@ bool is_control(std::string_view text, size_t i) {
          static_cast<unsigned char>(text[i + 1]) >= 0x80;
 }
 
+bool equals_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  }
+  return true;
+}
+
+// Windows' device names, which no file may take, whatever its extension.
+bool is_reserved_device_name(std::string_view stem) {
+  while (!stem.empty() && stem.back() == ' ') stem.remove_suffix(1);
+  for (std::string_view device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"}) {
+    if (equals_ignoring_case(stem, device)) return true;
+  }
+  if (stem.size() < 4 || !(equals_ignoring_case(stem.substr(0, 3), "COM") || equals_ignoring_case(stem.substr(0, 3), "LPT"))) {
+    return false;
+  }
+  const std::string_view number = stem.substr(3);
+  return (number.size() == 1 && number[0] >= '1' && number[0] <= '9') ||
+         number == "\u00b9" || number == "\u00b2" || number == "\u00b3";  // superscript one to three
+}
+
+// The name under the rules of Windows' file systems: no character Windows forbids, no trailing dots
+// or spaces, no device name.
+std::string within_windows_rules(std::string name) {
+  for (char& c : name) {
+    if (std::string_view("<>:\"/\\|?*").find(c) != std::string_view::npos) c = '_';
+  }
+  while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
+  if (is_reserved_device_name(std::string_view(name).substr(0, name.find('.')))) name = "_" + name;
+  return name;
+}
+
 }  // namespace
 
 std::string safe_download_name(std::string_view suggested) {
@@ -56,7 +90,8 @@ std::string safe_download_name(std::string_view suggested) {
   while (!name.empty() && (name.front() == '.' || name.front() == ' ')) name.erase(0, 1);
   if (name.empty()) return "download";
   const auto [stem, extension] = split_extension(name);
-  return fitted_name(stem, {}, extension);
+  name = within_windows_rules(fitted_name(stem, {}, extension));
+  return name.empty() ? "download" : name;
 }
 
 std::optional<std::filesystem::path> free_download_path(const std::filesystem::path& folder, std::string_view name,

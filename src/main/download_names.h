@@ -12,8 +12,9 @@ namespace maculon {
 inline constexpr size_t kMaxFileNameBytes = 255;
 
 // The file name the page suggested, reduced to a plain name: no folders, nothing hidden, no control
-// characters, at most kMaxFileNameBytes bytes with its extension kept and no character cut in half;
-// "download" when nothing usable is left.
+// characters, at most kMaxFileNameBytes bytes with its extension kept and no character cut in half, and
+// nothing that any platform's file system refuses (none of the characters or device names Windows
+// refuses, no trailing dots or spaces); "download" when nothing usable is left.
 std::string safe_download_name(std::string_view suggested);
 
 // Whether a path is taken; nullopt when that cannot be told (no permission, a link loop, ...).

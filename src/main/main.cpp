@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
   }
 
   if (restart_requested) {
-    execv(program.c_str(), argv);
+    execv(program.string().c_str(), argv);
     std::cerr << "error while running Maculon: cannot restart " << program << ": " << std::strerror(errno) << "\n";
     return kFailureStatus;
   }

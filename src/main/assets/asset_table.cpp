@@ -1,7 +1,5 @@
 #include "assets/asset_table.h"
 
-#include <brotli/decode.h>
-
 namespace maculon {
 namespace {
 
@@ -20,7 +18,8 @@ const EmbeddedAsset* AssetTable::find(std::string_view path) const {
 
 const EmbeddedAsset* AssetTable::resolve(std::string_view request_path) const {
   if (!request_path.empty() && request_path.front() == '/') request_path.remove_prefix(1);
-  const std::string path = "/" + std::string(request_path.empty() ? "index.html" : request_path);
+  std::string path = "/";
+  path += request_path.empty() ? "index.html" : request_path;
   for (const std::string& candidate : {path, path + ".html", path + "/index.html", std::string("/index.html")}) {
     if (const EmbeddedAsset* asset = find(candidate)) return asset;
   }
@@ -30,7 +29,7 @@ const EmbeddedAsset* AssetTable::resolve(std::string_view request_path) const {
 std::optional<ServedAsset> AssetTable::serve(std::string_view request_path) const {
   const EmbeddedAsset* asset = resolve(request_path);
   if (asset == nullptr) return std::nullopt;
-  std::optional<std::string> bytes = brotli_decompress(asset->compressed);
+  std::optional<std::string> bytes = decode_embedded_asset(asset->stored);
   if (!bytes) return std::nullopt;
   return ServedAsset{std::string(asset->path), content_type_for(asset->path), std::move(*bytes),
                      ends_with(asset->path, ".html")};
@@ -44,25 +43,6 @@ std::string content_type_for(std::string_view path) {
   if (ends_with(path, ".svg")) return "image/svg+xml";
   if (ends_with(path, ".png")) return "image/png";
   return "application/octet-stream";
-}
-
-std::optional<std::string> brotli_decompress(std::span<const uint8_t> compressed) {
-  BrotliDecoderState* decoder = BrotliDecoderCreateInstance(nullptr, nullptr, nullptr);
-  if (decoder == nullptr) return std::nullopt;
-  std::string output;
-  size_t available_in = compressed.size();
-  const uint8_t* next_in = compressed.data();
-  BrotliDecoderResult result = BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT;
-  uint8_t chunk[1 << 16];
-  while (result == BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT) {
-    size_t available_out = sizeof chunk;
-    uint8_t* next_out = chunk;
-    result = BrotliDecoderDecompressStream(decoder, &available_in, &next_in, &available_out, &next_out, nullptr);
-    output.append(reinterpret_cast<const char*>(chunk), sizeof chunk - available_out);
-  }
-  BrotliDecoderDestroyInstance(decoder);
-  if (result != BROTLI_DECODER_RESULT_SUCCESS || available_in != 0) return std::nullopt;
-  return output;
 }
 
 }  // namespace maculon

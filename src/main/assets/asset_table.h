@@ -9,10 +9,11 @@
 
 namespace maculon {
 
-// One asset as the build embeds it: its path (with a leading "/") and its Brotli-compressed bytes.
+// One asset as the build embeds it: its path (with a leading "/") and its stored bytes, Brotli-compressed
+// (plain in the Windows build, which has no Brotli decoder).
 struct EmbeddedAsset {
   std::string_view path;
-  std::span<const uint8_t> compressed;
+  std::span<const uint8_t> stored;
 };
 
 // An asset ready to be served.
@@ -32,8 +33,8 @@ class AssetTable {
   // Paths are only ever looked up in the table, never on the file system.
   const EmbeddedAsset* resolve(std::string_view request_path) const;
 
-  // The decompressed asset with its content type, or nothing when the path resolves to no entry or
-  // the entry does not decompress.
+  // The decoded asset with its content type, or nothing when the path resolves to no entry or the
+  // entry does not decode.
   std::optional<ServedAsset> serve(std::string_view request_path) const;
 
   std::span<const EmbeddedAsset> entries() const { return assets_; }
@@ -47,7 +48,7 @@ class AssetTable {
 // Content type by file kind: the page document, module script, style sheet and engine module.
 std::string content_type_for(std::string_view path);
 
-// Brotli decompression of one embedded asset; nothing when the bytes are not a valid stream.
-std::optional<std::string> brotli_decompress(std::span<const uint8_t> compressed);
+// The bytes an embedded asset stores, as served; nothing when they do not decode.
+std::optional<std::string> decode_embedded_asset(std::span<const uint8_t> stored);
 
 }  // namespace maculon

@@ -1,8 +1,9 @@
 // Build-time generator: reads the page's production build and writes a C++ source that embeds its
 // four assets Brotli-compressed (document, script, style sheet, engine module, in that order) and
-// records the page script's hash for the content security policy.
+// records the page script's hash for the content security policy. With --plain the assets are stored
+// as they are, for a program built without a Brotli decoder.
 //
-// usage: embed_page_assets PAGE_BUILD_DIR OUTPUT.cpp
+// usage: embed_page_assets [--plain] PAGE_BUILD_DIR OUTPUT.cpp
 #include <brotli/encode.h>
 #include <sodium.h>
 
@@ -13,6 +14,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -64,10 +66,12 @@ fs::path single_asset(const fs::path& directory, const std::string& prefix, cons
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::cerr << "usage: " << argv[0] << " PAGE_BUILD_DIR OUTPUT.cpp\n";
+  const bool plain = argc == 4 && std::string_view(argv[1]) == "--plain";
+  if (argc != 3 && !plain) {
+    std::cerr << "usage: " << argv[0] << " [--plain] PAGE_BUILD_DIR OUTPUT.cpp\n";
     return 2;
   }
+  argv += plain ? 1 : 0;
   try {
     if (sodium_init() < 0) throw std::runtime_error("libsodium cannot start");
     const fs::path page(argv[1]);
@@ -83,10 +87,10 @@ int main(int argc, char** argv) {
            << "#include \"assets/embedded_assets.h\"\n\nnamespace maculon {\nnamespace {\n";
     std::ostringstream entries;
     for (size_t i = 0; i < files.size(); ++i) {
-      const std::string compressed = brotli_compress(read_file(files[i]));
+      const std::string stored = plain ? read_file(files[i]) : brotli_compress(read_file(files[i]));
       source << "const uint8_t kAsset" << i << "[] = {";
-      for (size_t k = 0; k < compressed.size(); ++k) {
-        source << (k % 24 == 0 ? "\n    " : "") << static_cast<unsigned>(static_cast<uint8_t>(compressed[k])) << ",";
+      for (size_t k = 0; k < stored.size(); ++k) {
+        source << (k % 24 == 0 ? "\n    " : "") << static_cast<unsigned>(static_cast<uint8_t>(stored[k])) << ",";
       }
       source << "\n};\n";
       const std::string path = "/" + fs::relative(files[i], page).generic_string();

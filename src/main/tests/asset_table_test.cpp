@@ -1,15 +1,24 @@
 #include "assets/asset_table.h"
 
-#include <brotli/encode.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <brotli/encode.h>
+
+#include "assets/brotli_decoding.h"
+#endif
+
 namespace maculon {
 namespace {
 
-std::vector<uint8_t> compress(const std::string& text) {
+#ifdef _WIN32
+// The bytes of an asset as the build embeds them: plain in the Windows build, else Brotli-compressed.
+std::vector<uint8_t> as_embedded(const std::string& text) { return {text.begin(), text.end()}; }
+#else
+std::vector<uint8_t> as_embedded(const std::string& text) {
   size_t size = BrotliEncoderMaxCompressedSize(text.size());
   std::vector<uint8_t> out(size);
   BrotliEncoderCompress(BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, text.size(),
@@ -17,15 +26,16 @@ std::vector<uint8_t> compress(const std::string& text) {
   out.resize(size);
   return out;
 }
+#endif
 
 class AssetTableTest : public ::testing::Test {
  protected:
-  std::vector<uint8_t> document = compress("<!doctype html>");
-  std::vector<uint8_t> script = compress("console.log(1)");
-  std::vector<uint8_t> style = compress("body{}");
-  std::vector<uint8_t> engine = compress("\0asm");
-  std::vector<uint8_t> guide = compress("guide");
-  std::vector<uint8_t> notes = compress("notes");
+  std::vector<uint8_t> document = as_embedded("<!doctype html>");
+  std::vector<uint8_t> script = as_embedded("console.log(1)");
+  std::vector<uint8_t> style = as_embedded("body{}");
+  std::vector<uint8_t> engine = as_embedded("\0asm");
+  std::vector<uint8_t> guide = as_embedded("guide");
+  std::vector<uint8_t> notes = as_embedded("notes");
   std::vector<EmbeddedAsset> assets{
       {"/index.html", document},         {"/assets/index-AbCd1234.js", script},
       {"/assets/index-Ef567890.css", style}, {"/assets/maculon-engine-1a2b3c4d.wasm", engine},
@@ -87,6 +97,7 @@ TEST_F(AssetTableTest, ServesDecompressedBytesWithContentTypes) {
   EXPECT_EQ(table.serve("/assets/maculon-engine-1a2b3c4d.wasm")->content_type, "application/wasm");
 }
 
+#ifndef _WIN32
 TEST_F(AssetTableTest, CorruptAssetIsNotServed) {
   std::vector<uint8_t> broken = document;
   broken.resize(broken.size() / 2);
@@ -94,6 +105,7 @@ TEST_F(AssetTableTest, CorruptAssetIsNotServed) {
   EXPECT_FALSE(AssetTable(corrupt).serve("/").has_value());
   EXPECT_FALSE(brotli_decompress(std::vector<uint8_t>{1, 2, 3, 4, 5}).has_value());
 }
+#endif
 
 }  // namespace
 }  // namespace maculon

@@ -100,5 +100,28 @@ TEST(DownloadNames, AFolderThatCannotBeExaminedGivesNoPathInsteadOfThrowing) {
   std::filesystem::remove_all(folder);
 }
 
+TEST(DownloadNames, SuggestedNamesFollowTheRulesOfWindows) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"CON", "_CON"},
+      {"con.csv", "_con.csv"},
+      {"Nul.tar.gz", "_Nul.tar.gz"},
+      {"aux .txt", "_aux .txt"},
+      {"COM1.csv", "_COM1.csv"},
+      {"lpt9", "_lpt9"},
+      {"COM\u00b9.txt", "_COM\u00b9.txt"},
+      {"CONOUT$", "_CONOUT$"},
+      {"COM0.csv", "COM0.csv"},
+      {"COM10.csv", "COM10.csv"},
+      {"console.csv", "console.csv"},
+      {"nul-results.csv", "nul-results.csv"},
+      {"results.csv. . ", "results.csv"},
+      {"CON. ", "_CON"},
+      {"a<b>c:d\"e|f?g*h.csv", "a_b_c_d_e_f_g_h.csv"},
+      {"...", "download"},
+      {" . ", "download"},
+  };
+  for (const auto& [suggested, expected] : cases) EXPECT_EQ(safe_download_name(suggested), expected) << suggested;
+}
+
 }  // namespace
 }  // namespace maculon

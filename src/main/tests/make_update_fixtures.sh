@@ -14,6 +14,14 @@ for key in release other; do
   base64 -w0 "$key.pub" >"$key.pub.base64"
 done
 
+# The signature test's message signed in both forms by both keys, for test programs that cannot run
+# minisign themselves (the Windows build's, under Wine).
+{ printf 'the new program\n'; head -c 4000 /dev/zero | tr '\0' p; } >message.bin
+for key in release other; do
+  minisign -S -s "$key.key" -m message.bin -x "$key.prehashed.minisig" -t $'timestamp:1700000000\tfile:package' >/dev/null
+  minisign -S -l -s "$key.key" -m message.bin -x "$key.plain.minisig" -t $'timestamp:1700000000\tfile:package' >/dev/null
+done
+
 # certificate_authority NAME: NAME.key and the self-signed NAME.pem
 certificate_authority() {
   openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 3650 -keyout "$1.key" -out "$1.pem" \

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "tests/update_fixtures.h"
+#include "update/base64.h"
 #include "update/update_error.h"
 
 namespace maculon {
@@ -29,11 +30,8 @@ class MinisignTest : public ::testing::Test {
 
   // The lines of a signature file, edited, as Base64 again.
   static std::string edited(const std::string& base64_signature, const std::function<void(std::string&)>& edit) {
-    std::vector<uint8_t> file(base64_signature.size());
-    size_t length = 0;
-    sodium_base642bin(file.data(), file.size(), base64_signature.data(), base64_signature.size(), nullptr, &length,
-                      nullptr, sodium_base64_VARIANT_ORIGINAL);
-    std::string text(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(length));
+    const std::vector<uint8_t> file = decode_base64(base64_signature).value();
+    std::string text(file.begin(), file.end());
     edit(text);
     return test::base64(text);
   }
@@ -45,11 +43,8 @@ class MinisignTest : public ::testing::Test {
       for (size_t i = 0; i < index; ++i) start = text.find('\n', start) + 1;
       const size_t end = text.find('\n', start);
       const std::string line = text.substr(start, end - start);
-      std::vector<uint8_t> bytes(line.size());
-      size_t length = 0;
-      sodium_base642bin(bytes.data(), bytes.size(), line.data(), line.size(), nullptr, &length, nullptr,
-                        sodium_base64_VARIANT_ORIGINAL);
-      std::string decoded(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
+      const std::vector<uint8_t> bytes = decode_base64(line).value();
+      std::string decoded(bytes.begin(), bytes.end());
       edit(decoded);
       text.replace(start, end - start, test::base64(decoded));
     };

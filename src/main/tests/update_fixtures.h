@@ -1,8 +1,6 @@
 // Keys, certificates and signatures for the update tests: made by Debian's minisign and openssl into
 // the folder MACULON_UPDATE_FIXTURES when the build is configured (make_update_fixtures.sh).
 #pragma once
-#include <sodium.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +9,8 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "update/base64.h"
 
 namespace maculon::test {
 
@@ -38,11 +38,7 @@ inline void write_bytes(const std::filesystem::path& path, const std::string& by
 }
 
 inline std::string base64(const std::string& bytes) {
-  std::string text(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-  sodium_bin2base64(text.data(), text.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
-                    sodium_base64_VARIANT_ORIGINAL);
-  text.resize(text.size() - 1);  // the terminating NUL
-  return text;
+  return encode_base64({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
 }
 
 // The Base64 public key of the key pair `key` ("release" or "other"), as the build setting holds it.
@@ -54,12 +50,20 @@ enum class SignatureForm { kPrehashed, kPlain };
 inline std::string sign(const std::filesystem::path& file, const std::string& key,
                         SignatureForm form = SignatureForm::kPrehashed,
                         const std::string& trusted_comment = "timestamp:1700000000\tfile:package") {
+#ifdef _WIN32
+  // Minisign does not run under Wine: the one test message was signed when the build was configured.
+  if (read_text(file) != read_text(fixture("message.bin")) || trusted_comment != "timestamp:1700000000\tfile:package") {
+    throw std::runtime_error("no signature was made for " + file.string());
+  }
+  return base64(read_text(fixture(key + (form == SignatureForm::kPlain ? ".plain" : ".prehashed") + ".minisig")));
+#else
   const std::filesystem::path signature = file.string() + ".minisig";
   const std::string command = std::string(MINISIGN) + " -S" + (form == SignatureForm::kPlain ? " -l" : "") +
                               " -s '" + fixture(key + ".key").string() + "' -m '" + file.string() + "' -x '" +
                               signature.string() + "' -t '" + trusted_comment + "' >/dev/null";
   if (std::system(command.c_str()) != 0) throw std::runtime_error("minisign failed: " + command);
   return base64(read_text(signature));
+#endif
 }
 
 }  // namespace maculon::test

@@ -1,12 +1,12 @@
 #include "update/minisign.h"
 
-#include <sodium.h>
-
 #include <algorithm>
 #include <fstream>
 #include <optional>
 #include <vector>
 
+#include "update/base64.h"
+#include "update/signature_primitives.h"
 #include "update/update_error.h"
 
 namespace maculon {
@@ -16,23 +16,8 @@ constexpr std::string_view kUntrustedPrefix = "untrusted comment: ";
 constexpr std::string_view kTrustedPrefix = "trusted comment: ";
 constexpr size_t kAlgorithmBytes = 2;
 constexpr size_t kKeyIdBytes = 8;
-
-void start_sodium() {
-  if (sodium_init() < 0) throw UpdateError("the signature library cannot start");
-}
-
-std::optional<std::vector<uint8_t>> decode_base64(std::string_view text) {
-  std::vector<uint8_t> bytes(text.size() / 4 * 3 + 3);
-  size_t length = 0;
-  const char* end = nullptr;
-  if (sodium_base642bin(bytes.data(), bytes.size(), text.data(), text.size(), nullptr, &length, &end,
-                        sodium_base64_VARIANT_ORIGINAL) != 0 ||
-      end != text.data() + text.size()) {
-    return std::nullopt;
-  }
-  bytes.resize(length);
-  return bytes;
-}
+constexpr size_t kPublicKeyBytes = 32;
+constexpr size_t kSignatureBytes = 64;
 
 std::string_view trim_whitespace(std::string_view text) {
   constexpr std::string_view kWhitespace = " \t\r\n";
@@ -64,20 +49,19 @@ std::string decode_file(std::string_view base64_file, const char* what) {
 }  // namespace
 
 MinisignPublicKey parse_minisign_public_key(std::string_view base64_key_file) {
-  start_sodium();
   const std::string file = decode_file(base64_key_file, "update public key");
   const std::vector<std::string_view> lines = lines_of(file);
   if (lines.size() != 2 || !lines[0].starts_with(kUntrustedPrefix)) {
     throw UpdateError("the update public key is not a minisign public key");
   }
   const auto key = decode_base64(lines[1]);
-  if (!key || key->size() != kAlgorithmBytes + kKeyIdBytes + crypto_sign_PUBLICKEYBYTES || (*key)[0] != 'E' ||
+  if (!key || key->size() != kAlgorithmBytes + kKeyIdBytes + kPublicKeyBytes || (*key)[0] != 'E' ||
       (*key)[1] != 'd') {
     throw UpdateError("the update public key is not an Ed25519 minisign key");
   }
   MinisignPublicKey result;
   std::copy_n(key->begin() + kAlgorithmBytes, kKeyIdBytes, result.key_id.begin());
-  std::copy_n(key->begin() + kAlgorithmBytes + kKeyIdBytes, crypto_sign_PUBLICKEYBYTES, result.key.begin());
+  std::copy_n(key->begin() + kAlgorithmBytes + kKeyIdBytes, kPublicKeyBytes, result.key.begin());
   return result;
 }
 
@@ -90,11 +74,12 @@ struct MinisignSignature {
   std::vector<uint8_t> global_signature;
   std::string trusted_comment;
 
-  const uint8_t* ed25519_signature() const { return signature.data() + kAlgorithmBytes + kKeyIdBytes; }
+  std::span<const uint8_t, kSignatureBytes> ed25519_signature() const {
+    return std::span<const uint8_t, kSignatureBytes>(signature.data() + kAlgorithmBytes + kKeyIdBytes, kSignatureBytes);
+  }
 };
 
 MinisignSignature parse_signature(std::string_view base64_signature_file, const MinisignPublicKey& public_key) {
-  start_sodium();
   const std::string file = decode_file(base64_signature_file, "signature");
   const std::vector<std::string_view> lines = lines_of(file);
   if (lines.size() != 4 || !lines[0].starts_with(kUntrustedPrefix) || !lines[2].starts_with(kTrustedPrefix)) {
@@ -102,8 +87,8 @@ MinisignSignature parse_signature(std::string_view base64_signature_file, const 
   }
   const auto signature = decode_base64(lines[1]);
   const auto global_signature = decode_base64(lines[3]);
-  if (!signature || signature->size() != kAlgorithmBytes + kKeyIdBytes + crypto_sign_BYTES || !global_signature ||
-      global_signature->size() != crypto_sign_BYTES) {
+  if (!signature || signature->size() != kAlgorithmBytes + kKeyIdBytes + kSignatureBytes || !global_signature ||
+      global_signature->size() != kSignatureBytes) {
     throw UpdateError("the signature does not decode");
   }
   const bool prehashed = (*signature)[0] == 'E' && (*signature)[1] == 'D';
@@ -119,14 +104,14 @@ MinisignSignature parse_signature(std::string_view base64_signature_file, const 
 // global signature over the trusted comment; returns the trusted comment.
 std::string check_signature(const MinisignSignature& signature, std::span<const uint8_t> signed_bytes,
                             const MinisignPublicKey& public_key) {
-  if (crypto_sign_verify_detached(signature.ed25519_signature(), signed_bytes.data(), signed_bytes.size(),
-                                  public_key.key.data()) != 0) {
+  if (!ed25519_verify(signature.ed25519_signature(), signed_bytes, public_key.key)) {
     throw UpdateError("the signature does not match the package");
   }
-  std::vector<uint8_t> global_message(signature.ed25519_signature(), signature.ed25519_signature() + crypto_sign_BYTES);
+  const std::span<const uint8_t, kSignatureBytes> ed25519_signature = signature.ed25519_signature();
+  std::vector<uint8_t> global_message(ed25519_signature.begin(), ed25519_signature.end());
   global_message.insert(global_message.end(), signature.trusted_comment.begin(), signature.trusted_comment.end());
-  if (crypto_sign_verify_detached(signature.global_signature.data(), global_message.data(), global_message.size(),
-                                  public_key.key.data()) != 0) {
+  if (!ed25519_verify(std::span<const uint8_t, kSignatureBytes>(signature.global_signature.data(), kSignatureBytes),
+                      global_message, public_key.key)) {
     throw UpdateError("the signature's trusted comment does not match");
   }
   return signature.trusted_comment;
@@ -137,10 +122,8 @@ std::string check_signature(const MinisignSignature& signature, std::span<const 
 std::string verify_minisign(std::span<const uint8_t> message, std::string_view base64_signature_file,
                             const MinisignPublicKey& public_key) {
   const MinisignSignature signature = parse_signature(base64_signature_file, public_key);
-  std::array<uint8_t, crypto_generichash_BYTES_MAX> digest;
   if (!signature.prehashed) return check_signature(signature, message, public_key);
-  crypto_generichash(digest.data(), digest.size(), message.data(), message.size(), nullptr, 0);
-  return check_signature(signature, digest, public_key);
+  return check_signature(signature, blake2b_512(message), public_key);
 }
 
 std::string verify_minisign_file(const std::filesystem::path& file, std::string_view base64_signature_file,
@@ -162,14 +145,9 @@ std::string verify_minisign_file(const std::filesystem::path& file, std::string_
     }
     return check_signature(signature, message, public_key);
   }
-  crypto_generichash_state state;
-  crypto_generichash_init(&state, nullptr, 0, crypto_generichash_BYTES_MAX);
-  for (std::span<const uint8_t> piece = read_piece(); !piece.empty(); piece = read_piece()) {
-    crypto_generichash_update(&state, piece.data(), piece.size());
-  }
-  std::array<uint8_t, crypto_generichash_BYTES_MAX> digest;
-  crypto_generichash_final(&state, digest.data(), digest.size());
-  return check_signature(signature, digest, public_key);
+  Blake2b512 digest;
+  for (std::span<const uint8_t> piece = read_piece(); !piece.empty(); piece = read_piece()) digest.update(piece);
+  return check_signature(signature, digest.finish(), public_key);
 }
 
 }  // namespace maculon

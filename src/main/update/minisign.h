@@ -1,4 +1,4 @@
-// Minisign signatures (Ed25519) checked with libsodium: the plain form signs the message itself, the
+// Minisign signatures (Ed25519): the plain form signs the message itself, the
 // prehashed form signs its BLAKE2b-512 digest; both carry the signer's key id and a global signature
 // over the signature and its trusted comment.
 #pragma once

@@ -1,5 +1,6 @@
-// On Windows the package is an installer: it is downloaded into the temporary folder, started, and the
-// application ends at once with status 0 so that the installer can replace the program.
+// On Windows the package is an installer: it is downloaded into the temporary folder and started silently
+// as an update (it waits for this program to end, replaces it and starts the new version), and the
+// application ends at once with status 0.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -11,6 +12,8 @@
 
 namespace maculon {
 namespace {
+
+constexpr const wchar_t* kInstallerSwitches = L"/S /UPDATE";
 
 class InstallerFile final : public PackageFile {
  public:
@@ -41,7 +44,7 @@ class InstallerFile final : public PackageFile {
     file_.close();
     if (!file_) throw UpdateError("cannot write the installer to " + path_.string());
     const auto started = reinterpret_cast<INT_PTR>(
-        ShellExecuteW(nullptr, L"open", path_.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+        ShellExecuteW(nullptr, L"open", path_.c_str(), kInstallerSwitches, nullptr, SW_SHOWNORMAL));
     if (started <= 32) throw UpdateError("cannot start the installer (error " + std::to_string(started) + ")");
     started_ = true;
   }
