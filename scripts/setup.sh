@@ -7,13 +7,15 @@ cd "$(dirname "$0")/.."
 packages=(
   cmake ninja-build g++ pkg-config                      # native build
   clang-14 lld-14                                       # the engine's WebAssembly module
+  libfuzzer-14-dev libclang-rt-14-dev                   # fuzz targets (libFuzzer, sanitizers)
   libgtest-dev libbenchmark-dev                         # engine and host tests, benchmarks
   libwebkit2gtk-4.1-dev libglib2.0-dev-bin              # the desktop host's window and web view
   libbrotli-dev libsodium-dev nlohmann-json3-dev        # embedded assets, signatures, JSON
   libcurl4-openssl-dev                                  # the update service's HTTPS transfers
   minisign openssl                                      # test keys and certificates of the update tests
   librsvg2-bin                                          # window icons, rendered at build time
-  fonts-noto-cjk                                        # the interface's Chinese text
+  fonts-noto-cjk fonts-noto-color-emoji                 # the interface's Chinese text and its symbols
+  dpkg-dev                                              # the Debian package's library dependencies
   xvfb xauth webkit2gtk-driver chromium                 # the program and the page under test
 )
 command -v node >/dev/null || packages+=(nodejs npm)

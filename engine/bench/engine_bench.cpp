@@ -1,4 +1,5 @@
-// Native benchmarks of the engine operations on 4096 × 4096 workloads (median of repetitions).
+// Native benchmarks of the engine operations on 4096 × 4096 workloads and on a standard curve (median of
+// repetitions).
 //   engine_bench                          runs the benchmarks
 //   engine_bench --write-workloads=DIR    writes the workload inputs for the module's benchmark
 #include <benchmark/benchmark.h>
@@ -54,6 +55,33 @@ void Background(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(fh_op_r(gray.offset(), kPixels, kSide, kSide, 60, out.offset()));
 }
 
+constexpr uint32_t kLogistic = 2;
+
+void FitLogistic(benchmark::State& state) {
+  Block standards = stage(engine_bench::curve_standards());
+  const uint32_t capacity = 80 + 8 * 8;
+  Block out(capacity);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(fh_op_fit(standards.offset(), standards.size(), kLogistic, out.offset(), capacity));
+  }
+}
+
+void Invert(benchmark::State& state) {
+  Block standards = stage(engine_bench::curve_standards());
+  Block curve(80 + 8 * 8);
+  if (fh_op_fit(standards.offset(), standards.size(), kLogistic, curve.offset(), curve.size()) != curve.size()) {
+    state.SkipWithError("the standards were not fitted");
+    return;
+  }
+  Block samples = stage(engine_bench::curve_samples(1024));
+  const uint32_t capacity = 4 + 16 * 1024;
+  Block out(capacity);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        fh_op_invert(curve.offset(), curve.size(), samples.offset(), samples.size(), out.offset(), capacity));
+  }
+}
+
 void configure(benchmark::internal::Benchmark* benchmark) {
   benchmark->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 }
@@ -75,6 +103,8 @@ int main(int argc, char** argv) {
   // Repeated calls on the same raster use the remembered background image.
   configure(benchmark::RegisterBenchmark("fh_op_q rolling ball r60 96 rois, remembered", Quantify, 96,
                                          engine_bench::rolling_ball_settings(60)));
+  configure(benchmark::RegisterBenchmark("fh_op_fit 4pl 8 standards", FitLogistic));
+  configure(benchmark::RegisterBenchmark("fh_op_invert 4pl 1024 samples", Invert));
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

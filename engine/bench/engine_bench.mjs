@@ -29,6 +29,10 @@ const rois = { 96: workload('rois-96.bin'), 1024: workload('rois-1024.bin') };
 const roiBlocks = { 96: stage(rois[96]), 1024: stage(rois[1024]) };
 const annular = stage(workload('annular.bin'));
 const rollingBall = stage(workload('rolling-ball-60.bin'));
+const standards = workload('standards-8.bin');
+const standardsBlock = stage(standards);
+const samples = workload('samples-1024.bin');
+const samplesBlock = stage(samples);
 rmSync(workloadDir, { recursive: true });
 
 const grayOut = block(pixels);
@@ -40,6 +44,15 @@ const quantify = (count, settings) => () =>
   engine.fh_op_q(gray, pixels, side, side, roiBlocks[count], rois[count].length, settings, 16, 0, quantOut,
     4 + 56 * count);
 
+const curveLength = 80 + 8 * 8;
+const curve = block(curveLength);
+if (engine.fh_op_fit(standardsBlock, standards.length, 2, curve, curveLength) !== curveLength) {
+  throw new Error('the benchmark standards were not fitted');
+}
+const invertCapacity = 4 + 16 * 1024;
+const invertOut = block(invertCapacity);
+const curveOut = block(curveLength);
+
 const workloads = [
   ['fh_op_g gray 4096x4096', () => engine.fh_op_g(rgba, 4 * pixels, side, side, grayOut)],
   ['fh_op_d otsu 4096x4096', () => engine.fh_op_d(gray, pixels, side, side, sensitivity, 0, 0, detectOut, detectCapacity)],
@@ -49,6 +62,10 @@ const workloads = [
   ['fh_op_r rolling ball r60 4096x4096', () => engine.fh_op_r(gray, pixels, side, side, 60, grayOut)],
   // Repeated calls on the same raster use the remembered background image.
   ['fh_op_q rolling ball r60 96 rois, remembered', quantify(96, rollingBall)],
+  // Calls that take microseconds are timed in batches (the third entry: calls per batch).
+  ['fh_op_fit 4pl 8 standards', () => engine.fh_op_fit(standardsBlock, standards.length, 2, curveOut, curveLength), 100],
+  ['fh_op_invert 4pl 1024 samples',
+    () => engine.fh_op_invert(curve, curveLength, samplesBlock, samples.length, invertOut, invertCapacity), 10],
 ];
 
 function median(values) {
@@ -57,19 +74,20 @@ function median(values) {
   return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
 }
 
-function measure(run) {
-  for (let i = 0; i < 3; i++) run();  // warm-up, so that the optimising compiler has run
+// Median milliseconds per call, timing batches of `calls` calls.
+function measure(run, calls) {
+  for (let i = 0; i < 3 * calls; i++) run();  // warm-up, so that the optimising compiler has run
   const times = [];
   const started = performance.now();
   while (times.length < 5 || (times.length < 200 && performance.now() - started < 2000)) {
     const start = performance.now();
-    run();
-    times.push(performance.now() - start);
+    for (let i = 0; i < calls; i++) run();
+    times.push((performance.now() - start) / calls);
   }
   return median(times);
 }
 
-const moduleMedians = Object.fromEntries(workloads.map(([name, run]) => [name, measure(run)]));
+const moduleMedians = Object.fromEntries(workloads.map(([name, run, calls = 1]) => [name, measure(run, calls)]));
 
 const nativeReport = JSON.parse(execFileSync(nativeBench, ['--benchmark_format=json'], { maxBuffer: 1 << 24 }));
 const nativeMedians = Object.fromEntries(nativeReport.benchmarks
@@ -80,6 +98,6 @@ console.log('operation                                    module ms   native ms 
 for (const [name] of workloads) {
   const moduleMs = moduleMedians[name];
   const nativeMs = nativeMedians[name];
-  console.log(`${name.padEnd(44)} ${moduleMs.toFixed(3).padStart(9)}   ${nativeMs.toFixed(3).padStart(9)}   ` +
+  console.log(`${name.padEnd(44)} ${moduleMs.toFixed(4).padStart(9)}   ${nativeMs.toFixed(4).padStart(9)}   ` +
     `${(moduleMs / nativeMs).toFixed(2).padStart(13)}`);
 }

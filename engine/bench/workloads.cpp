@@ -6,6 +6,8 @@
 #include <cstring>
 #include <random>
 
+#include "contract.h"
+
 namespace engine_bench {
 namespace {
 
@@ -16,16 +18,23 @@ constexpr float kDotRadius = 70.0f;
 float dot_x(uint32_t column) { return (static_cast<float>(column) + 0.5f) * kSide / kDotColumns; }
 float dot_y(uint32_t row) { return (static_cast<float>(row) + 0.5f) * kSide / kDotRows; }
 
+// Writes a 4-byte value (an unsigned integer or a single-precision real) little-endian at `offset`.
+template <typename Value>
+void put_at(Bytes& bytes, size_t offset, Value value) {
+  static_assert(sizeof(Value) == 4);
+  std::memcpy(bytes.data() + offset, &value, 4);
+}
+
 void put_u32(Bytes& bytes, uint32_t value) {
   const size_t at = bytes.size();
   bytes.resize(at + 4);
-  std::memcpy(bytes.data() + at, &value, 4);
+  put_at(bytes, at, value);
 }
 
-void put_f32(Bytes& bytes, float value) {
-  uint32_t bits;
-  std::memcpy(&bits, &value, 4);
-  put_u32(bytes, bits);
+void put_f64(Bytes& bytes, double value) {
+  const size_t at = bytes.size();
+  bytes.resize(at + 8);
+  std::memcpy(bytes.data() + at, &value, 8);
 }
 
 Bytes make_blot() {
@@ -83,33 +92,54 @@ const Bytes& blot_rgba() {
 }
 
 Bytes roi_records(uint32_t count) {
-  Bytes records;
-  put_u32(records, count);
+  namespace circle = fh::circle_record;
+  Bytes records(fh::list::kFirstRecord + size_t{count} * circle::kBytes);
+  put_at(records, fh::list::kCount, count);
   const auto side = static_cast<uint32_t>(std::ceil(std::sqrt(static_cast<double>(count))));
   for (uint32_t i = 0; i < count; ++i) {
     const bool on_dots = count == kDotRows * kDotColumns;
     const float cx = on_dots ? dot_x(i % kDotColumns) : (static_cast<float>(i % side) + 0.5f) * kSide / side;
     const float cy = on_dots ? dot_y(i / kDotColumns) : (static_cast<float>(i / side) + 0.5f) * kSide / side;
-    put_u32(records, i + 1);
-    put_f32(records, cx + 0.3f);
-    put_f32(records, cy - 0.2f);
-    put_f32(records, 20.0f);
+    const size_t record = fh::list::kFirstRecord + size_t{i} * circle::kBytes;
+    put_at(records, record + circle::kId, i + 1);
+    put_at(records, record + circle::kCx, cx + 0.3f);
+    put_at(records, record + circle::kCy, cy - 0.2f);
+    put_at(records, record + circle::kRadius, 20.0f);
   }
   return records;
 }
 
-Bytes annular_settings() {
-  Bytes settings;
-  for (uint32_t value : {0u, 0u, 0u}) put_u32(settings, value);
-  put_f32(settings, 5.0f);
+Bytes settings_record(uint32_t background_method, uint32_t radius) {
+  namespace layout = fh::settings_record;
+  Bytes settings(layout::kBytes);
+  put_at(settings, layout::kQuantMode, uint32_t{fh::kGrayscale});
+  put_at(settings, layout::kBackgroundMethod, background_method);
+  put_at(settings, layout::kRollingBallRadius, radius);
+  put_at(settings, layout::kSaturationWarnPercent, 5.0f);
   return settings;
 }
 
-Bytes rolling_ball_settings(uint32_t radius) {
-  Bytes settings;
-  for (uint32_t value : {0u, 1u, radius}) put_u32(settings, value);
-  put_f32(settings, 5.0f);
-  return settings;
+Bytes annular_settings() { return settings_record(fh::kAnnular, 0); }
+
+Bytes rolling_ball_settings(uint32_t radius) { return settings_record(fh::kRollingBall, radius); }
+
+Bytes curve_standards() {
+  const double concentrations[] = {1000, 500, 250, 125, 62.5, 31.25, 15.625, 7.8125};
+  const double signals[] = {2.893, 2.408, 1.620, 0.969, 0.535, 0.291, 0.176, 0.109};
+  Bytes record;
+  put_u32(record, 8);
+  for (int k = 0; k < 8; ++k) {
+    put_f64(record, concentrations[k]);
+    put_f64(record, signals[k]);
+  }
+  return record;
+}
+
+Bytes curve_samples(uint32_t count) {
+  Bytes record;
+  put_u32(record, count);
+  for (uint32_t k = 0; k < count; ++k) put_f64(record, 0.05 + 3.0 * k / count);
+  return record;
 }
 
 bool write_workloads(const std::string& directory) {
@@ -117,7 +147,9 @@ bool write_workloads(const std::string& directory) {
          write_file(directory + "/rois-96.bin", roi_records(96)) &&
          write_file(directory + "/rois-1024.bin", roi_records(1024)) &&
          write_file(directory + "/annular.bin", annular_settings()) &&
-         write_file(directory + "/rolling-ball-60.bin", rolling_ball_settings(60));
+         write_file(directory + "/rolling-ball-60.bin", rolling_ball_settings(60)) &&
+         write_file(directory + "/standards-8.bin", curve_standards()) &&
+         write_file(directory + "/samples-1024.bin", curve_samples(1024));
 }
 
 }  // namespace engine_bench

@@ -20,6 +20,10 @@ Bytes roi_records(uint32_t count);
 // Quantification settings records.
 Bytes annular_settings();
 Bytes rolling_ball_settings(uint32_t radius);
+// Standards record of an 8-point two-fold ELISA-style standard series on a four-parameter logistic, and a
+// samples record of `count` signals spread over and a little beyond its range.
+Bytes curve_standards();
+Bytes curve_samples(uint32_t count);
 
 // Writes every workload input into `directory` for the module's benchmark; false on failure.
 bool write_workloads(const std::string& directory);

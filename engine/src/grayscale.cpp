@@ -1,7 +1,7 @@
 // Grey conversion of RGBA rasters and the polarity of a grey raster.
+#include "contract.h"
 #include "memory.h"
-#include "operations.h"
-#include "records.h"
+#include "record_access.h"
 
 using engine::at;
 
@@ -22,10 +22,8 @@ uint32_t fh_op_g(uint32_t rgba, uint32_t rgba_length, uint32_t width, uint32_t h
 }
 
 uint32_t fh_op_p(uint32_t gray, uint32_t gray_length, uint32_t width, uint32_t height) {
-  constexpr uint32_t kDarkOnLight = 0;
-  constexpr uint32_t kLightOnDark = 1;
   const uint64_t pixels = engine::pixel_count(width, height);
-  if (pixels == 0 || !engine::raster_input_valid(gray, gray_length, width, height, 1)) return kDarkOnLight;
+  if (pixels == 0 || !engine::raster_input_valid(gray, gray_length, width, height, 1)) return fh::kDarkOnLight;
 
   const uint32_t shorter = width < height ? width : height;
   const uint32_t band = shorter / 10 > 0 ? shorter / 10 : 1;
@@ -45,5 +43,5 @@ uint32_t fh_op_p(uint32_t gray, uint32_t gray_length, uint32_t width, uint32_t h
   }
   const uint64_t border_mean = (total_sum - interior_sum) / (pixels - interior_count);
   const uint64_t interior_mean = interior_count == 0 ? 0 : interior_sum / interior_count;
-  return border_mean <= interior_mean ? kLightOnDark : kDarkOnLight;
+  return border_mean <= interior_mean ? fh::kLightOnDark : fh::kDarkOnLight;
 }

@@ -1,11 +1,7 @@
 // The operations of the call interface itself: blocks for the caller, and the interface version.
+#include "contract.h"
 #include "memory.h"
-#include "operations.h"
-#include "records.h"
-
-namespace {
-constexpr uint32_t kInterfaceVersion = 1;
-}
+#include "record_access.h"
 
 uint32_t fh_op_alloc(int32_t size) {
   if (size <= 0) return 0;
@@ -18,7 +14,7 @@ void fh_op_free(uint32_t offset, int32_t size) {
 }
 
 uint32_t fh_op_v(uint32_t out) {
-  if (!engine::block_in_memory(out, 4)) return 0;
-  engine::store_u32(engine::at(out), kInterfaceVersion);
-  return 4;
+  if (!engine::block_in_memory(out, fh::version_record::kBytes)) return 0;
+  engine::store_u32(engine::at(out) + fh::version_record::kVersion, fh::kInterfaceVersion);
+  return fh::version_record::kBytes;
 }

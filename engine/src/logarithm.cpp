@@ -17,9 +17,6 @@ double from_bits(uint64_t bits) {
   return x;
 }
 
-// ln 2 split so that k * kLn2High is exact for every exponent k.
-constexpr double kLn2High = 6.93147180369123816490e-01;
-constexpr double kLn2Low = 1.90821492927058770002e-10;
 constexpr double kTwo54 = 1.80143985094819840000e+16;
 // Minimax polynomial in z = s^2, s = f / (2 + f), for the remainder of ln(1 + f) after 2s.
 constexpr double kLg1 = 6.666666666666735130e-01;

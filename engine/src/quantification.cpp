@@ -1,24 +1,22 @@
 // Quantification of circular ROIs: per ROI the grey-level statistics over its pixel disc, a local background
 // (the median of the annular ring around it, or the mean of the rolling-ball background over its disc), and
 // the measures derived from them, relative to the strongest ROI of the call.
+#include "contract.h"
 #include "logarithm.h"
 #include "memory.h"
-#include "operations.h"
-#include "records.h"
-#include "rolling_ball.h"
+#include "record_access.h"
+#include "remembered_background.h"
 
 using engine::at;
 
 namespace {
 
-constexpr uint64_t kRoiRecordBytes = 16;
-constexpr uint64_t kSettingsBytes = 16;
-constexpr uint64_t kResultRecordBytes = 56;
-constexpr uint32_t kOdMode = 1;
-constexpr uint32_t kAnnular = 0;
-constexpr uint32_t kRollingBall = 1;
-constexpr uint32_t kDarkOnLight = 0;
-constexpr uint32_t kNotComputedBits = 0x7FC00000u;
+namespace roi_record = fh::circle_record;
+namespace settings_record = fh::settings_record;
+namespace result_record = fh::result_record;
+
+// Where record k of a list starts.
+uint64_t record_at(uint64_t k, uint64_t record_bytes) { return fh::list::kFirstRecord + record_bytes * k; }
 
 struct Settings {
   uint32_t quant_mode;
@@ -225,9 +223,9 @@ float measure(const Raster& raster, const float* background_image, const Setting
   float background = 0.0f;
   if (raster.width != 0 && raster.height != 0) {
     disc = disc_statistics(raster, background_image, roi);
-    if (settings.background_method == kAnnular) {
+    if (settings.background_method == fh::kAnnular) {
       background = annular_background(raster, roi);
-    } else if (settings.background_method == kRollingBall && disc.count > 0) {
+    } else if (settings.background_method == fh::kRollingBall && disc.count > 0) {
       background = disc.background_sum / static_cast<float>(disc.count);
     }
   }
@@ -242,28 +240,29 @@ float measure(const Raster& raster, const float* background_image, const Setting
     integrated_density = mean * count;
   }
 
-  float corrected = polarity == kDarkOnLight ? background - mean : mean - background;
+  float corrected = polarity == fh::kDarkOnLight ? background - mean : mean - background;
   if (!(corrected >= 0.0f)) corrected = 0.0f;
   const float raw_integrated_density = static_cast<float>(disc.sum);
   const float ctcf = raw_integrated_density - count * background;
 
-  uint32_t od_bits = kNotComputedBits;
-  if (settings.quant_mode == kOdMode && mean > 0.0f) {
+  uint32_t od_bits = fh::kNotComputedBits;
+  if (settings.quant_mode == fh::kOpticalDensity && mean > 0.0f) {
     float od = engine::log10_single(255.0f / mean);
     if (!(od >= 0.0f)) od = 0.0f;
     __builtin_memcpy(&od_bits, &od, 4);
   }
 
-  engine::store_u32(record + 0, roi.id);
-  engine::store_f32(record + 8, mean);
-  engine::store_f32(record + 12, integrated_density);
-  engine::store_f32(record + 16, background);
-  engine::store_f32(record + 20, corrected);
-  record[28] = saturated_percent >= settings.saturation_warn_percent ? 1 : 0;
-  engine::store_f32(record + 32, saturated_percent);
-  engine::store_f32(record + 36, raw_integrated_density);
-  engine::store_f32(record + 40, ctcf);
-  engine::store_u32(record + 44, od_bits);
+  engine::store_u32(record + result_record::kId, roi.id);
+  engine::store_u32(record + result_record::kType, fh::kSample);
+  engine::store_f32(record + result_record::kMean, mean);
+  engine::store_f32(record + result_record::kIntegratedDensity, integrated_density);
+  engine::store_f32(record + result_record::kBackground, background);
+  engine::store_f32(record + result_record::kCorrected, corrected);
+  record[result_record::kSaturated] = saturated_percent >= settings.saturation_warn_percent ? 1 : 0;
+  engine::store_f32(record + result_record::kSaturatedPercent, saturated_percent);
+  engine::store_f32(record + result_record::kRawIntDen, raw_integrated_density);
+  engine::store_f32(record + result_record::kCtcf, ctcf);
+  engine::store_u32(record + result_record::kOd, od_bits);
   return corrected;
 }
 
@@ -276,44 +275,48 @@ uint32_t fh_op_q(uint32_t gray, uint32_t gray_length, uint32_t width, uint32_t h
   if (!engine::raster_input_valid(gray, gray_length, width, height, 1)) return 0;
   if (rois_length < 4 || !engine::block_in_memory(rois, rois_length)) return 0;
   const uint8_t* roi_list = at(rois);
-  const uint32_t count = engine::load_u32(roi_list);
-  if (rois_length != 4 + kRoiRecordBytes * count) return 0;
-  if (settings_length < kSettingsBytes || !engine::block_in_memory(settings, settings_length)) return 0;
+  const uint32_t count = engine::load_u32(roi_list + fh::list::kCount);
+  if (rois_length != record_at(count, roi_record::kBytes)) return 0;
+  if (settings_length < settings_record::kBytes || !engine::block_in_memory(settings, settings_length)) return 0;
   if (!engine::block_in_memory(out, out_capacity)) return 0;
   // The result's length follows from the count alone: one that cannot fit is not computed at all.
-  const uint64_t result_length = 4 + kResultRecordBytes * count;
+  const uint64_t result_length = record_at(count, result_record::kBytes);
   if (result_length > out_capacity) return 0;
 
   engine::Scratch scratch;
-  const uint8_t* settings_record = at(settings);
-  const Settings chosen{engine::load_u32(settings_record), engine::load_u32(settings_record + 4),
-                        engine::load_u32(settings_record + 8), engine::load_f32(settings_record + 12)};
+  const uint8_t* settings_bytes = at(settings);
+  const Settings chosen{engine::load_u32(settings_bytes + settings_record::kQuantMode),
+                        engine::load_u32(settings_bytes + settings_record::kBackgroundMethod),
+                        engine::load_u32(settings_bytes + settings_record::kRollingBallRadius),
+                        engine::load_f32(settings_bytes + settings_record::kSaturationWarnPercent)};
   const Raster raster{at(gray), width, height};
 
   uint8_t* result = scratch.take<uint8_t>(result_length);
   __builtin_memset(result, 0, result_length);
-  engine::store_u32(result, count);
+  engine::store_u32(result + fh::list::kCount, count);
 
   const float* background_image = nullptr;
-  if (count > 0 && chosen.background_method == kRollingBall) {
+  if (count > 0 && chosen.background_method == fh::kRollingBall) {
     background_image = engine::remembered_rolling_ball_background(scratch, raster.levels, width, height,
-                                                       chosen.rolling_ball_radius, polarity == kDarkOnLight);
+                                                                  chosen.rolling_ball_radius,
+                                                                  polarity == fh::kDarkOnLight);
   }
 
   float strongest = 0.0f;
   for (uint32_t k = 0; k < count; ++k) {
-    const uint8_t* roi_record = roi_list + 4 + kRoiRecordBytes * k;
-    const Roi roi{engine::load_u32(roi_record), engine::load_f32(roi_record + 4), engine::load_f32(roi_record + 8),
-                  engine::load_f32(roi_record + 12)};
+    const uint8_t* circle = roi_list + record_at(k, roi_record::kBytes);
+    const Roi roi{engine::load_u32(circle + roi_record::kId), engine::load_f32(circle + roi_record::kCx),
+                  engine::load_f32(circle + roi_record::kCy), engine::load_f32(circle + roi_record::kRadius)};
     const float corrected =
-        measure(raster, background_image, chosen, polarity, roi, result + 4 + kResultRecordBytes * k);
+        measure(raster, background_image, chosen, polarity, roi, result + record_at(k, result_record::kBytes));
     if (corrected > strongest) strongest = corrected;
   }
 
   if (strongest > 0.0f) {
     for (uint32_t k = 0; k < count; ++k) {
-      uint8_t* record = result + 4 + kResultRecordBytes * k;
-      engine::store_f32(record + 24, engine::load_f32(record + 20) * 100.0f / strongest);
+      uint8_t* record = result + record_at(k, result_record::kBytes);
+      engine::store_f32(record + result_record::kRelativePercent,
+                        engine::load_f32(record + result_record::kCorrected) * 100.0f / strongest);
     }
   }
   return engine::deliver(result, result_length, out, out_capacity);

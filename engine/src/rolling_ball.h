@@ -14,12 +14,9 @@ namespace engine {
 const float* rolling_ball_background(Scratch& scratch, const uint8_t* gray, uint32_t width, uint32_t height,
                                      uint32_t radius, bool invert);
 
-// The same image, remembered between calls: the engine keeps the last one it computed here, with a copy
-// of the grey raster it came from, and hands it out again while raster content, size, radius and `invert`
-// are unchanged (a drag moves ROIs, not pixels). At most one image is kept, and it yields its room to any
-// later request that would otherwise grow memory, so the returned image is valid until the next
-// allocation. When memory cannot hold one, the image is computed in `scratch` for this call only.
-const float* remembered_rolling_ball_background(Scratch& scratch, const uint8_t* gray, uint32_t width,
-                                                uint32_t height, uint32_t radius, bool invert);
+// The same image written into `image` (width × height values) for a raster with pixels; working room comes
+// from `scratch`.
+void compute_rolling_ball_background(Scratch& scratch, const uint8_t* gray, uint32_t width, uint32_t height,
+                                     uint32_t radius, bool invert, float* image);
 
 }  // namespace engine

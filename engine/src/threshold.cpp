@@ -1,9 +1,9 @@
 // The four global threshold methods and the operation exposing them.
 #include "threshold.h"
 
+#include "contract.h"
 #include "logarithm.h"
 #include "memory.h"
-#include "operations.h"
 
 namespace engine {
 namespace {
@@ -159,15 +159,15 @@ Histogram histogram_of(const uint8_t* bytes, uint64_t length) {
   return histogram;
 }
 
-uint32_t threshold_level(ThresholdMethod method, const Histogram& histogram) {
+uint32_t threshold_level(fh::ThresholdMethod method, const Histogram& histogram) {
   switch (method) {
-    case ThresholdMethod::kTriangle:
+    case fh::kTriangle:
       return triangle(histogram);
-    case ThresholdMethod::kIsoData:
+    case fh::kIsoData:
       return isodata(histogram);
-    case ThresholdMethod::kLi:
+    case fh::kLi:
       return li(histogram);
-    case ThresholdMethod::kOtsu:
+    default:
       break;
   }
   return otsu(histogram);
@@ -177,10 +177,10 @@ uint32_t threshold_level(ThresholdMethod method, const Histogram& histogram) {
 
 uint32_t fh_op_t(uint32_t gray, uint32_t gray_length, uint32_t method) {
   constexpr uint32_t kNoLevel = 128;
-  if (gray_length == 0 || method > static_cast<uint32_t>(engine::ThresholdMethod::kLi) ||
+  if (gray_length == 0 || method > fh::kLi ||
       !engine::block_in_memory(gray, gray_length)) {
     return kNoLevel;
   }
   const engine::Histogram histogram = engine::histogram_of(engine::at(gray), gray_length);
-  return engine::threshold_level(static_cast<engine::ThresholdMethod>(method), histogram);
+  return engine::threshold_level(static_cast<fh::ThresholdMethod>(method), histogram);
 }

@@ -2,9 +2,9 @@
 #pragma once
 #include <stdint.h>
 
-namespace engine {
+#include "contract.h"
 
-enum class ThresholdMethod : uint32_t { kOtsu = 0, kTriangle = 1, kIsoData = 2, kLi = 3 };
+namespace engine {
 
 struct Histogram {
   uint32_t count[256];
@@ -13,7 +13,7 @@ struct Histogram {
 
 Histogram histogram_of(const uint8_t* bytes, uint64_t length);
 
-// The level chosen by `method`; the histogram must hold at least one byte.
-uint32_t threshold_level(ThresholdMethod method, const Histogram& histogram);
+// The level chosen by `method` (kOtsu … kLi; any other value acts as kOtsu); the histogram must hold at least one byte.
+uint32_t threshold_level(fh::ThresholdMethod method, const Histogram& histogram);
 
 }  // namespace engine

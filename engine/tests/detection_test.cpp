@@ -7,7 +7,8 @@
 #include <limits>
 #include <vector>
 
-#include "detection.h"
+#include "binarisation.h"
+#include "contract.h"
 #include "engine_memory.h"
 
 using engine_test::Block;
@@ -18,10 +19,13 @@ using engine_test::stage;
 
 namespace {
 
-constexpr uint32_t kDarkOnLight = 0;
-constexpr uint32_t kLightOnDark = 1;
-constexpr uint32_t kOtsu = 0, kTriangle = 1, kIsoData = 2, kLi = 3, kAdaptive = 4;
-constexpr uint32_t kAdapterCapacity = 4 + 1024 * 16;
+using engine_test::list_length;
+using fh::kAdaptive, fh::kDarkOnLight, fh::kIsoData, fh::kLi, fh::kLightOnDark, fh::kOtsu, fh::kTriangle;
+namespace circle = fh::circle_record;
+
+// The length of a result without spots, and the capacity the page offers: 1,024 records.
+constexpr uint32_t kEmptyList = list_length(0, circle::kBytes);
+constexpr uint32_t kAdapterCapacity = list_length(1024, circle::kBytes);
 
 struct Raster {
   uint32_t width, height;
@@ -62,11 +66,12 @@ Detected detect(const Raster& raster, float sensitivity, uint32_t polarity, uint
     EXPECT_TRUE(out.untouched());
     return detected;
   }
-  const uint32_t count = read_u32(out.data());
-  EXPECT_EQ(detected.bytes, 4 + 16 * count);
+  const uint32_t count = read_u32(out.data() + fh::list::kCount);
+  EXPECT_EQ(detected.bytes, list_length(count, circle::kBytes));
   for (uint32_t k = 0; k < count; ++k) {
-    const uint8_t* record = out.data() + 4 + 16 * k;
-    detected.spots.push_back({read_u32(record), read_f32(record + 4), read_f32(record + 8), read_f32(record + 12)});
+    const uint8_t* record = out.data() + list_length(k, circle::kBytes);
+    detected.spots.push_back({read_u32(record + circle::kId), read_f32(record + circle::kCx),
+                              read_f32(record + circle::kCy), read_f32(record + circle::kRadius)});
     EXPECT_EQ(detected.spots.back().id, k + 1);
   }
   return detected;
@@ -137,7 +142,7 @@ TEST(SpotDetection, UniformRastersHoldNoSpots) {
         for (uint32_t polarity : {kDarkOnLight, kLightOnDark}) {
           for (float sensitivity : {0.3f, 1.0f, 2.0f}) {
             const Detected detected = detect(Raster(size, size, value), sensitivity, polarity, method);
-            EXPECT_EQ(detected.bytes, 4u) << size << " " << +value << " " << method << " " << polarity;
+            EXPECT_EQ(detected.bytes, kEmptyList) << size << " " << +value << " " << method << " " << polarity;
           }
         }
       }
@@ -258,7 +263,9 @@ TEST(SpotDetection, ResultThatExceedsTheCapacityIsNotWrittenAtAll) {
   struct Case {
     uint32_t spots, capacity, bytes;
   };
-  const Case cases[] = {{0, 3, 0}, {0, 4, 4}, {1, 4, 0}, {1, 19, 0}, {1, 20, 20}, {3, 52, 52}, {3, 51, 0}};
+  const uint32_t one = list_length(1, circle::kBytes), three = list_length(3, circle::kBytes);
+  const Case cases[] = {{0, kEmptyList - 1, 0}, {0, kEmptyList, kEmptyList}, {1, kEmptyList, 0}, {1, one - 1, 0},
+                        {1, one, one},  {3, three, three}, {3, three - 1, 0}};
   for (const Case& c : cases) {
     EXPECT_EQ(detect_exact_shapes(square_grid(c.spots), c.capacity).bytes, c.bytes)
         << c.spots << " spots, capacity " << c.capacity;
@@ -269,12 +276,12 @@ TEST(SpotDetection, UnknownMethodCodesActAsOtsu) {
   const Raster raster = disc_blot(220, 70, 3);
   Block gray = stage(raster.pixels);
   std::vector<std::vector<uint8_t>> results;
-  for (uint32_t method : {kOtsu, 9u, 5u, 0xFFFFFFFFu}) {
+  for (uint32_t method : {uint32_t{kOtsu}, 9u, 5u, 0xFFFFFFFFu}) {
     Block out = output_block(kAdapterCapacity);
     const uint32_t bytes = fh_op_d(gray.offset(), static_cast<uint32_t>(raster.pixels.size()), raster.width,
                                    raster.height, engine_test::float_bits(0.5f), kDarkOnLight, method, out.offset(),
                                    kAdapterCapacity);
-    ASSERT_GT(bytes, 4u);
+    ASSERT_GT(bytes, kEmptyList);
     results.emplace_back(out.data(), out.data() + bytes);
   }
   for (size_t k = 1; k < results.size(); ++k) EXPECT_EQ(results[k], results[0]);
@@ -282,7 +289,7 @@ TEST(SpotDetection, UnknownMethodCodesActAsOtsu) {
 
 TEST(SpotDetection, AnyNonzeroPolarityMeansLightSpots) {
   const Raster raster = disc_blot(70, 220, 5);
-  EXPECT_EQ(detect(raster, 1.0f, 1, kOtsu).spots.size(), kDiscs.size());
+  EXPECT_EQ(detect(raster, 1.0f, kLightOnDark, kOtsu).spots.size(), kDiscs.size());
   EXPECT_EQ(detect(raster, 1.0f, 77, kOtsu).spots.size(), kDiscs.size());
   EXPECT_TRUE(detect(raster, 1.0f, kDarkOnLight, kOtsu).spots.empty());
 }
@@ -293,7 +300,7 @@ TEST(SpotDetection, SensitivityOutsideTheOfferedRangeIsHarmless) {
   for (float sensitivity : {std::nanf(""), -std::nanf(""), inf, -inf, -5.0f, 0.0f, 7.5f, 1e30f, -1e-40f}) {
     for (uint32_t method : {kOtsu, kTriangle, kIsoData, kLi, kAdaptive}) {
       for (uint32_t polarity : {kDarkOnLight, kLightOnDark}) {
-        EXPECT_GE(detect(raster, sensitivity, polarity, method).bytes, 4u) << sensitivity << " " << method;
+        EXPECT_GE(detect(raster, sensitivity, polarity, method).bytes, kEmptyList) << sensitivity << " " << method;
       }
     }
   }
@@ -389,9 +396,9 @@ TEST(SpotDetection, RasterWithoutPixelsGivesAnEmptyResult) {
       Block out = output_block(8);
       EXPECT_EQ(fh_op_d(gray.offset(), 0, width, height, engine_test::float_bits(1.0f), kDarkOnLight, method,
                         out.offset(), 8),
-                4u);
-      EXPECT_EQ(read_u32(out.data()), 0u);
-      EXPECT_EQ(out.data()[4], engine_test::kCanary);
+                kEmptyList);
+      EXPECT_EQ(read_u32(out.data() + fh::list::kCount), 0u);
+      EXPECT_EQ(out.data()[kEmptyList], engine_test::kCanary);
     }
   }
 }
@@ -519,7 +526,7 @@ TEST(MaskOpening, InvalidArgumentsWriteNothing) {
 
 std::vector<uint8_t> reference_detection(const Raster& raster, float s, uint32_t polarity, uint32_t method) {
   const int64_t w = raster.width, h = raster.height;
-  std::vector<uint8_t> result(4, 0);
+  std::vector<uint8_t> result(list_length(0, circle::kBytes), 0);
   if (w * h == 0) return result;
   const auto clamp = [](int64_t v, int64_t hi) { return v < 0 ? 0 : (v > hi ? hi : v); };
   std::vector<uint8_t> first(raster.pixels.size()), smooth(raster.pixels.size());
@@ -562,7 +569,7 @@ std::vector<uint8_t> reference_detection(const Raster& raster, float s, uint32_t
       }
   } else {
     Block staged = stage(smooth);
-    const uint32_t level = fh_op_t(staged.offset(), static_cast<uint32_t>(smooth.size()), method <= 3 ? method : 0);
+    const uint32_t level = fh_op_t(staged.offset(), static_cast<uint32_t>(smooth.size()), method <= fh::kLi ? method : fh::kOtsu);
     const int64_t cut = engine::global_cut(level, s, dark);
     for (size_t i = 0; i < smooth.size(); ++i) mask[i] = (dark ? smooth[i] < cut : smooth[i] > cut) ? 255 : 0;
   }
@@ -623,7 +630,7 @@ std::vector<uint8_t> reference_detection(const Raster& raster, float s, uint32_t
     engine_test::write_f32(result, static_cast<float>(m.row_sum / m.area));
     engine_test::write_f32(result, std::sqrt(static_cast<float>(m.area) / 3.1415927410125732f));
   }
-  std::memcpy(result.data(), &count, 4);
+  std::memcpy(result.data() + fh::list::kCount, &count, 4);
   return result;
 }
 
@@ -661,7 +668,7 @@ TEST(SpotDetection, MatchesTheDirectDefinitionOnRandomScenes) {
               fh_op_d(gray.offset(), static_cast<uint32_t>(raster.pixels.size()), raster.width, raster.height,
                       engine_test::float_bits(s), polarity, method, out.offset(), kAdapterCapacity);
           const std::vector<uint8_t> expected = reference_detection(raster, s, polarity, method);
-          spots_found += (expected.size() - 4) / 16;
+          spots_found += (expected.size() - kEmptyList) / circle::kBytes;
           EXPECT_EQ(std::vector<uint8_t>(out.data(), out.data() + bytes), expected)
               << size[0] << " x " << size[1] << ", polarity " << polarity << ", method " << method << ", s " << s;
         }

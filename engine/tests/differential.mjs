@@ -5,7 +5,10 @@
 // usage: node differential.mjs MODULE.wasm CASES.bin
 import { readFileSync } from 'node:fs';
 
-const kOperations = ['fh_op_g', 'fh_op_p', 'fh_op_t', 'fh_op_m', 'fh_op_d', 'fh_op_q', 'fh_op_r'];
+const kOperations = [
+  'fh_op_g', 'fh_op_p', 'fh_op_t', 'fh_op_m', 'fh_op_d', 'fh_op_q', 'fh_op_r', 'fh_op_membrane_polarity',
+  'fh_op_fit', 'fh_op_invert',
+];
 const kCanary = 0xcd;
 
 const [modulePath, casePath] = process.argv.slice(2);

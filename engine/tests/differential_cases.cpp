@@ -16,14 +16,27 @@
 #include <string>
 #include <vector>
 
+#include "contract.h"
 #include "engine_memory.h"
+#include "membrane_corpus.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 using engine_test::Block;
 
-enum Operation : uint32_t { kGray, kPolarity, kThreshold, kOpening, kDetect, kQuantify, kBackground };
+enum Operation : uint32_t {
+  kGray,
+  kPolarity,
+  kThreshold,
+  kOpening,
+  kDetect,
+  kQuantify,
+  kBackground,
+  kMembranePolarity,
+  kFit,
+  kInvert,
+};
 enum ArgumentKind : uint32_t { kLiteral, kBuffer, kOutput };
 
 struct Argument {
@@ -38,8 +51,9 @@ class CaseWriter {
     return static_cast<uint32_t>(buffers_.size() - 1);
   }
 
-  // Runs one native call with staged buffers and a canary-filled output block, and records it.
-  void run(Operation operation, const std::vector<Argument>& arguments, uint32_t output_size) {
+  // Runs one native call with staged buffers and a canary-filled output block, records it and returns the
+  // output block's bytes.
+  Bytes run(Operation operation, const std::vector<Argument>& arguments, uint32_t output_size) {
     std::vector<Block> staged;
     std::vector<uint32_t> values;
     Block output = engine_test::output_block(output_size);
@@ -63,6 +77,7 @@ class CaseWriter {
     const Bytes produced = output.bytes();
     cases_.insert(cases_.end(), produced.begin(), produced.end());
     ++case_count_;
+    return produced;
   }
 
   bool write(const char* path) const {
@@ -86,6 +101,7 @@ class CaseWriter {
   }
 
   uint32_t case_count() const { return case_count_; }
+  const Bytes& buffer(uint32_t index) const { return buffers_[index]; }
 
  private:
   static uint32_t call(Operation operation, const std::vector<uint32_t>& a) {
@@ -97,6 +113,9 @@ class CaseWriter {
       case kDetect: return fh_op_d(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8]);
       case kQuantify: return fh_op_q(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9], a[10]);
       case kBackground: return fh_op_r(a[0], a[1], a[2], a[3], a[4], a[5]);
+      case kMembranePolarity: return fh_op_membrane_polarity(a[0], a[1], a[2], a[3]);
+      case kFit: return fh_op_fit(a[0], a[1], a[2], a[3], a[4]);
+      case kInvert: return fh_op_invert(a[0], a[1], a[2], a[3], a[4], a[5]);
     }
     return 0;
   }
@@ -167,11 +186,12 @@ Bytes rgba_of(const Raster& raster, std::mt19937& random) {
 }
 
 Bytes settings(uint32_t quant_mode, uint32_t background_method, uint32_t radius, float warn_percent) {
-  Bytes bytes;
-  engine_test::write_u32(bytes, quant_mode);
-  engine_test::write_u32(bytes, background_method);
-  engine_test::write_u32(bytes, radius);
-  engine_test::write_f32(bytes, warn_percent);
+  namespace layout = fh::settings_record;
+  Bytes bytes(layout::kBytes);
+  engine_test::put_u32(bytes.data() + layout::kQuantMode, quant_mode);
+  engine_test::put_u32(bytes.data() + layout::kBackgroundMethod, background_method);
+  engine_test::put_u32(bytes.data() + layout::kRollingBallRadius, radius);
+  engine_test::put_f32(bytes.data() + layout::kSaturationWarnPercent, warn_percent);
   return bytes;
 }
 
@@ -192,12 +212,75 @@ Bytes roi_list(const Raster& raster, std::mt19937& random) {
       {3.7f, 2.1f, 1},     {w * 0.7f, h * 0.2f, 0.5f},
   };
   for (const auto& roi : special) rois.push_back(roi);
-  Bytes bytes;
-  engine_test::write_u32(bytes, static_cast<uint32_t>(rois.size()));
-  for (size_t i = 0; i < rois.size(); ++i) {
-    engine_test::write_u32(bytes, static_cast<uint32_t>(i + 1));
-    for (float value : rois[i]) engine_test::write_f32(bytes, value);
+  namespace circle = fh::circle_record;
+  Bytes bytes(engine_test::list_length(static_cast<uint32_t>(rois.size()), circle::kBytes));
+  engine_test::put_u32(bytes.data() + fh::list::kCount, static_cast<uint32_t>(rois.size()));
+  for (uint32_t i = 0; i < rois.size(); ++i) {
+    uint8_t* record = bytes.data() + engine_test::list_length(i, circle::kBytes);
+    engine_test::put_u32(record + circle::kId, i + 1);
+    engine_test::put_f32(record + circle::kCx, rois[i][0]);
+    engine_test::put_f32(record + circle::kCy, rois[i][1]);
+    engine_test::put_f32(record + circle::kRadius, rois[i][2]);
   }
+  return bytes;
+}
+
+struct Series {
+  std::vector<double> concentrations, signals;
+};
+
+// Standards on a four-parameter logistic (b < 0 included) or a line, in dilution steps with replicates,
+// with normal noise relative to the signal span, in shuffled order.
+Series standard_series(bool logistic, std::mt19937& random) {
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  const double a = unit(random) * 50 - 10, d = a + (unit(random) * 2 - 1) * 200;
+  const double b = (unit(random) < 0.2 ? -1 : 1) * (0.4 + unit(random) * 3), c = std::pow(10.0, unit(random) * 6 - 3);
+  const double slope = (unit(random) * 2 - 1) * 30, intercept = unit(random) * 20 - 10;
+  const double step = 1.5 + unit(random) * 3, first = c / std::pow(step, 2 + unit(random) * 3);
+  const int levels = 2 + static_cast<int>(random() % 10), replicates = 1 + static_cast<int>(random() % 3);
+  std::normal_distribution<double> noise(0.0, unit(random) < 0.2 ? 0.0 : 0.002 + unit(random) * 0.05);
+  Series series;
+  for (int level = 0; level < levels; ++level) {
+    const double x = logistic ? first * std::pow(step, level) : level * (1 + unit(random));
+    const double y = logistic ? d + (a - d) / (1 + std::pow(x / c, b)) : slope * x + intercept;
+    for (int r = 0; r < replicates; ++r) {
+      series.concentrations.push_back(x);
+      series.signals.push_back(y + noise(random) * (logistic ? std::abs(a - d) : std::abs(slope) * levels + 1));
+    }
+  }
+  for (size_t i = series.signals.size(); i > 1; --i) {
+    const size_t j = random() % i;
+    std::swap(series.concentrations[i - 1], series.concentrations[j]);
+    std::swap(series.signals[i - 1], series.signals[j]);
+  }
+  return series;
+}
+
+Bytes standards_record(const Series& series) {
+  Bytes bytes;
+  engine_test::write_u32(bytes, static_cast<uint32_t>(series.concentrations.size()));
+  for (size_t k = 0; k < series.concentrations.size(); ++k) {
+    engine_test::write_f64(bytes, series.concentrations[k]);
+    engine_test::write_f64(bytes, series.signals[k]);
+  }
+  return bytes;
+}
+
+// Signals across and beyond the standards' range, and ones that are not numbers.
+Bytes samples_record(const Series& series, std::mt19937& random) {
+  double low = 0, high = 1;
+  if (!series.signals.empty()) {
+    low = *std::min_element(series.signals.begin(), series.signals.end());
+    high = *std::max_element(series.signals.begin(), series.signals.end());
+  }
+  const double span = high - low;
+  std::uniform_real_distribution<double> across(low - span, high + span);
+  std::vector<double> signals = {low, high, std::numeric_limits<double>::quiet_NaN(),
+                                 std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+  for (int i = 0; i < 60; ++i) signals.push_back(across(random));
+  Bytes bytes;
+  engine_test::write_u32(bytes, static_cast<uint32_t>(signals.size()));
+  for (double signal : signals) engine_test::write_f64(bytes, signal);
   return bytes;
 }
 
@@ -225,16 +308,18 @@ int main(int argc, char** argv) {
       writer.run(kGray, {buffer(rgba), literal(4 * pixels), literal(w), literal(h), out}, pixels);
       writer.run(kGray, {buffer(rgba), literal(4 * pixels - 1), literal(w), literal(h), out}, pixels);
       writer.run(kPolarity, {buffer(gray), literal(pixels), literal(w), literal(h)}, 4);
-      for (uint32_t method = 0; method <= 5; ++method) {
+      writer.run(kMembranePolarity, {buffer(gray), literal(pixels), literal(w), literal(h)}, 4);
+      // The threshold methods, and one code past them.
+      for (uint32_t method = fh::kOtsu; method <= fh::kAdaptive + 1; ++method) {
         writer.run(kThreshold, {buffer(gray), literal(pixels), literal(method)}, 4);
       }
       writer.run(kOpening, {buffer(gray), literal(pixels), literal(w), literal(h), out}, pixels);
 
-      const uint32_t polarity = dark_spots ? 0 : 1;
-      for (uint32_t method = 0; method <= 4; ++method) {
+      const uint32_t polarity = dark_spots ? fh::kDarkOnLight : fh::kLightOnDark;
+      for (uint32_t method = fh::kOtsu; method <= fh::kAdaptive; ++method) {
         for (int step = 0; step <= 14; ++step) {
           const auto sensitivity = static_cast<float>(0.30 + 0.05 * step);
-          const uint32_t capacity = 4 + 16 * 1024;
+          const uint32_t capacity = engine_test::list_length(1024, fh::circle_record::kBytes);
           writer.run(kDetect,
                      {buffer(gray), literal(pixels), literal(w), literal(h),
                       literal(engine_test::float_bits(sensitivity)), literal(polarity), literal(method), out,
@@ -245,18 +330,23 @@ int main(int argc, char** argv) {
 
       const Bytes rois = roi_list(raster, random);
       const uint32_t roi_buffer = writer.add_buffer(rois);
-      const uint32_t roi_count = engine_test::read_u32(rois.data());
-      const uint32_t capacity = 4 + 56 * roi_count;
+      const uint32_t roi_count = engine_test::read_u32(rois.data() + fh::list::kCount);
+      const uint32_t capacity = engine_test::list_length(roi_count, fh::result_record::kBytes);
+      using fh::kAnnular, fh::kGrayscale, fh::kOpticalDensity, fh::kRollingBall;
+      constexpr uint32_t kNoBackgroundMethod = 2, kNoQuantMode = 7;  // codes outside the tables
       const Bytes quant_settings[] = {
-          settings(0, 0, 0, 5.0f),  settings(1, 0, 0, 5.0f),  settings(1, 1, 60, 5.0f), settings(0, 1, 0, 5.0f),
-          settings(1, 1, 5, 0.5f),  settings(0, 2, 0, 5.0f),  settings(7, 1, 200, 100.0f),
+          settings(kGrayscale, kAnnular, 0, 5.0f),        settings(kOpticalDensity, kAnnular, 0, 5.0f),
+          settings(kOpticalDensity, kRollingBall, 60, 5.0f), settings(kGrayscale, kRollingBall, 0, 5.0f),
+          settings(kOpticalDensity, kRollingBall, 5, 0.5f),  settings(kGrayscale, kNoBackgroundMethod, 0, 5.0f),
+          settings(kNoQuantMode, kRollingBall, 200, 100.0f),
       };
       for (const Bytes& s : quant_settings) {
         const uint32_t settings_buffer = writer.add_buffer(s);
-        for (uint32_t quant_polarity : {0u, 1u}) {
+        for (uint32_t quant_polarity : {fh::kDarkOnLight, fh::kLightOnDark}) {
           writer.run(kQuantify,
                      {buffer(gray), literal(pixels), literal(w), literal(h), buffer(roi_buffer),
-                      literal(static_cast<uint32_t>(rois.size())), buffer(settings_buffer), literal(16),
+                      literal(static_cast<uint32_t>(rois.size())), buffer(settings_buffer),
+                      literal(fh::settings_record::kBytes),
                       literal(quant_polarity), out, literal(capacity)},
                      capacity);
         }
@@ -265,6 +355,42 @@ int main(int argc, char** argv) {
         writer.run(kBackground, {buffer(gray), literal(pixels), literal(w), literal(h), literal(radius), out},
                    pixels);
       }
+    }
+  }
+  // Photographed membranes, where the membrane rule does all its work: candidates, holes and weights.
+  for (const engine_test::MembranePhoto& photo : engine_test::membrane_corpus()) {
+    const uint32_t pixels = photo.width * photo.height;
+    writer.run(kMembranePolarity,
+               {buffer(writer.add_buffer(photo.gray)), literal(pixels), literal(photo.width), literal(photo.height)}, 4);
+  }
+
+  // Standard curves: fits of generated and degenerate series under every model, and each fitted curve
+  // read off at samples.
+  std::vector<Series> series;
+  for (int i = 0; i < 60; ++i) series.push_back(standard_series(i % 3 != 0, random));
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  series.push_back({{1, 2, 4, 8, 16, 32, 64}, {0, 1, 2, 3, 4, 5, 6}});        // no 4PL minimum
+  series.push_back({{1, 2, 4, 8, 16, 32}, {0.1, 0.5, 1.5, 2.5, 1.8, 1.0}});  // not monotone
+  series.push_back({{0, 1, 2, 4, 8}, {0.1, 0.2, 0.5, 1, 2}});               // a blank
+  series.push_back({{1, 2, 3}, {5, 5, 5}});
+  series.push_back({{1, nan, 3}, {1, 2, 3}});
+  series.push_back({{}, {}});
+  for (const Series& standards : series) {
+    const Bytes record = standards_record(standards);
+    const uint32_t standards_buffer = writer.add_buffer(record);
+    const uint32_t samples_buffer = writer.add_buffer(samples_record(standards, random));
+    const auto capacity = static_cast<uint32_t>(80 + 8 * standards.concentrations.size());
+    for (uint32_t model = 0; model <= 2; ++model) {
+      const Bytes curve = writer.run(kFit, {buffer(standards_buffer), literal(static_cast<uint32_t>(record.size())),
+                                            literal(model), out, literal(capacity)},
+                                     capacity);
+      if (engine_test::read_u32(curve.data()) != 0) continue;
+      const uint32_t curve_buffer = writer.add_buffer(curve);
+      const uint32_t sample_count = engine_test::read_u32(writer.buffer(samples_buffer).data());
+      writer.run(kInvert,
+                 {buffer(curve_buffer), literal(capacity), buffer(samples_buffer), literal(4 + 8 * sample_count), out,
+                  literal(4 + 16 * sample_count)},
+                 4 + 16 * sample_count);
     }
   }
   if (!writer.write(argv[1])) {

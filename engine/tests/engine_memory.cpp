@@ -44,11 +44,21 @@ float read_f32(const uint8_t* p) {
   return value;
 }
 
+double read_f64(const uint8_t* p) {
+  double value;
+  std::memcpy(&value, p, 8);
+  return value;
+}
+
 uint32_t float_bits(float value) {
   uint32_t bits;
   std::memcpy(&bits, &value, 4);
   return bits;
 }
+
+void put_u32(uint8_t* p, uint32_t value) { std::memcpy(p, &value, 4); }
+
+void put_f32(uint8_t* p, float value) { put_u32(p, float_bits(value)); }
 
 void write_u32(std::vector<uint8_t>& bytes, uint32_t value) {
   const size_t at = bytes.size();
@@ -57,5 +67,11 @@ void write_u32(std::vector<uint8_t>& bytes, uint32_t value) {
 }
 
 void write_f32(std::vector<uint8_t>& bytes, float value) { write_u32(bytes, float_bits(value)); }
+
+void write_f64(std::vector<uint8_t>& bytes, double value) {
+  const size_t at = bytes.size();
+  bytes.resize(at + 8);
+  std::memcpy(bytes.data() + at, &value, 8);
+}
 
 }  // namespace engine_test

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "memory.h"
-#include "operations.h"
+#include "contract.h"
 
 namespace engine_test {
 
@@ -39,11 +39,21 @@ Block stage(const std::vector<uint8_t>& bytes);
 // A block of `size` bytes filled with the canary.
 Block output_block(uint32_t size);
 
+// The length of a list of `count` records of `record_bytes` bytes (count first), which is also where
+// record `count` would start.
+constexpr uint32_t list_length(uint32_t count, uint32_t record_bytes) {
+  return fh::list::kFirstRecord + count * record_bytes;
+}
+
 // Little-endian record helpers for decoding results.
 uint32_t read_u32(const uint8_t* p);
 float read_f32(const uint8_t* p);
+void put_u32(uint8_t* p, uint32_t value);
+void put_f32(uint8_t* p, float value);
+double read_f64(const uint8_t* p);
 void write_u32(std::vector<uint8_t>& bytes, uint32_t value);
 void write_f32(std::vector<uint8_t>& bytes, float value);
+void write_f64(std::vector<uint8_t>& bytes, double value);
 uint32_t float_bits(float value);
 
 }  // namespace engine_test

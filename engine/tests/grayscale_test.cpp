@@ -80,8 +80,7 @@ std::vector<uint8_t> framed(uint32_t width, uint32_t height, uint32_t band, uint
   return gray;
 }
 
-constexpr uint32_t kDarkOnLight = 0;
-constexpr uint32_t kLightOnDark = 1;
+using fh::kDarkOnLight, fh::kLightOnDark;
 
 TEST(EnginePolarity, ComparesIntegerMeansOfBorderBandAndInterior) {
   EXPECT_EQ(engine_polarity(200, 200, std::vector<uint8_t>(200 * 200, 200)), kLightOnDark);  // equal means

@@ -111,9 +111,9 @@ TEST_F(EngineMemory, WorkingMemoryThatCannotBeHadEndsTheOperation) {
 }
 
 TEST_F(EngineMemory, VersionRecord) {
-  Block out = engine_test::output_block(4);
-  EXPECT_EQ(fh_op_v(out.offset()), 4u);
-  EXPECT_EQ(engine_test::read_u32(out.data()), 1u);
+  Block out = engine_test::output_block(fh::version_record::kBytes);
+  EXPECT_EQ(fh_op_v(out.offset()), fh::version_record::kBytes);
+  EXPECT_EQ(engine_test::read_u32(out.data() + fh::version_record::kVersion), fh::kInterfaceVersion);
   EXPECT_EQ(fh_op_v(0), 0u);
   // A block that would reach past the end of memory is refused.
   EXPECT_EQ(fh_op_v(static_cast<uint32_t>(engine::memory_size() - 2)), 0u);

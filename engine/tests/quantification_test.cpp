@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "contract.h"
 #include "engine_memory.h"
 #include "rolling_ball.h"
 
@@ -18,13 +19,17 @@ using engine_test::stage;
 
 namespace {
 
-constexpr uint32_t kDarkOnLight = 0;
-constexpr uint32_t kLightOnDark = 1;
-constexpr uint32_t kGrayscale = 0;
-constexpr uint32_t kOd = 1;
-constexpr uint32_t kAnnular = 0;
-constexpr uint32_t kRollingBall = 1;
-constexpr uint32_t kNotComputedBits = 0x7FC00000u;
+using engine_test::list_length;
+using fh::kAnnular, fh::kDarkOnLight, fh::kGrayscale, fh::kLightOnDark, fh::kNotComputedBits, fh::kRollingBall;
+constexpr uint32_t kOd = fh::kOpticalDensity;
+namespace circle = fh::circle_record;
+namespace result = fh::result_record;
+
+// Lengths of lists: one ROI, no ROI, one result record.
+constexpr uint32_t kOneRoi = list_length(1, circle::kBytes);
+constexpr uint32_t kNoRoi = list_length(0, circle::kBytes);
+constexpr uint32_t kOneResult = list_length(1, result::kBytes);
+constexpr uint32_t kSettingsBytes = fh::settings_record::kBytes;
 
 struct Image {
   uint32_t width, height;
@@ -57,23 +62,25 @@ struct Settings {
 };
 
 std::vector<uint8_t> roi_list(const std::vector<Roi>& rois) {
-  std::vector<uint8_t> bytes;
-  engine_test::write_u32(bytes, static_cast<uint32_t>(rois.size()));
-  for (const Roi& roi : rois) {
-    engine_test::write_u32(bytes, roi.id);
-    engine_test::write_f32(bytes, roi.cx);
-    engine_test::write_f32(bytes, roi.cy);
-    engine_test::write_f32(bytes, roi.radius);
+  std::vector<uint8_t> bytes(list_length(static_cast<uint32_t>(rois.size()), circle::kBytes));
+  engine_test::put_u32(bytes.data() + fh::list::kCount, static_cast<uint32_t>(rois.size()));
+  for (size_t k = 0; k < rois.size(); ++k) {
+    uint8_t* record = bytes.data() + list_length(static_cast<uint32_t>(k), circle::kBytes);
+    engine_test::put_u32(record + circle::kId, rois[k].id);
+    engine_test::put_f32(record + circle::kCx, rois[k].cx);
+    engine_test::put_f32(record + circle::kCy, rois[k].cy);
+    engine_test::put_f32(record + circle::kRadius, rois[k].radius);
   }
   return bytes;
 }
 
 std::vector<uint8_t> settings_record(const Settings& settings) {
-  std::vector<uint8_t> bytes;
-  engine_test::write_u32(bytes, settings.quant_mode);
-  engine_test::write_u32(bytes, settings.background_method);
-  engine_test::write_u32(bytes, settings.rolling_ball_radius);
-  engine_test::write_f32(bytes, settings.saturation_warn_percent);
+  namespace layout = fh::settings_record;
+  std::vector<uint8_t> bytes(layout::kBytes);
+  engine_test::put_u32(bytes.data() + layout::kQuantMode, settings.quant_mode);
+  engine_test::put_u32(bytes.data() + layout::kBackgroundMethod, settings.background_method);
+  engine_test::put_u32(bytes.data() + layout::kRollingBallRadius, settings.rolling_ball_radius);
+  engine_test::put_f32(bytes.data() + layout::kSaturationWarnPercent, settings.saturation_warn_percent);
   return bytes;
 }
 
@@ -88,32 +95,41 @@ struct Result {
 
 std::vector<Result> decode(const std::vector<uint8_t>& bytes) {
   std::vector<Result> results;
-  const uint32_t count = read_u32(bytes.data());
-  EXPECT_EQ(bytes.size(), 4 + 56 * size_t{count});
+  const uint32_t count = read_u32(bytes.data() + fh::list::kCount);
+  EXPECT_EQ(bytes.size(), list_length(count, result::kBytes));
   for (uint32_t k = 0; k < count; ++k) {
-    const uint8_t* r = bytes.data() + 4 + 56 * k;
-    results.push_back(Result{read_u32(r), read_u32(r + 4), read_f32(r + 8), read_f32(r + 12), read_f32(r + 16),
-                             read_f32(r + 20), read_f32(r + 24), r[28], read_f32(r + 32), read_f32(r + 36),
-                             read_f32(r + 40), read_u32(r + 44)});
-    EXPECT_EQ(std::vector<uint8_t>(r + 29, r + 32), std::vector<uint8_t>(3, 0)) << "record " << k;
-    EXPECT_EQ(std::vector<uint8_t>(r + 48, r + 56), std::vector<uint8_t>(8, 0)) << "record " << k;
+    const uint8_t* r = bytes.data() + list_length(k, result::kBytes);
+    results.push_back(Result{read_u32(r + result::kId), read_u32(r + result::kType), read_f32(r + result::kMean),
+                             read_f32(r + result::kIntegratedDensity), read_f32(r + result::kBackground),
+                             read_f32(r + result::kCorrected), read_f32(r + result::kRelativePercent),
+                             r[result::kSaturated], read_f32(r + result::kSaturatedPercent),
+                             read_f32(r + result::kRawIntDen), read_f32(r + result::kCtcf),
+                             read_u32(r + result::kOd)});
+    const uint8_t* padding = r + result::kSaturatedPadding;
+    EXPECT_EQ(std::vector<uint8_t>(padding, padding + result::kSaturatedPaddingBytes),
+              std::vector<uint8_t>(result::kSaturatedPaddingBytes, 0))
+        << "record " << k;
+    const uint8_t* reserved = r + result::kReserved;
+    EXPECT_EQ(std::vector<uint8_t>(reserved, reserved + result::kReservedBytes),
+              std::vector<uint8_t>(result::kReservedBytes, 0))
+        << "record " << k;
   }
   return results;
 }
 
-// Runs fh_op_q with the capacity the page offers (4 + 56 per ROI, at least one).
+// Runs fh_op_q with the capacity the page offers (room for one result record per ROI, at least one).
 std::vector<Result> quantify(const Image& image, const std::vector<Roi>& rois, const Settings& settings,
                              uint32_t polarity) {
   Block gray = stage(image.levels);
   Block list = stage(roi_list(rois));
   Block record = stage(settings_record(settings));
-  const uint32_t capacity = static_cast<uint32_t>(4 + 56 * std::max<size_t>(rois.size(), 1));
+  const uint32_t capacity = list_length(static_cast<uint32_t>(std::max<size_t>(rois.size(), 1)), result::kBytes);
   Block out = output_block(capacity);
   const uint32_t written =
       fh_op_q(gray.offset(), static_cast<uint32_t>(image.levels.size()), image.width, image.height, list.offset(),
-              list.size(), record.offset(), 16, polarity, out.offset(), capacity);
-  EXPECT_EQ(written, 4 + 56 * rois.size());
-  if (written < 4) return {};
+              list.size(), record.offset(), record.size(), polarity, out.offset(), capacity);
+  EXPECT_EQ(written, list_length(static_cast<uint32_t>(rois.size()), result::kBytes));
+  if (written < fh::list::kFirstRecord) return {};
   return decode(std::vector<uint8_t>(out.data(), out.data() + written));
 }
 
@@ -122,7 +138,7 @@ Result quantify_one(const Image& image, const Roi& roi, const Settings& settings
   return results.empty() ? Result{} : results[0];
 }
 
-TEST(EngineQuantification, WorkedExample) {
+TEST(EngineQuantification, DarkDotOnALightMembraneWithOpticalDensity) {
   Image image(120, 120, 200);
   image.paint_disc(50, 50, 10, 100);
   const Result r = quantify_one(image, {7, 50, 50, 10}, Settings{kOd, kAnnular, 0, 5}, kDarkOnLight);
@@ -140,7 +156,7 @@ TEST(EngineQuantification, WorkedExample) {
   EXPECT_EQ(r.saturated, 0);
 }
 
-TEST(EngineQuantification, RingOfTheWorkedExampleHoldsItsMedianAt940Pixels) {
+TEST(EngineQuantification, RingOfRadiusTenHoldsItsMedianAt940Pixels) {
   // Darkening ring pixels (10 < d ≤ 20) in scan order: the median of 940 values lies between positions 469
   // and 470, so it moves exactly when the 470th value changes.
   struct Case {
@@ -398,7 +414,7 @@ TEST(EngineQuantification, AgreesWithAPixelByPixelScanOnRandomRois) {
     background.assign(values, values + image.levels.size());
   }
   const std::vector<Result> annular = quantify(image, rois, Settings{}, kDarkOnLight);
-  const std::vector<Result> rolling = quantify(image, rois, Settings{kGrayscale, kRollingBall, kBallRadius, 5}, 0);
+  const std::vector<Result> rolling = quantify(image, rois, Settings{kGrayscale, kRollingBall, kBallRadius, 5}, kDarkOnLight);
   ASSERT_EQ(annular.size(), rois.size());
   ASSERT_EQ(rolling.size(), rois.size());
 
@@ -502,8 +518,10 @@ TEST(EngineQuantification, EmptyRasterMeasuresNothing) {
   Block gray = stage({});
   Block list = stage(roi_list({{1, 0, 0, 5}}));
   Block record = stage(settings_record(Settings{kOd, kRollingBall, 10, 5}));
-  Block out = output_block(60);
-  ASSERT_EQ(fh_op_q(gray.offset(), 0, 0, 7, list.offset(), 20, record.offset(), 16, 0, out.offset(), 60), 60u);
+  Block out = output_block(kOneResult);
+  ASSERT_EQ(fh_op_q(gray.offset(), 0, 0, 7, list.offset(), kOneRoi, record.offset(), kSettingsBytes, kDarkOnLight,
+                    out.offset(), kOneResult),
+            kOneResult);
   const std::vector<Result> results = decode(out.bytes());
   ASSERT_EQ(results.size(), 1u);
   EXPECT_EQ(results[0].raw_integrated_density, 0.0f);
@@ -525,26 +543,27 @@ TEST(EngineQuantification, LengthsAndCapacity) {
   Block one_roi = stage(roi_list({{9, 15, 10, 3}}));
   Block no_roi = stage(roi_list({}));
   std::vector<uint8_t> long_settings = settings_record(Settings{});
-  long_settings.resize(32, 0xEE);
+  long_settings.resize(2 * kSettingsBytes, 0xEE);
   Block settings = stage(long_settings);
-  Block out = output_block(64);
-  const Call base{gray.offset(), 600, 30, 20, one_roi.offset(), 20, settings.offset(), 16, out.offset(), 60};
+  Block out = output_block(kOneResult + 4);
+  const Call base{gray.offset(),     600, 30, 20, one_roi.offset(), kOneRoi, settings.offset(), kSettingsBytes,
+                  out.offset(), kOneResult};
 
   Call call = base;
   call.rois = no_roi.offset();
-  call.rois_length = 4;
-  EXPECT_EQ(call(), 4u) << "empty ROI list";
-  EXPECT_EQ(read_u32(out.data()), 0u);
-  EXPECT_EQ(out.data()[4], engine_test::kCanary);
+  call.rois_length = kNoRoi;
+  EXPECT_EQ(call(), kNoRoi) << "empty ROI list";
+  EXPECT_EQ(read_u32(out.data() + fh::list::kCount), 0u);
+  EXPECT_EQ(out.data()[kNoRoi], engine_test::kCanary);
 
   call = base;
-  call.settings_length = 32;
-  EXPECT_EQ(call(), 60u) << "a longer settings record is accepted";
-  EXPECT_EQ(decode(std::vector<uint8_t>(out.data(), out.data() + 60))[0].id, 9u);
+  call.settings_length = 2 * kSettingsBytes;
+  EXPECT_EQ(call(), kOneResult) << "a longer settings record is accepted";
+  EXPECT_EQ(decode(std::vector<uint8_t>(out.data(), out.data() + kOneResult))[0].id, 9u);
 
   call = base;
-  call.capacity = 60;
-  EXPECT_EQ(call(), 60u) << "capacity exactly 4 + 56n";
+  call.capacity = kOneResult;
+  EXPECT_EQ(call(), kOneResult) << "capacity exactly 4 + 56n";
 }
 
 TEST(EngineQuantification, InvalidArgumentsWriteNothing) {
@@ -552,13 +571,14 @@ TEST(EngineQuantification, InvalidArgumentsWriteNothing) {
   Block gray = stage(image.levels);
   Block rois = stage(roi_list({{1, 15, 10, 3}}));
   std::vector<uint8_t> two_counted = roi_list({{1, 15, 10, 3}});
-  two_counted[0] = 2;
+  two_counted[fh::list::kCount] = 2;
   Block miscounted = stage(two_counted);
   Block short_list = stage({0, 0, 0});
   Block settings = stage(settings_record(Settings{}));
-  Block out = output_block(64);
+  Block out = output_block(kOneResult + 4);
   const uint32_t end_of_memory = static_cast<uint32_t>(engine::memory_size());
-  const Call base{gray.offset(), 600, 30, 20, rois.offset(), 20, settings.offset(), 16, out.offset(), 60};
+  const Call base{gray.offset(),     600, 30, 20, rois.offset(), kOneRoi, settings.offset(), kSettingsBytes,
+                  out.offset(), kOneResult};
 
   struct Case {
     const char* what;
@@ -584,24 +604,24 @@ TEST(EngineQuantification, InvalidArgumentsWriteNothing) {
   with("ROI length 20 with a count of 2", [&](Call& c) { c.rois = miscounted.offset(); });
   with("ROI length below 4", [&](Call& c) {
     c.rois = short_list.offset();
-    c.rois_length = 3;
+    c.rois_length = kNoRoi - 1;
   });
-  with("ROI length 36 with a count of 1", [](Call& c) { c.rois_length = 36; });
-  with("settings length 15", [](Call& c) { c.settings_length = 15; });
-  with("capacity 4 + 56n - 1", [](Call& c) { c.capacity = 59; });
+  with("ROI length 36 with a count of 1", [](Call& c) { c.rois_length = list_length(2, circle::kBytes); });
+  with("settings length 15", [](Call& c) { c.settings_length = kSettingsBytes - 1; });
+  with("capacity 4 + 56n - 1", [](Call& c) { c.capacity = kOneResult - 1; });
   with("capacity 0", [](Call& c) { c.capacity = 0; });
   with("raster past the end of memory", [&](Call& c) { c.gray = end_of_memory - 100; });
   with("ROI list past the end of memory", [&](Call& c) { c.rois = end_of_memory - 8; });
   with("settings past the end of memory", [&](Call& c) { c.settings = end_of_memory - 8; });
   with("output past the end of memory", [&](Call& c) {
     c.out = end_of_memory - 32;
-    c.capacity = 60;
+    c.capacity = kOneResult;
   });
   for (const Case& c : cases) {
     EXPECT_EQ(c.call(), 0u) << c.what;
     EXPECT_TRUE(out.untouched()) << c.what;
   }
-  EXPECT_EQ(base(), 60u) << "the unchanged call is valid";
+  EXPECT_EQ(base(), kOneResult) << "the unchanged call is valid";
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 #include <random>
 #include <vector>
 
+#include "contract.h"
 #include "engine_memory.h"
+#include "remembered_background.h"
 
 using engine_test::Block;
 using engine_test::float_bits;
@@ -360,22 +362,31 @@ TEST(EngineRollingBall, QuantificationAnswersTheSameWithARememberedBackground) {
   for (uint32_t y = 30; y < 50; ++y) {
     for (uint32_t x = 40; x < 60; ++x) raster.at(x, y) = 90;
   }
-  std::vector<uint8_t> rois;
-  engine_test::write_u32(rois, 1);
-  engine_test::write_u32(rois, 1);
-  for (float value : {50.0f, 40.0f, 9.0f}) engine_test::write_f32(rois, value);
-  std::vector<uint8_t> settings;
-  for (uint32_t value : {0u, 1u, 15u}) engine_test::write_u32(settings, value);
-  engine_test::write_f32(settings, 5.0f);
+  namespace circle = fh::circle_record;
+  namespace layout = fh::settings_record;
+  std::vector<uint8_t> rois(engine_test::list_length(1, circle::kBytes));
+  uint8_t* roi = rois.data() + fh::list::kFirstRecord;
+  engine_test::put_u32(rois.data() + fh::list::kCount, 1);
+  engine_test::put_u32(roi + circle::kId, 1);
+  engine_test::put_f32(roi + circle::kCx, 50.0f);
+  engine_test::put_f32(roi + circle::kCy, 40.0f);
+  engine_test::put_f32(roi + circle::kRadius, 9.0f);
+  std::vector<uint8_t> settings(layout::kBytes);
+  engine_test::put_u32(settings.data() + layout::kQuantMode, fh::kGrayscale);
+  engine_test::put_u32(settings.data() + layout::kBackgroundMethod, fh::kRollingBall);
+  engine_test::put_u32(settings.data() + layout::kRollingBallRadius, 15);
+  engine_test::put_f32(settings.data() + layout::kSaturationWarnPercent, 5.0f);
+  const uint32_t capacity = engine_test::list_length(1, fh::result_record::kBytes);
 
   auto quantify = [&] {
     Block gray = stage(raster.levels);
     Block roi_list = stage(rois);
     Block settings_record = stage(settings);
-    Block out = output_block(60);
+    Block out = output_block(capacity);
     EXPECT_EQ(fh_op_q(gray.offset(), static_cast<uint32_t>(raster.levels.size()), raster.width, raster.height,
-                      roi_list.offset(), roi_list.size(), settings_record.offset(), 16, 0, out.offset(), 60),
-              60u);
+                      roi_list.offset(), roi_list.size(), settings_record.offset(), settings_record.size(),
+                      fh::kDarkOnLight, out.offset(), capacity),
+              capacity);
     return out.bytes();
   };
   engine::reset_native_memory(uint64_t{1} << 32);

@@ -7,7 +7,7 @@ using engine_test::stage;
 
 namespace {
 
-enum Method : uint32_t { kOtsu = 0, kTriangle = 1, kIsoData = 2, kLi = 3 };
+using fh::kAdaptive, fh::kIsoData, fh::kLi, fh::kOtsu, fh::kTriangle;
 
 uint32_t level(const std::vector<uint8_t>& gray, uint32_t method) {
   Block block = stage(gray);
@@ -20,7 +20,7 @@ std::vector<uint8_t> levels(std::initializer_list<std::pair<size_t, uint8_t>> ru
   return gray;
 }
 
-TEST(ThresholdMethods, ChooseTheDocumentedLevels) {
+TEST(ThresholdMethods, EachMethodChoosesItsLevelOnSmallHistograms) {
   struct Case {
     const char* what;
     std::vector<uint8_t> gray;
@@ -65,7 +65,7 @@ TEST(ThresholdOperation, AnswersTheDefaultLevelForInvalidArguments) {
   const Case cases[] = {
       {"no raster", 0, 64, kOtsu},
       {"no bytes", gray.offset(), 0, kTriangle},
-      {"adaptive", gray.offset(), 64, 4},
+      {"adaptive", gray.offset(), 64, kAdaptive},
       {"unknown method", gray.offset(), 64, 9},
       {"largest code", gray.offset(), 64, 0xFFFFFFFFu},
       {"raster past the end of memory", end_of_memory - 32, 64, kLi},
@@ -77,7 +77,7 @@ TEST(ThresholdOperation, AnswersTheDefaultLevelForInvalidArguments) {
 TEST(ThresholdOperation, LeavesTheInputUnchanged) {
   const std::vector<uint8_t> bytes = levels({{48, 0}, {16, 200}});
   Block gray = stage(bytes);
-  for (uint32_t method = kOtsu; method <= kLi; ++method) fh_op_t(gray.offset(), 64, method);
+  for (uint32_t method : {kOtsu, kTriangle, kIsoData, kLi}) fh_op_t(gray.offset(), 64, method);
   EXPECT_EQ(gray.bytes(), bytes);
 }
 

@@ -3,6 +3,19 @@ import { AnalysisEngine, EngineMemoryError } from "./AnalysisEngine";
 import type { EngineExports } from "./engineExports";
 import { discGrid, discRaster, rgbaOf } from "./rasters.fixture";
 import { freshEngine, instantiateEngine } from "./realEngine.fixture";
+import {
+  BackgroundMethodCode,
+  CircleRecord,
+  ENGINE_INTERFACE_VERSION,
+  ListLayout,
+  listLength,
+  PolarityCode,
+  QuantModeCode,
+  ResultRecord,
+  SettingsRecord,
+  ThresholdMethodCode,
+  VersionRecord,
+} from "./records";
 import type { Polarity, QuantSettings, ThresholdMethod } from "./types";
 
 /** The real engine's exports, with every block request and release recorded. */
@@ -38,8 +51,8 @@ const grayscaleSettings: QuantSettings = {
 };
 
 describe("AnalysisEngine over the real engine module", () => {
-  it("reports interface version 1", () => {
-    expect(freshEngine().engine.version()).toBe(1);
+  it("reports the interface version the page was built with", () => {
+    expect(freshEngine().engine.version()).toBe(ENGINE_INTERFACE_VERSION);
   });
 
   describe("rgbaToGrayscale", () => {
@@ -79,14 +92,16 @@ describe("AnalysisEngine over the real engine module", () => {
 
   describe("detect", () => {
     it("sends the sensitivity as single-precision bits, the polarity and method codes, and a capacity of 1,024 records", () => {
+      const { darkOnLight, lightOnDark } = PolarityCode;
+      const { otsu, triangle, isodata, li, adaptive } = ThresholdMethodCode;
       const cases: Array<[Polarity | string, ThresholdMethod | string, number, number]> = [
-        ["dark-on-light", "otsu", 0, 0],
-        ["light-on-dark", "triangle", 1, 1],
-        ["Dark-on-light", "isodata", 1, 2],
-        ["dark-on-light", "li", 0, 3],
-        ["dark-on-light", "adaptive", 0, 4],
-        ["dark-on-light", "sauvola", 0, 0],
-        ["dark-on-light", "constructor", 0, 0],
+        ["dark-on-light", "otsu", darkOnLight, otsu],
+        ["light-on-dark", "triangle", lightOnDark, triangle],
+        ["Dark-on-light", "isodata", lightOnDark, isodata],
+        ["dark-on-light", "li", darkOnLight, li],
+        ["dark-on-light", "adaptive", darkOnLight, adaptive],
+        ["dark-on-light", "sauvola", darkOnLight, otsu],
+        ["dark-on-light", "constructor", darkOnLight, otsu],
       ];
       const { engine, detectCalls } = recordingEngine();
       for (const [polarity, method] of cases) {
@@ -96,7 +111,7 @@ describe("AnalysisEngine over the real engine module", () => {
       for (const args of detectCalls) {
         // 0.65 travels as 0.64999997615814208984375.
         expect(args[4]).toBe(0x3f266666);
-        expect(args[8]).toBe(4 + 1024 * 16);
+        expect(args[8]).toBe(listLength(1024, CircleRecord.bytes));
       }
     });
 
@@ -151,24 +166,35 @@ describe("AnalysisEngine over the real engine module", () => {
       engine.quantify(new Uint8Array(64), 8, 8, rois, "light-on-dark", settings);
 
       const roiView = new DataView(seen!.rois.buffer);
-      expect(seen!.rois).toHaveLength(4 + 2 * 16);
-      expect(roiView.getUint32(0, true)).toBe(2);
-      expect([roiView.getUint32(4, true), roiView.getFloat32(8, true), roiView.getFloat32(12, true), roiView.getFloat32(16, true)])
-        .toEqual([7, Math.fround(10.1), 20.25, 3]);
-      expect([roiView.getUint32(20, true), roiView.getFloat32(24, true), roiView.getFloat32(28, true), roiView.getFloat32(32, true)])
-        .toEqual([9, Math.fround(1 / 3), 0, 12.5]);
+      const circle = (k: number) => {
+        const at = listLength(k, CircleRecord.bytes);
+        return [
+          roiView.getUint32(at + CircleRecord.id, true),
+          roiView.getFloat32(at + CircleRecord.cx, true),
+          roiView.getFloat32(at + CircleRecord.cy, true),
+          roiView.getFloat32(at + CircleRecord.radius, true),
+        ];
+      };
+      expect(seen!.rois).toHaveLength(listLength(2, CircleRecord.bytes));
+      expect(roiView.getUint32(ListLayout.count, true)).toBe(2);
+      expect(circle(0)).toEqual([7, Math.fround(10.1), 20.25, 3]);
+      expect(circle(1)).toEqual([9, Math.fround(1 / 3), 0, 12.5]);
       const settingsView = new DataView(seen!.settings.buffer);
-      expect(seen!.settings).toHaveLength(16);
-      expect([settingsView.getUint32(0, true), settingsView.getUint32(4, true), settingsView.getUint32(8, true), settingsView.getFloat32(12, true)])
-        .toEqual([1, 1, 61, Math.fround(4.99)]);
-      expect(seen!.polarity).toBe(1);
-      expect(seen!.capacity).toBe(4 + 56 * 2);
+      expect(seen!.settings).toHaveLength(SettingsRecord.bytes);
+      expect([
+        settingsView.getUint32(SettingsRecord.quantMode, true),
+        settingsView.getUint32(SettingsRecord.backgroundMethod, true),
+        settingsView.getUint32(SettingsRecord.rollingBallRadius, true),
+        settingsView.getFloat32(SettingsRecord.saturationWarnPercent, true),
+      ]).toEqual([QuantModeCode.opticalDensity, BackgroundMethodCode.rollingBall, 61, Math.fround(4.99)]);
+      expect(seen!.polarity).toBe(PolarityCode.lightOnDark);
+      expect(seen!.capacity).toBe(listLength(2, ResultRecord.bytes));
 
       engine.quantify(new Uint8Array(64), 8, 8, [], "dark-on-light", grayscaleSettings);
-      expect(new DataView(seen!.settings.buffer).getUint32(0, true)).toBe(0);
-      expect(new DataView(seen!.settings.buffer).getUint32(4, true)).toBe(0);
-      expect(seen!.polarity).toBe(0);
-      expect(seen!.capacity).toBe(4 + 56);
+      expect(new DataView(seen!.settings.buffer).getUint32(SettingsRecord.quantMode, true)).toBe(QuantModeCode.grayscale);
+      expect(new DataView(seen!.settings.buffer).getUint32(SettingsRecord.backgroundMethod, true)).toBe(BackgroundMethodCode.annular);
+      expect(seen!.polarity).toBe(PolarityCode.darkOnLight);
+      expect(seen!.capacity).toBe(listLength(1, ResultRecord.bytes));
     });
 
     it("measures a dot of 100 on a membrane of 200 under an ROI of radius 10 in OD mode: signal 100, OD log10 2.55", () => {
@@ -216,7 +242,11 @@ describe("AnalysisEngine over the real engine module", () => {
       engine.quantify(gray, 50, 40, [{ id: 1, cx: 20, cy: 20, radius: 6 }], "dark-on-light", grayscaleSettings);
       expect(requested.every(([offset]) => offset !== 0)).toBe(true);
       expect([...released].sort()).toEqual([...requested].sort());
-      expect(requested.map(([, size]) => size)).toEqual([4, 8000, 2000, 2000, 2000, 4 + 1024 * 16, 2000, 4 + 16, 16, 4 + 56]);
+      const detectionCapacity = listLength(1024, CircleRecord.bytes);
+      expect(requested.map(([, size]) => size)).toEqual([
+        VersionRecord.bytes, 8000, 2000, 2000, 2000, detectionCapacity,
+        2000, listLength(1, CircleRecord.bytes), SettingsRecord.bytes, listLength(1, ResultRecord.bytes),
+      ]);
     });
 
     it("does not grow over many repeated calls", () => {
@@ -256,7 +286,7 @@ describe("AnalysisEngine over the real engine module", () => {
           real.fh_op_free(offset, size);
         },
       });
-      refuseSize = 4 + 1024 * 16;
+      refuseSize = listLength(1024, CircleRecord.bytes);
       expect(() => engine.detect(new Uint8Array(100), 10, 10, 1, "dark-on-light", "otsu")).toThrow(EngineMemoryError);
       refuseSize = 12;
       expect(() => engine.rgbaToGrayscale(new Uint8Array(48), 4, 3)).toThrow(EngineMemoryError);

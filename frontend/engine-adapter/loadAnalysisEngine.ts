@@ -2,6 +2,7 @@
 import engineModuleUrl from "@engine-build/maculon-engine.wasm?url";
 import { AnalysisEngine } from "./AnalysisEngine";
 import { isEngineExports } from "./engineExports";
+import { ENGINE_INTERFACE_VERSION } from "./records";
 
 export type EngineLoadFailureReason = "local_asset_error";
 
@@ -14,7 +15,9 @@ const FAILURE: EngineLoadResult = { ok: false, reason: "local_asset_error" };
 let loadedEngine: AnalysisEngine | null = null;
 
 /**
- * Yields the engine adapter, reading and instantiating the module on first use. A failure leaves
+ * Yields the engine adapter, reading and instantiating the module on first use. A module that lacks an
+ * operation or answers another interface version than the page was built for is refused like a
+ * missing one. A failure leaves
  * nothing behind, so the next call tries again; overlapping loads each complete on their own and
  * the one that finishes last is kept.
  */
@@ -35,6 +38,19 @@ export async function loadAnalysisEngine(): Promise<EngineLoadResult> {
     return FAILURE;
   }
   if (!isEngineExports(exports)) return FAILURE;
-  loadedEngine = new AnalysisEngine(exports);
+  const engine = new AnalysisEngine(exports);
+  let version: number;
+  try {
+    version = engine.version();
+  } catch {
+    return FAILURE;
+  }
+  if (version !== ENGINE_INTERFACE_VERSION) {
+    console.error(
+      `The analysis engine speaks interface version ${version}; this page was built for version ${ENGINE_INTERFACE_VERSION}.`,
+    );
+    return FAILURE;
+  }
+  loadedEngine = engine;
   return { ok: true, engine: loadedEngine };
 }

@@ -9,37 +9,88 @@ import type {
   ThresholdMethod,
 } from "./types";
 
-const DETECTION_RECORD_BYTES = 16;
-const ROI_RECORD_BYTES = 16;
-const RESULT_RECORD_BYTES = 56;
-export const SETTINGS_RECORD_BYTES = 16;
+// The engine's call interface as the page sees it: codes, record layouts and the interface version.
+// It mirrors the engine's contract header; records.test.ts pins every name to the real module.
+
+/** The interface version this page was built against; the loader refuses any other. */
+export const ENGINE_INTERFACE_VERSION = 1;
+
+/** Polarity codes: the engine reads 0 as dark-on-light and every other value as light-on-dark. */
+export const PolarityCode = { darkOnLight: 0, lightOnDark: 1 } as const;
+
+/** Threshold method codes; detection reads every code it does not know as Otsu. */
+export const ThresholdMethodCode = { otsu: 0, triangle: 1, isodata: 2, li: 3, adaptive: 4 } as const;
+
+/** Quantification modes: every value other than opticalDensity means grayscale. */
+export const QuantModeCode = { grayscale: 0, opticalDensity: 1 } as const;
+
+/** Background methods: any other value gives every ROI a background of 0. */
+export const BackgroundMethodCode = { annular: 0, rollingBall: 1 } as const;
+
+/** The result record's type: the engine always writes sample. */
+export const RoiTypeCode = { sample: 0 } as const;
+
+/** A list of records: the count at offset 0, then the records. */
+export const ListLayout = { count: 0, firstRecord: 4 } as const;
+
+/** The version record of `fh_op_v`. */
+export const VersionRecord = { version: 0, bytes: 4 } as const;
+
+/** A detection, and an ROI sent to quantification: the same 16-byte shape. */
+export const CircleRecord = { id: 0, cx: 4, cy: 8, radius: 12, bytes: 16 } as const;
+
+/** The quantification settings record. */
+export const SettingsRecord = {
+  quantMode: 0,
+  backgroundMethod: 4,
+  rollingBallRadius: 8,
+  saturationWarnPercent: 12,
+  bytes: 16,
+} as const;
+
+/** The measurement record of one ROI. */
+export const ResultRecord = {
+  id: 0,
+  type: 4,
+  mean: 8,
+  integratedDensity: 12,
+  background: 16,
+  corrected: 20,
+  relativePercent: 24,
+  saturated: 28,
+  saturatedPercent: 32,
+  rawIntDen: 36,
+  ctcf: 40,
+  od: 44,
+  bytes: 56,
+} as const;
+
 export const MAX_DETECTIONS = 1024;
 
-export const DETECTION_CAPACITY = 4 + MAX_DETECTIONS * DETECTION_RECORD_BYTES;
+/** The length of a list of `count` records of `recordBytes` bytes. */
+export function listLength(count: number, recordBytes: number): number {
+  return ListLayout.firstRecord + recordBytes * count;
+}
+
+export const DETECTION_CAPACITY = listLength(MAX_DETECTIONS, CircleRecord.bytes);
 
 export function quantificationCapacity(roiCount: number): number {
-  return 4 + RESULT_RECORD_BYTES * Math.max(roiCount, 1);
+  return listLength(Math.max(roiCount, 1), ResultRecord.bytes);
 }
 
 export function polarityCode(polarity: Polarity | string): number {
-  return polarity === "dark-on-light" ? 0 : 1;
+  return polarity === "dark-on-light" ? PolarityCode.darkOnLight : PolarityCode.lightOnDark;
 }
 
 export function polarityFromCode(code: number): Polarity {
-  return code === 0 ? "dark-on-light" : "light-on-dark";
+  return code === PolarityCode.darkOnLight ? "dark-on-light" : "light-on-dark";
 }
-
-const THRESHOLD_METHOD_CODES: Record<ThresholdMethod, number> = {
-  otsu: 0,
-  triangle: 1,
-  isodata: 2,
-  li: 3,
-  adaptive: 4,
-};
 
 /** The engine code of a threshold method; a name outside the list travels as Otsu. */
 export function thresholdMethodCode(method: ThresholdMethod | string): number {
-  return Object.hasOwn(THRESHOLD_METHOD_CODES, method) ? THRESHOLD_METHOD_CODES[method as ThresholdMethod] : 0;
+  return Object.hasOwn(ThresholdMethodCode, method)
+    ? ThresholdMethodCode[method as ThresholdMethod]
+    : ThresholdMethodCode.otsu;
 }
 
 /** The bit pattern of the nearest single-precision value, read as an unsigned 32-bit integer. */
@@ -50,26 +101,29 @@ export function singlePrecisionBits(value: number): number {
 }
 
 export function encodeRoiList(rois: readonly RoiCircle[]): Uint8Array {
-  const bytes = new Uint8Array(4 + ROI_RECORD_BYTES * rois.length);
+  const bytes = new Uint8Array(listLength(rois.length, CircleRecord.bytes));
   const view = new DataView(bytes.buffer);
-  view.setUint32(0, rois.length, true);
+  view.setUint32(ListLayout.count, rois.length, true);
   rois.forEach((roi, k) => {
-    const at = 4 + ROI_RECORD_BYTES * k;
-    view.setUint32(at, roi.id, true);
-    view.setFloat32(at + 4, roi.cx, true);
-    view.setFloat32(at + 8, roi.cy, true);
-    view.setFloat32(at + 12, roi.radius, true);
+    const at = listLength(k, CircleRecord.bytes);
+    view.setUint32(at + CircleRecord.id, roi.id, true);
+    view.setFloat32(at + CircleRecord.cx, roi.cx, true);
+    view.setFloat32(at + CircleRecord.cy, roi.cy, true);
+    view.setFloat32(at + CircleRecord.radius, roi.radius, true);
   });
   return bytes;
 }
 
 export function encodeQuantSettings(settings: QuantSettings): Uint8Array {
-  const bytes = new Uint8Array(SETTINGS_RECORD_BYTES);
+  const bytes = new Uint8Array(SettingsRecord.bytes);
   const view = new DataView(bytes.buffer);
-  view.setUint32(0, settings.quantMode === "od" ? 1 : 0, true);
-  view.setUint32(4, settings.backgroundMethod === "rolling-ball" ? 1 : 0, true);
-  view.setUint32(8, settings.rollingBallRadius, true);
-  view.setFloat32(12, settings.saturationWarnPercent, true);
+  const quantMode = settings.quantMode === "od" ? QuantModeCode.opticalDensity : QuantModeCode.grayscale;
+  const backgroundMethod =
+    settings.backgroundMethod === "rolling-ball" ? BackgroundMethodCode.rollingBall : BackgroundMethodCode.annular;
+  view.setUint32(SettingsRecord.quantMode, quantMode, true);
+  view.setUint32(SettingsRecord.backgroundMethod, backgroundMethod, true);
+  view.setUint32(SettingsRecord.rollingBallRadius, settings.rollingBallRadius, true);
+  view.setFloat32(SettingsRecord.saturationWarnPercent, settings.saturationWarnPercent, true);
   return bytes;
 }
 
@@ -79,17 +133,17 @@ function recordView(bytes: Uint8Array): DataView {
 
 /** Decodes a detection result buffer; anything shorter than its count decodes to no detections. */
 export function decodeDetections(bytes: Uint8Array): Detection[] {
-  if (bytes.byteLength < 4) return [];
+  if (bytes.byteLength < ListLayout.firstRecord) return [];
   const view = recordView(bytes);
-  const count = view.getUint32(0, true);
+  const count = view.getUint32(ListLayout.count, true);
   const detections: Detection[] = [];
   for (let k = 0; k < count; k++) {
-    const at = 4 + DETECTION_RECORD_BYTES * k;
+    const at = listLength(k, CircleRecord.bytes);
     detections.push({
-      id: view.getUint32(at, true),
-      cx: view.getFloat32(at + 4, true),
-      cy: view.getFloat32(at + 8, true),
-      radius: view.getFloat32(at + 12, true),
+      id: view.getUint32(at + CircleRecord.id, true),
+      cx: view.getFloat32(at + CircleRecord.cx, true),
+      cy: view.getFloat32(at + CircleRecord.cy, true),
+      radius: view.getFloat32(at + CircleRecord.radius, true),
     });
   }
   return detections;
@@ -97,25 +151,26 @@ export function decodeDetections(bytes: Uint8Array): Detection[] {
 
 /** Decodes a quantification result buffer; anything shorter than its count decodes to no results. */
 export function decodeRoiResults(bytes: Uint8Array): RoiResult[] {
-  if (bytes.byteLength < 4) return [];
+  if (bytes.byteLength < ListLayout.firstRecord) return [];
   const view = recordView(bytes);
-  const count = view.getUint32(0, true);
+  const count = view.getUint32(ListLayout.count, true);
   const results: RoiResult[] = [];
   for (let k = 0; k < count; k++) {
-    const at = 4 + RESULT_RECORD_BYTES * k;
-    const od = view.getFloat32(at + 44, true);
+    const at = listLength(k, ResultRecord.bytes);
+    const real = (field: number) => view.getFloat32(at + field, true);
+    const od = real(ResultRecord.od);
     results.push({
-      id: view.getUint32(at, true),
-      type: view.getUint32(at + 4, true) === 0 ? "sample" : "standard",
-      mean: view.getFloat32(at + 8, true),
-      integratedDensity: view.getFloat32(at + 12, true),
-      background: view.getFloat32(at + 16, true),
-      corrected: view.getFloat32(at + 20, true),
-      relativePercent: view.getFloat32(at + 24, true),
-      saturated: view.getUint8(at + 28) !== 0,
-      saturatedPercent: view.getFloat32(at + 32, true),
-      rawIntDen: view.getFloat32(at + 36, true),
-      ctcf: view.getFloat32(at + 40, true),
+      id: view.getUint32(at + ResultRecord.id, true),
+      type: view.getUint32(at + ResultRecord.type, true) === RoiTypeCode.sample ? "sample" : "standard",
+      mean: real(ResultRecord.mean),
+      integratedDensity: real(ResultRecord.integratedDensity),
+      background: real(ResultRecord.background),
+      corrected: real(ResultRecord.corrected),
+      relativePercent: real(ResultRecord.relativePercent),
+      saturated: view.getUint8(at + ResultRecord.saturated) !== 0,
+      saturatedPercent: real(ResultRecord.saturatedPercent),
+      rawIntDen: real(ResultRecord.rawIntDen),
+      ctcf: real(ResultRecord.ctcf),
       od: Number.isNaN(od) ? null : od,
     });
   }

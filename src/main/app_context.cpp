@@ -6,6 +6,7 @@
 #include "assets/embedded_assets.h"
 #include "build_settings.h"
 #include "content_policy.h"
+#include "update/semantic_version.h"
 
 namespace maculon {
 namespace {
@@ -34,22 +35,27 @@ void check_page_assets(const AssetTable& assets) {
   }
 }
 
+decltype(AppIdentity::version_number) version_number(const std::string& version) {
+  const std::optional<SemanticVersion> parsed = parse_semantic_version(version);
+  if (!parsed) throw std::runtime_error("the build's version " + version + " is not a semantic version");
+  return {static_cast<unsigned>(parsed->major), static_cast<unsigned>(parsed->minor),
+          static_cast<unsigned>(parsed->patch)};
+}
+
 }  // namespace
 
 AppContext build_app_context() {
+  const std::string version(build_settings().version);
   AssetTable assets(embedded_assets());
   check_page_assets(assets);
   std::vector<std::string> script_hashes{std::string(embedded_page_script_hash())};
   std::string policy = content_security_policy(script_hashes, split_on_spaces(std::string(build_settings().update_origins)));
   return AppContext{
-      .identity = {"Maculon", std::string(build_settings().version), "com.fernhollow.maculon"},
+      .identity = {"Maculon", version, version_number(version), "com.fernhollow.maculon"},
       .window = {"main", "Maculon", "index.html", 1440, 960, 960, 700},
       .assets = assets,
       .script_hashes = std::move(script_hashes),
       .content_security_policy = std::move(policy),
-      .granted_commands = {{"main",
-                            {kUpdaterCheck, kUpdaterDownloadAndInstall, kUpdaterDownload, kUpdaterInstall,
-                             kResourcesClose, kProcessRestart, kProcessExit}}},
   };
 }
 

@@ -1,8 +1,6 @@
-// Everything the host is built from: identity, the window, the page assets, the content security
-// policy and the commands each window may call.
+// Everything the host is built from: identity, the window, the page assets and the content security
+// policy.
 #pragma once
-#include <map>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -12,7 +10,10 @@ namespace maculon {
 
 struct AppIdentity {
   std::string name;
-  std::string version;
+  std::string version;  // as the build names it, "MAJOR.MINOR.PATCH" with optional suffixes
+  struct {
+    unsigned major, minor, patch;
+  } version_number;  // the version's three numbers, for the window system's application records
   std::string identifier;
 };
 
@@ -32,17 +33,9 @@ struct AppContext {
   AssetTable assets;
   std::vector<std::string> script_hashes;  // for the page document, "'sha256-<Base64>'"
   std::string content_security_policy;
-  std::map<std::string, std::set<std::string>> granted_commands;  // by window label
 };
 
-// The commands the page may call, and the custom URI scheme the page is served under.
-inline constexpr const char* kUpdaterCheck = "plugin:updater|check";
-inline constexpr const char* kUpdaterDownloadAndInstall = "plugin:updater|download_and_install";
-inline constexpr const char* kUpdaterDownload = "plugin:updater|download";
-inline constexpr const char* kUpdaterInstall = "plugin:updater|install";
-inline constexpr const char* kResourcesClose = "plugin:resources|close";
-inline constexpr const char* kProcessRestart = "plugin:process|restart";
-inline constexpr const char* kProcessExit = "plugin:process|exit";
+// The custom URI scheme the page is served under.
 inline constexpr const char* kAssetScheme = "maculon";
 
 // Builds the context from the embedded assets and the build settings. Throws std::runtime_error when

@@ -94,7 +94,8 @@ int main(int argc, char** argv) {
     std::cerr << "Maculon: the generated application context failed during creation: " << build.failure << "\n";
     return kFailureStatus;
   }
-  for (const auto& [label, commands] : build.context->granted_commands) router.grant(label, commands);
+  // The one window may call every command the host services registered, and nothing else.
+  router.grant(build.context->window.label, router.command_names());
 
   try {
     window_system = maculon::create_window_system(argc, argv);

@@ -16,6 +16,12 @@ Channel CommandContext::channel(std::string_view name) const {
 
 void CommandRouter::add(std::string command, Handler handler) { handlers_[std::move(command)] = std::move(handler); }
 
+std::set<std::string> CommandRouter::command_names() const {
+  std::set<std::string> names;
+  for (const auto& [name, handler] : handlers_) names.insert(name);
+  return names;
+}
+
 void CommandRouter::grant(std::string window_label, std::set<std::string> commands) {
   grants_[std::move(window_label)] = {commands.begin(), commands.end()};
 }

@@ -69,6 +69,8 @@ class CommandRouter {
 
   void add(std::string command, Handler handler);
   void grant(std::string window_label, std::set<std::string> commands);
+  // The names of the commands added so far.
+  std::set<std::string> command_names() const;
 
   // Checks one bridge message ({"cmd": name, "args": object}) from a window and runs its command
   // through the runner; `reply` is called exactly once. A malformed message, an unknown or ungranted

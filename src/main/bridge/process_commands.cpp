@@ -3,8 +3,6 @@
 #include <chrono>
 #include <thread>
 
-#include "app_context.h"
-
 namespace maculon {
 namespace {
 
@@ -16,11 +14,11 @@ namespace {
 }  // namespace
 
 void add_process_commands(CommandRouter& router, ProcessControl control) {
-  router.add(kProcessRestart, [restart = control.restart](const CommandContext&) -> Json {
+  router.add("plugin:process|restart", [restart = control.restart](const CommandContext&) -> Json {
     restart();
     wait_for_the_end();
   });
-  router.add(kProcessExit, [exit = control.exit](const CommandContext&) -> Json {
+  router.add("plugin:process|exit", [exit = control.exit](const CommandContext&) -> Json {
     exit();
     wait_for_the_end();
   });

@@ -3,8 +3,6 @@
 #include <limits>
 #include <string>
 
-#include "app_context.h"
-
 namespace maculon {
 
 uint32_t resource_id_argument(const CommandContext& context, const char* name) {
@@ -17,7 +15,7 @@ uint32_t resource_id_argument(const CommandContext& context, const char* name) {
 }
 
 void add_resource_commands(CommandRouter& router, std::shared_ptr<ResourceTable> resources) {
-  router.add(kResourcesClose, [resources](const CommandContext& context) -> Json {
+  router.add("plugin:resources|close", [resources](const CommandContext& context) -> Json {
     const uint32_t rid = resource_id_argument(context, "rid");
     if (!resources->close(rid)) throw CommandError("there is no resource with id " + std::to_string(rid));
     return nullptr;

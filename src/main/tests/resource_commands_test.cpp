@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "app_context.h"
-
 namespace maculon {
 namespace {
 
@@ -11,7 +9,7 @@ struct Kept final : Resource {};
 
 TEST(ResourceCommandsTest, CloseForgetsAResourceOnceAndRefusesIdsThatAreNotResourceIds) {
   CommandRouter router([](std::function<void()> task) { task(); });
-  router.grant("main", {kResourcesClose});
+  router.grant("main", {"plugin:resources|close"});
   auto resources = std::make_shared<ResourceTable>();
   add_resource_commands(router, resources);
   const uint32_t rid = resources->add(std::make_shared<Kept>());

@@ -4,13 +4,13 @@
 #include <webkit2/webkit2.h>
 
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
+#include "bridge/page_bridge.h"
 #include "download_names.h"
-#include "platform/gtk/bridge_script.h"
 #include "platform/window_system.h"
-#include "update/semantic_version.h"
 
 namespace maculon {
 namespace {
@@ -28,6 +28,9 @@ void on_main_thread(Task task) {
       heap_task, [](gpointer data) { delete static_cast<Task*>(data); });
 }
 
+// The name under which the page's messages reach the host: window.webkit.messageHandlers.maculon.
+constexpr const char* kBridgeHandlerName = "maculon";
+
 std::string application_directory(const char* base, const std::string& identifier) {
   return (std::filesystem::path(base) / identifier).string();
 }
@@ -41,7 +44,12 @@ class GtkWindowSystem final : public WindowSystem {
 
   void run(const AppContext& context, const CommandRouter& router) override {
     context_ = &context;
-    router_ = &router;
+    const std::string origin = std::string(kAssetScheme) + "://localhost";
+    bridge_.emplace(router, context.window.label, origin,
+                    PagePrimitives{
+                        .evaluate = [this](const std::string& script) { evaluate(script); },
+                        .post_to_main_thread = [](std::function<void()> task) { on_main_thread(std::move(task)); },
+                    });
     g_set_application_name(context.identity.name.c_str());
     WebKitWebContext* web_context = create_web_context();
     WebKitUserContentManager* content = create_bridge();
@@ -57,7 +65,7 @@ class GtkWindowSystem final : public WindowSystem {
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(web_view_));
     // The page (or a WebDriver session) closing its view closes the window.
     g_signal_connect_swapped(web_view_, "close", G_CALLBACK(gtk_widget_destroy), window_);
-    const std::string start = std::string(kAssetScheme) + "://localhost/" + context.window.start_document;
+    const std::string start = origin + "/" + context.window.start_document;
     webkit_web_view_load_uri(web_view_, start.c_str());
     gtk_widget_show_all(window_);
     gtk_widget_grab_focus(GTK_WIDGET(web_view_));
@@ -97,16 +105,22 @@ class GtkWindowSystem final : public WindowSystem {
 
   WebKitUserContentManager* create_bridge() {
     WebKitUserContentManager* content = webkit_user_content_manager_new();
+    const std::string source = page_bridge_script(
+        "window.webkit?.messageHandlers?.maculon && ((text) => window.webkit.messageHandlers.maculon.postMessage(text))");
     WebKitUserScript* script =
-        webkit_user_script_new(gtk::kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
-    webkit_user_content_manager_register_script_message_handler_with_reply(content, gtk::kBridgeHandlerName,
-                                                                          nullptr);
-    const std::string signal = std::string("script-message-with-reply-received::") + gtk::kBridgeHandlerName;
+    webkit_user_content_manager_register_script_message_handler(content, kBridgeHandlerName);
+    const std::string signal = std::string("script-message-received::") + kBridgeHandlerName;
     g_signal_connect(content, signal.c_str(), G_CALLBACK(&GtkWindowSystem::on_bridge_message), this);
     return content;
+  }
+
+  void evaluate(const std::string& script) {
+    if (window_ == nullptr) return;
+    webkit_web_view_evaluate_javascript(web_view_, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
   }
 
   GtkWidget* create_window() {
@@ -168,43 +182,15 @@ class GtkWindowSystem final : public WindowSystem {
     g_bytes_unref(bytes);
   }
 
-  // One bridge call of the page: a JSON text naming the command and its arguments.
-  static gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
-                                    gpointer data) {
+  // One message of the page to the host, answered through the bridge.
+  static void on_bridge_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
     auto* self = static_cast<GtkWindowSystem*>(data);
-    webkit_script_message_reply_ref(reply);
-    JSCContext* js = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
-    std::string message;
-    if (jsc_value_is_string(value)) {
-      gchar* text = jsc_value_to_string(value);
-      message = text;
-      g_free(text);
-    }
-    auto answer = [reply, js](const CommandOutcome& outcome) {
-      on_main_thread([reply, js, outcome] {
-        if (outcome.ok) {
-          JSCValue* result = jsc_value_new_string(js, outcome.result.dump().c_str());
-          webkit_script_message_reply_return_value(reply, result);
-          g_object_unref(result);
-        } else {
-          webkit_script_message_reply_return_error_message(reply, outcome.error.c_str());
-        }
-        webkit_script_message_reply_unref(reply);
-        g_object_unref(js);
-      });
-    };
-    auto send = [self](uint64_t channel, uint64_t index, const Json& payload) {
-      const std::string script = "window.maculonHost.deliver(" + std::to_string(channel) + "," +
-                                 std::to_string(index) + "," + payload.dump() + ")";
-      on_main_thread([self, script] {
-        if (self->window_ != nullptr) {
-          webkit_web_view_evaluate_javascript(self->web_view_, script.c_str(), -1, nullptr, nullptr, nullptr,
-                                              nullptr, nullptr);
-        }
-      });
-    };
-    self->router_->dispatch(self->context_->window.label, message, answer, send);
-    return TRUE;
+    JSCValue* value = webkit_javascript_result_get_js_value(result);
+    if (!jsc_value_is_string(value)) return;
+    gchar* text = jsc_value_to_string(value);
+    const char* uri = webkit_web_view_get_uri(self->web_view_);
+    self->bridge_->receive(uri != nullptr ? uri : "", text);
+    g_free(text);
   }
 
   static void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) {
@@ -231,8 +217,7 @@ class GtkWindowSystem final : public WindowSystem {
     auto* system = static_cast<GtkWindowSystem*>(self);
     WebKitApplicationInfo* info = webkit_application_info_new();
     webkit_application_info_set_name(info, system->context_->identity.name.c_str());
-    const SemanticVersion version =
-        parse_semantic_version(system->context_->identity.version).value_or(SemanticVersion{});
+    const auto& version = system->context_->identity.version_number;
     webkit_application_info_set_version(info, version.major, version.minor, version.patch);
     webkit_automation_session_set_application_info(session, info);
     webkit_application_info_unref(info);
@@ -245,7 +230,7 @@ class GtkWindowSystem final : public WindowSystem {
 
   bool automation_ = false;
   const AppContext* context_ = nullptr;
-  const CommandRouter* router_ = nullptr;
+  std::optional<PageBridge> bridge_;
   GtkWidget* window_ = nullptr;
   WebKitWebView* web_view_ = nullptr;
 };

@@ -1,4 +1,4 @@
-// Little-endian record access and the argument checks shared by the operations.
+// Little-endian access to records in engine memory, and the argument checks shared by the operations.
 #pragma once
 #include <stdint.h>
 
@@ -18,9 +18,17 @@ inline float load_f32(const uint8_t* p) {
   return value;
 }
 
+inline double load_f64(const uint8_t* p) {
+  double value;
+  __builtin_memcpy(&value, p, 8);
+  return value;
+}
+
 inline void store_u32(uint8_t* p, uint32_t value) { __builtin_memcpy(p, &value, 4); }
 
 inline void store_f32(uint8_t* p, float value) { __builtin_memcpy(p, &value, 4); }
+
+inline void store_f64(uint8_t* p, double value) { __builtin_memcpy(p, &value, 8); }
 
 inline float f32_from_bits(uint32_t bits) {
   float value;

@@ -1,0 +1,105 @@
+// Detection's binarisation. The global cut compares eight pixels at once; the adaptive mean comes from
+// sliding window sums, exact as a summed-area table would give them.
+#include "binarisation.h"
+
+#include "byte_lanes.h"
+
+namespace engine {
+namespace {
+
+// Limits a single-precision value to low … high and truncates it toward zero; not a number gives low.
+int32_t truncated_within(float value, int32_t low, int32_t high) {
+  if (!(value > static_cast<float>(low))) return low;
+  if (value >= static_cast<float>(high)) return high;
+  return static_cast<int32_t>(value);
+}
+
+
+}  // namespace
+
+void binarise_global(const uint8_t* smoothed, uint8_t* mask, uint64_t pixels, uint32_t level, bool below) {
+  const uint64_t flip = below ? ~uint64_t{0} : 0;
+  uint64_t i = 0;
+  for (; i + kWordBytes <= pixels; i += kWordBytes) {
+    store_word(mask + i, bytes_at_least(load_word(smoothed + i), level) ^ flip);
+  }
+  for (; i < pixels; ++i) mask[i] = (smoothed[i] >= level) != below ? kForeground : 0;
+}
+
+// Compares every pixel with the integer mean of the window of half-width R around it, cut off at the
+// image edges. The window sums come from a sliding sum over column sums, which hold the current
+// window's rows; they are exact, as a summed-area table would give them. floor(sum / area) ≥ k holds
+// exactly when sum ≥ k × area, so no division is needed: dark spots (v < mean − C) are the pixels
+// with sum ≥ (v + C + 1) × area, light spots (v > mean + C) those with sum < (v − C) × area.
+void binarise_adaptive(const uint8_t* smoothed, uint8_t* mask, uint64_t* column_sums, uint32_t width,
+                       uint32_t height, int64_t offset, uint64_t half_width, bool dark_spots) {
+  const uint64_t w = width;
+  const uint64_t h = height;
+  const uint64_t r = half_width;
+  const int64_t level_shift = dark_spots ? offset + 1 : -offset;
+  const auto limit = [&](int64_t v, int64_t area) { return (v + level_shift) * area; };
+
+  for (uint64_t x = 0; x < w; ++x) column_sums[x] = 0;
+  for (uint64_t y = 0; y < h && y <= r; ++y) {
+    for (uint64_t x = 0; x < w; ++x) column_sums[x] += smoothed[y * w + x];
+  }
+  // Columns [inner_begin, inner_end) have the whole window width inside the image.
+  const uint64_t inner_begin = r + 1 < w ? r + 1 : w;
+  const uint64_t inner_end = w >= r + inner_begin ? w - r : inner_begin;
+  int64_t inner_limits[256];
+
+  for (uint64_t y = 0; y < h; ++y) {
+    // The window's rows move down: row y + R enters, row y − R − 1 leaves.
+    const uint8_t* entering = y > 0 && y + r < h ? smoothed + (y + r) * w : nullptr;
+    const uint8_t* leaving = y > r ? smoothed + (y - r - 1) * w : nullptr;
+    if (entering != nullptr && leaving != nullptr) {
+      for (uint64_t x = 0; x < w; ++x) column_sums[x] = column_sums[x] + entering[x] - leaving[x];
+    } else if (entering != nullptr) {
+      for (uint64_t x = 0; x < w; ++x) column_sums[x] += entering[x];
+    } else if (leaving != nullptr) {
+      for (uint64_t x = 0; x < w; ++x) column_sums[x] -= leaving[x];
+    }
+    const uint64_t y0 = y > r ? y - r : 0;
+    const uint64_t y1 = y + r + 1 < h ? y + r + 1 : h;
+    const int64_t rows = static_cast<int64_t>(y1 - y0);
+    const int64_t inner_area = static_cast<int64_t>(2 * r + 1) * rows;
+    for (int64_t v = 0; v < 256; ++v) inner_limits[v] = limit(v, inner_area);
+
+    const uint8_t* values = smoothed + y * w;
+    uint8_t* out = mask + y * w;
+    int64_t sum = 0;
+    for (uint64_t x = 0; x < w && x <= r; ++x) sum += static_cast<int64_t>(column_sums[x]);
+    // Near the left and right edges the window is cut off and its width varies.
+    const auto mark_edge_columns = [&](uint64_t begin, uint64_t end) {
+      for (uint64_t x = begin; x < end; ++x) {
+        if (x > 0 && x + r < w) sum += static_cast<int64_t>(column_sums[x + r]);
+        if (x > r) sum -= static_cast<int64_t>(column_sums[x - r - 1]);
+        const uint64_t x0 = x > r ? x - r : 0;
+        const uint64_t x1 = x + r + 1 < w ? x + r + 1 : w;
+        const int64_t area = static_cast<int64_t>(x1 - x0) * rows;
+        out[x] = (sum >= limit(values[x], area)) == dark_spots ? kForeground : 0;
+      }
+    };
+    mark_edge_columns(0, inner_begin);
+    for (uint64_t x = inner_begin; x < inner_end; ++x) {
+      sum += static_cast<int64_t>(column_sums[x + r]) - static_cast<int64_t>(column_sums[x - r - 1]);
+      out[x] = (sum >= inner_limits[values[x]]) == dark_spots ? kForeground : 0;
+    }
+    mark_edge_columns(inner_end, w);
+  }
+}
+
+uint32_t global_cut(uint32_t level, float sensitivity, bool dark_spots) {
+  const float offset = (1.0f - sensitivity) * 80.0f;
+  const float cut = dark_spots ? static_cast<float>(level) - offset : offset + static_cast<float>(level);
+  return static_cast<uint32_t>(truncated_within(cut, 1, 254));
+}
+
+int32_t adaptive_offset(float sensitivity) { return truncated_within((1.3f - sensitivity) * 12.0f, 2, 40); }
+
+uint32_t adaptive_half_width(uint32_t width, uint32_t height) {
+  const uint32_t longer = width > height ? width : height;
+  return longer / 16 > 8 ? longer / 16 : 8;
+}
+
+}  // namespace engine

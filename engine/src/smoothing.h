@@ -1,0 +1,11 @@
+// Detection's first stage: a separable 5-tap binomial filter (1, 4, 6, 4, 1 over 16).
+#pragma once
+#include <stdint.h>
+
+namespace engine {
+
+// Smooths a width × height grey raster into `smoothed`: a horizontal pass into `first_pass`, then a
+// vertical pass of that; each pass rounds to whole levels, and lines outside the raster repeat its edge.
+void smooth(const uint8_t* gray, uint8_t* first_pass, uint8_t* smoothed, uint32_t width, uint32_t height);
+
+}  // namespace engine
