@@ -107,7 +107,7 @@ describe("auto-detection", () => {
     await page.getByRole("checkbox", { name: "Enhance faint dots" }).uncheck();
     await button(page, "🔍 Auto Detect").click();
     await page.locator(".roi-count").waitFor({ state: "detached" });
-    expect(await page.locator(".setting-row", { hasText: "ROI Size" }).locator(".setting-row__value").textContent()).toBe("20px");
+    expect(await page.locator(".setting-row", { hasText: "ROI Size" }).locator(".setting-row__value").textContent()).toBe("20.0px");
     await page.close();
   });
 
@@ -269,7 +269,7 @@ describe("templates", () => {
     await button(page, "📐 Grid").click();
     await button(page, "💾 Templates").click();
     expect(await page.locator(".grid-panel").count()).toBe(0);
-    expect(await page.locator(".template-list__load").textContent()).toBe("plate6 ROIs · r=20");
+    expect(await page.locator(".template-list__load").textContent()).toBe("plate6 ROIs · r=20.0");
     await page.locator(".template-list__load").click();
     expect(await page.locator(".template-list").count()).toBe(0);
     expect(await page.locator(".grid-panel").count()).toBe(0);
