@@ -1,6 +1,7 @@
 // Texts shown in one place only, each given in both languages beside the others of its view rather
-// than in a catalogue table: the messages of auto-detection, the canvas's accessible name and the
-// sentences the results column puts together.
+// than in a catalogue table: the messages of auto-detection, the note on weak polarity evidence, the
+// canvas's accessible name, the grid's count of skipped points and the sentences the results column
+// puts together.
 import type { Language } from "./language";
 
 type Bilingual<T = string> = Record<Language, T>;
@@ -27,6 +28,12 @@ export const ENGINE_NOT_READY: Bilingual = {
 export const DETECTION_FAILED: Bilingual = {
   "zh-TW": "自動偵測失敗，請手動框選 ROI。",
   en: "Auto detect failed; please frame ROIs manually.",
+};
+
+/** Beside the polarity button when the membrane gives little evidence for the polarity chosen. */
+export const POLARITY_WEAK_EVIDENCE: Bilingual = {
+  "zh-TW": "極性證據不足，請確認是暗點還是亮點",
+  en: "Weak evidence for this polarity — please check",
 };
 
 /** The accessible name of the canvas. */

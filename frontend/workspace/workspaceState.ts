@@ -5,6 +5,7 @@ import type { EngineLoadFailureReason } from "../engine-adapter/loadAnalysisEngi
 import type { BackgroundMethod, GrayImage, Polarity, QuantMode, ThresholdMethod } from "../engine-adapter/types";
 import { BUILT_IN_ANALYSIS_CONFIG, type AnalysisConfig } from "./analysisConfig";
 import type { RgbaPixels } from "./intake/imageServices";
+import type { PolarityDecider } from "./polarityDecision";
 import type { RecentImage } from "./intake/recentImages";
 import type { Roi } from "../model/roi";
 import type { RoiTemplate } from "../model/roi";
@@ -48,6 +49,10 @@ export interface WorkspaceState {
   selectedRoiId: number | null;
   mode: WorkspaceMode;
   polarity: Polarity;
+  /** Who set `polarity` for the working image. */
+  polarityDecidedBy: PolarityDecider;
+  /** Whether the membrane's evidence for `polarity` is weak, so the user should check it. */
+  polarityWeak: boolean;
   sensitivity: number;
   thresholdMethod: GlobalThresholdMethod;
   enhanceFaint: boolean;
@@ -126,6 +131,8 @@ export function createInitialWorkspaceState(templates: RoiTemplate[]): Workspace
     selectedRoiId: null,
     mode: "select",
     polarity: "dark-on-light",
+    polarityDecidedBy: "nobody",
+    polarityWeak: false,
     sensitivity: config.detection.defaultSensitivity,
     thresholdMethod: config.detection.defaultThresholdMethod,
     enhanceFaint: true,

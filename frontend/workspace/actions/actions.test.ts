@@ -15,7 +15,6 @@ const prepared: PreparedImage = {
   image,
   pixels: { rgba: new Uint8ClampedArray(300 * 200 * 4), width: 300, height: 200 },
   grayImage: { gray: new Uint8Array(300 * 200), width: 300, height: 200 },
-  polarity: "light-on-dark",
   newEntry: null,
 };
 const moved = (list: readonly Roi[]) => list.map((roi) => ({ ...roi, cx: roi.cx + 5 }));
@@ -33,7 +32,7 @@ describe("how each change of the ROI list enters the edit history", () => {
     ["the ROI-size slider with an ROI selected", setRoiSize(current(3), 20), "commit"],
     ["Apply All", applyRoiSizeToAll(current()), "commit"],
     ["Reset", clearRois(), "reset"],
-    ["auto-detection", adoptDetection(current(), { rois: [roiAt(1, 5, 5)], radius: 12, polarity: "light-on-dark" }), "reset"],
+    ["auto-detection", adoptDetection(current(), { rois: [roiAt(1, 5, 5)], radius: 12, polarity: { polarity: "light-on-dark", weak: false } }), "reset"],
     ["loading a template", loadTemplate(current(), { name: "t", rois: ROIS, defaultRadius: 9, createdAt: 1 }), "reset"],
     ["grid generation", generateGrid(current()), "reset"],
     ["an image load", adoptLoadedImage(current(), prepared, { skipHistory: true }), "reset"],

@@ -1,6 +1,5 @@
 // Changes that place ROIs as a whole (detection, templates, grid generation) or prepare the grid:
 // its counts, its two points and the guide lines.
-import type { Polarity } from "../../engine-adapter/types";
 import type { RoiTemplate } from "../../model/roi";
 import {
   MAX_GRID_COLS,
@@ -11,6 +10,7 @@ import {
   typedGridCount,
 } from "../placement/gridGeneration";
 import type { DetectionOutcome } from "../placement/autoDetection";
+import { withMembraneVerdict } from "../polarityDecision";
 import { roisFromTemplate, withSavedTemplate, withoutTemplate } from "../templates";
 import type { WorkspaceChange, WorkspaceSnapshot } from "../workspaceStore";
 import type { GuideLines, WorkspaceMode } from "../workspaceState";
@@ -21,11 +21,15 @@ export function setDetecting(_: WorkspaceSnapshot, detecting: boolean): Workspac
   return { state: { detecting } };
 }
 
-/** The detected ROIs replace the list; the polarity is the engine's, the default radius the common one. */
+/**
+ * The detected ROIs replace the list and the default radius becomes their common one. The polarity
+ * detection used becomes the workspace's, unless the user set it for this image.
+ */
 export function adoptDetection({ state }: WorkspaceSnapshot, outcome: DetectionOutcome): WorkspaceChange {
-  const polarity: Polarity = outcome.polarity;
+  const decided = state.polarityDecidedBy === "user" ? state : withMembraneVerdict(state, outcome.polarity);
+  const { polarity, polarityWeak, polarityDecidedBy } = decided;
   return {
-    state: { polarity, defaultRadius: outcome.radius ?? state.defaultRadius },
+    state: { polarity, polarityWeak, polarityDecidedBy, defaultRadius: outcome.radius ?? state.defaultRadius },
     rois: { list: outcome.rois, history: "reset" },
   };
 }
