@@ -36,6 +36,22 @@ export const POLARITY_WEAK_EVIDENCE: Bilingual = {
   en: "Weak evidence for this polarity — please check",
 };
 
+/** How many nodes Generate Grid left out and why; the margin band's can be kept with Margin 0. */
+export const GRID_SKIPPED: Bilingual<(skipped: { nodes: number; marginBand: number; outsideImage: number }) => string> = {
+  en: ({ nodes, marginBand, outsideImage }) => {
+    const head = `${marginBand + outsideImage} of ${nodes} points skipped: `;
+    if (outsideImage === 0) return `${head}in the margin band — set Margin to 0 to keep them`;
+    if (marginBand === 0) return `${head}outside the image`;
+    return `${head}${marginBand} in the margin band (set Margin to 0 to keep them), ${outsideImage} outside the image`;
+  },
+  "zh-TW": ({ nodes, marginBand, outsideImage }) => {
+    const head = `${nodes} 個點中略過 ${marginBand + outsideImage} 個：`;
+    if (outsideImage === 0) return `${head}位於邊界排除帶內；將「邊界排除」設為 0 即可保留`;
+    if (marginBand === 0) return `${head}超出影像範圍`;
+    return `${head}${marginBand} 個位於邊界排除帶內（將「邊界排除」設為 0 即可保留），${outsideImage} 個超出影像範圍`;
+  },
+};
+
 /** The accessible name of the canvas. */
 export const CANVAS_NAME: Bilingual = {
   "zh-TW": "Dot blot 影像與 ROI 編輯畫布",

@@ -6,6 +6,7 @@ import type { BackgroundMethod, GrayImage, Polarity, QuantMode, ThresholdMethod 
 import { BUILT_IN_ANALYSIS_CONFIG, type AnalysisConfig } from "./analysisConfig";
 import type { RgbaPixels } from "./intake/imageServices";
 import type { PolarityDecider } from "./polarityDecision";
+import type { GridSkips } from "./placement/gridGeneration";
 import type { RecentImage } from "./intake/recentImages";
 import type { Roi } from "../model/roi";
 import type { RoiTemplate } from "../model/roi";
@@ -61,6 +62,8 @@ export interface WorkspaceState {
   margin: number;
   templates: RoiTemplate[];
   gridConfig: GridConfig;
+  /** What the last Generate Grid left out, until the grid or the image changes. */
+  gridSkipped: GridSkips | null;
   guideLines: GuideLines | null;
   cropRect: CropRect | null;
   preCropImage: DecodedImage | null;
@@ -141,6 +144,7 @@ export function createInitialWorkspaceState(templates: RoiTemplate[]): Workspace
     margin: config.roi.defaultMarginFraction,
     templates,
     gridConfig: { rows: 8, cols: 12, originX: null, originY: null, endX: null, endY: null },
+    gridSkipped: null,
     guideLines: null,
     cropRect: null,
     preCropImage: null,

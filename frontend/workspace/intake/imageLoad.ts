@@ -88,6 +88,7 @@ export function withLoadedImage(state: WorkspaceState, prepared: PreparedImage, 
     grayImage,
     polarityDecidedBy: "nobody",
     polarityWeak: false,
+    gridSkipped: null,
   });
   if (!options.preserveOriginal) {
     next = {
