@@ -136,16 +136,16 @@ describe("the sliders", () => {
   it("sizes the selected ROI, or the default radius without a selection, and applies it to all", async () => {
     const roiSize = slider("ROI Size");
     await roiSize.fill("30");
-    expect(await rowValue("ROI Size")).toBe("30px");
+    expect(await rowValue("ROI Size")).toBe("30.0px");
     await addRois(DISCS.slice(0, 2));
     expect(await colourNear(page, DISCS[0]!.x + 30, DISCS[0]!.y, SAMPLE)).toBe(true);
 
     // The second ROI is selected since it was added.
     await roiSize.fill("12");
-    expect(await rowValue("ROI Size")).toBe("12px");
+    expect(await rowValue("ROI Size")).toBe("12.0px");
     expect(await colourNear(page, DISCS[0]!.x + 30, DISCS[0]!.y, SAMPLE)).toBe(true);
     await button("↩ Undo").click();
-    expect(await rowValue("ROI Size")).toBe("30px");
+    expect(await rowValue("ROI Size")).toBe("30.0px");
     await roiSize.fill("12");
     await button("Apply All").click();
     expect(await colourNear(page, DISCS[0]!.x + 12, DISCS[0]!.y, SAMPLE)).toBe(true);
@@ -153,7 +153,7 @@ describe("the sliders", () => {
 
     // Without a selection the slider shows the default radius again.
     await clickAt(page, 560, 40);
-    expect(await rowValue("ROI Size")).toBe("30px");
+    expect(await rowValue("ROI Size")).toBe("30.0px");
   });
 });
 
@@ -207,7 +207,8 @@ describe("languages", () => {
     expect(await page.locator(".roi-count").textContent()).toBe("3 個 ROI");
     await button("📐 網格").click();
     expect(await page.locator(".grid-panel__generate").textContent()).toBe("生成網格 (8×12 = 96 ROIs)");
-    expect(await button("行 說明").count()).toBe(1);
+    expect(await button("列 說明").count()).toBe(1);
+    expect(await button("欄 說明").count()).toBe(1);
     expect(await page.locator(".toolbar .tool-btn", { hasText: "⇄" }).textContent()).toBe("⇄ 目前: 暗點");
     expect(await page.getByPlaceholder("模板名稱…").count()).toBe(1);
     expect(await page.locator(".advanced-settings__toggle").textContent()).toBe("⚙️ 進階設定 ▸");

@@ -44,6 +44,28 @@ async function openWith(image: Buffer): Promise<Page> {
   return page;
 }
 
+const polarityNote = (page: Page) => page.locator(".toolbar__note").textContent();
+
+/**
+ * A 600 × 400 photograph of a light membrane with dark discs at `dots`, lying on a dark bench that
+ * fills a 50-pixel band along every edge: vignetting, a slow gradient and noise on both.
+ */
+function photographedBlot(dots: readonly Dot[]): Buffer {
+  let seed = 7;
+  const noise = () => {
+    seed = (seed * 1103515245 + 12345) % 2147483648;
+    return (seed / 2147483648 - 0.5) * 16;
+  };
+  return rgbPng(600, 400, (x, y) => {
+    const vignette = 1 - 0.25 * (((x - 300) / 300) ** 2 + ((y - 200) / 200) ** 2);
+    const onBench = x < 50 || y < 50 || x >= 550 || y >= 350;
+    const inDot = dots.some((dot) => (x - dot.x) ** 2 + (y - dot.y) ** 2 <= DISC_RADIUS ** 2);
+    const base = onBench ? 40 : inDot ? 95 : 215 - x / 30;
+    const level = Math.max(0, Math.min(255, Math.round(base * vignette + noise())));
+    return [level, level, Math.max(0, level - 6)];
+  });
+}
+
 const button = (page: Page, name: string) => page.getByRole("button", { name, exact: true });
 const roiCount = (page: Page) => page.locator(".roi-count").textContent();
 const labelColumn = (page: Page) =>
@@ -55,13 +77,11 @@ describe("auto-detection", () => {
   const edgeDot = { x: 16, y: 200 };
 
   it.each([
-    ["dark discs on a light membrane", 225, 50, "Current: Dark dots", "Current: Light dots"],
-    ["light discs on a dark membrane", 35, 210, "Current: Light dots", "Current: Dark dots"],
-  ])("finds one ROI per disc outside the margin for %s and takes over the engine's polarity", async (_, membrane, disc, polarity, other) => {
+    ["dark discs on a light membrane", 225, 50, "Current: Dark dots"],
+    ["light discs on a dark membrane", 35, 210, "Current: Light dots"],
+  ])("finds one ROI per disc outside the margin for %s, with the polarity decided on load", async (_, membrane, disc, polarity) => {
     const page = await openWith(blot([...dots, edgeDot], membrane, disc));
-    // Switched away from what the image shows, so that detection has to switch it back.
-    await page.getByRole("button", { name: polarity }).click();
-    await page.getByRole("button", { name: other }).waitFor();
+    await page.getByRole("button", { name: polarity }).waitFor();
 
     for (const enhanceFaint of [true, false]) {
       await page.getByRole("checkbox", { name: "Enhance faint dots" }).setChecked(enhanceFaint);
@@ -78,6 +98,28 @@ describe("auto-detection", () => {
       // A new list: nothing to undo.
       expect(await button(page, "↩ Undo").isDisabled()).toBe(true);
     }
+    await page.close();
+  });
+
+  it("reads dark dots on a photographed membrane lying on a dark bench, and keeps the polarity the user sets", async () => {
+    const page = await openWith(photographedBlot(dots));
+    await page.getByRole("button", { name: "Current: Dark dots" }).waitFor();
+    expect(await polarityNote(page)).toBe("");
+
+    await page.getByRole("button", { name: "Current: Dark dots" }).click();
+    await button(page, "🔍 Auto Detect").click();
+    await button(page, "🔍 Auto Detect").waitFor();
+    expect(await page.getByRole("button", { name: "Current: Light dots" }).count()).toBe(1);
+    await page.close();
+  });
+
+  it("says beside the polarity button when a membrane shows no dots to judge by, until the user chooses", async () => {
+    const page = await openWith(blot([], 225, 225));
+    await page.locator(".toolbar__note", { hasText: "Weak evidence for this polarity — please check" }).waitFor();
+    await page.locator(".language-button").click();
+    expect(await polarityNote(page)).toBe("極性證據不足，請確認是暗點還是亮點");
+    await page.getByRole("button", { name: "目前: 暗點" }).click();
+    expect(await polarityNote(page)).toBe("");
     await page.close();
   });
 
@@ -107,7 +149,7 @@ describe("auto-detection", () => {
     await page.getByRole("checkbox", { name: "Enhance faint dots" }).uncheck();
     await button(page, "🔍 Auto Detect").click();
     await page.locator(".roi-count").waitFor({ state: "detached" });
-    expect(await page.locator(".setting-row", { hasText: "ROI Size" }).locator(".setting-row__value").textContent()).toBe("20px");
+    expect(await page.locator(".setting-row", { hasText: "ROI Size" }).locator(".setting-row__value").textContent()).toBe("20.0px");
     await page.close();
   });
 
@@ -202,6 +244,30 @@ describe("the grid", () => {
     await page.close();
   });
 
+  it("says how many points it left out in the margin band, and keeps them with Margin 0", async () => {
+    const page = await openWith(blot(dots, 225, 50));
+    await button(page, "📐 Grid").click();
+    await page.getByRole("spinbutton", { name: "Rows", exact: true }).fill("2");
+    await page.getByRole("spinbutton", { name: "Cols", exact: true }).fill("3");
+    await button(page, "🎯 Set 2 Points").click();
+    // The first column at x = 20 lies in the 5 % band (x < 30).
+    await clickAt(page, 20, 60);
+    await clickAt(page, 510, 340);
+    await page.locator(".grid-panel__generate").click();
+    expect(await roiCount(page)).toBe("4 ROIs");
+    const skipped = page.locator(".grid-panel__skipped");
+    expect(await skipped.textContent()).toBe("2 of 6 points skipped: in the margin band — set Margin to 0 to keep them");
+    await page.locator(".language-button").click();
+    expect(await skipped.textContent()).toBe("6 個點中略過 2 個：位於邊界排除帶內；將「邊界排除」設為 0 即可保留");
+    await page.locator(".language-button").click();
+
+    await page.getByRole("slider", { name: "Margin" }).fill("0");
+    await page.locator(".grid-panel__generate").click();
+    expect(await roiCount(page)).toBe("6 ROIs");
+    expect(await skipped.textContent()).toBe("");
+    await page.close();
+  });
+
   it("keeps rows and columns within their limits whatever is typed", async () => {
     const page = await openWith(blot(dots, 225, 50));
     await button(page, "📐 Grid").click();
@@ -269,7 +335,7 @@ describe("templates", () => {
     await button(page, "📐 Grid").click();
     await button(page, "💾 Templates").click();
     expect(await page.locator(".grid-panel").count()).toBe(0);
-    expect(await page.locator(".template-list__load").textContent()).toBe("plate6 ROIs · r=20");
+    expect(await page.locator(".template-list__load").textContent()).toBe("plate6 ROIs · r=20.0");
     await page.locator(".template-list__load").click();
     expect(await page.locator(".template-list").count()).toBe(0);
     expect(await page.locator(".grid-panel").count()).toBe(0);

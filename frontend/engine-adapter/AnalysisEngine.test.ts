@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { AnalysisEngine, EngineMemoryError } from "./AnalysisEngine";
 import type { EngineExports } from "./engineExports";
-import { discGrid, discRaster, rgbaOf } from "./rasters.fixture";
+import { discGrid, discRaster, membraneOnBench, rgbaOf } from "./rasters.fixture";
 import { freshEngine, instantiateEngine } from "./realEngine.fixture";
 import {
   BackgroundMethodCode,
@@ -42,6 +42,9 @@ function recordingEngine() {
   };
   return { engine: new AnalysisEngine(exports), requested, released, detectCalls };
 }
+
+/** A raster's bytes, width and height, as a row of a case table. */
+const raster = ({ gray, width, height }: { gray: Uint8Array; width: number; height: number }) => [gray, width, height] as const;
 
 const grayscaleSettings: QuantSettings = {
   quantMode: "grayscale",
@@ -231,6 +234,30 @@ describe("AnalysisEngine over the real engine module", () => {
     });
   });
 
+  describe("membranePolarity", () => {
+    const darkBench = { bench: 30, membrane: 200, dot: 90 };
+    const lightBench = { bench: 230, membrane: 50, dot: 170 };
+    it.each<[string, Uint8Array, number, number, Polarity, boolean]>([
+      ["dark dots on a light membrane lying on a dark bench", ...raster(membraneOnBench(6, 4, darkBench)), "dark-on-light", false],
+      ["light dots on a dark membrane lying on a light bench", ...raster(membraneOnBench(6, 4, lightBench)), "light-on-dark", false],
+      ["light dots on a light membrane lying on a dark bench", ...raster(membraneOnBench(6, 4, { ...darkBench, dot: 250 })), "light-on-dark", false],
+      ["a single dark dot", discRaster(60, 60, [{ cx: 30, cy: 30, radius: 6 }], 220, 60), 60, 60, "dark-on-light", true],
+      ["a uniform light raster", new Uint8Array(400).fill(200), 20, 20, "dark-on-light", true],
+      ["a uniform dark raster", new Uint8Array(400).fill(60), 20, 20, "light-on-dark", true],
+      ["a length that does not match", new Uint8Array(11), 2, 5, "dark-on-light", true],
+    ])("%s gives %s, weak: %s", (_, gray, width, height, polarity, weak) => {
+      expect(freshEngine().engine.membranePolarity(gray, width, height)).toEqual({ polarity, weak });
+    });
+
+    it("is right where the border rule is fooled by the bench", () => {
+      const { engine } = freshEngine();
+      for (const levels of [darkBench, lightBench]) {
+        const { gray, width, height } = membraneOnBench(6, 4, levels);
+        expect(engine.detectPolarity(gray, width, height)).not.toBe(engine.membranePolarity(gray, width, height).polarity);
+      }
+    });
+  });
+
   describe("engine memory", () => {
     it("releases every block it requests, with the length it was requested with", () => {
       const { engine, requested, released } = recordingEngine();
@@ -238,13 +265,14 @@ describe("AnalysisEngine over the real engine module", () => {
       engine.version();
       engine.rgbaToGrayscale(new Uint8Array(50 * 40 * 4), 50, 40);
       engine.detectPolarity(gray, 50, 40);
+      engine.membranePolarity(gray, 50, 40);
       engine.detect(gray, 50, 40, 0.8, "dark-on-light", "adaptive");
       engine.quantify(gray, 50, 40, [{ id: 1, cx: 20, cy: 20, radius: 6 }], "dark-on-light", grayscaleSettings);
       expect(requested.every(([offset]) => offset !== 0)).toBe(true);
       expect([...released].sort()).toEqual([...requested].sort());
       const detectionCapacity = listLength(1024, CircleRecord.bytes);
       expect(requested.map(([, size]) => size)).toEqual([
-        VersionRecord.bytes, 8000, 2000, 2000, 2000, detectionCapacity,
+        VersionRecord.bytes, 8000, 2000, 2000, 2000, 2000, detectionCapacity,
         2000, listLength(1, CircleRecord.bytes), SettingsRecord.bytes, listLength(1, ResultRecord.bytes),
       ]);
     });
@@ -257,11 +285,14 @@ describe("AnalysisEngine over the real engine module", () => {
       const round = () => {
         engine.rgbaToGrayscale(rgba, width, height);
         engine.detectPolarity(gray, width, height);
+        engine.membranePolarity(gray, width, height);
         engine.detect(gray, width, height, 0.65, "dark-on-light", "otsu");
         engine.detect(gray, width, height, 0.65, "dark-on-light", "adaptive");
         engine.quantify(gray, width, height, rois, "dark-on-light", grayscaleSettings);
         engine.quantify(gray, width, height, rois, "dark-on-light", { ...grayscaleSettings, backgroundMethod: "rolling-ball" });
       };
+      // The allocator settles its blocks over the first two rounds.
+      round();
       round();
       const settledSize = exports.memory.buffer.byteLength;
       for (let i = 0; i < 200; i++) round();

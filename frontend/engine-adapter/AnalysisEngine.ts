@@ -7,13 +7,14 @@ import {
   decodeRoiResults,
   encodeQuantSettings,
   encodeRoiList,
+  membranePolarityFromCode,
   polarityCode,
   polarityFromCode,
   quantificationCapacity,
   singlePrecisionBits,
   thresholdMethodCode,
 } from "./records";
-import type { Detection, Polarity, QuantSettings, RoiCircle, RoiResult, ThresholdMethod } from "./types";
+import type { Detection, Polarity, PolarityVerdict, QuantSettings, RoiCircle, RoiResult, ThresholdMethod } from "./types";
 
 /** The engine could not hand out a block: its memory is exhausted. */
 export class EngineMemoryError extends Error {
@@ -96,6 +97,17 @@ export class AnalysisEngine {
     return this.call((blocks) => {
       const input = blocks.stage(gray);
       return polarityFromCode(this.engine.fh_op_p(input.offset, input.length, width, height) >>> 0);
+    });
+  }
+
+  /**
+   * The polarity of a photographed or scanned membrane: the dots judged against the membrane found
+   * as the dominant grey population, with whether that evidence is weak.
+   */
+  membranePolarity(gray: ArrayLike<number>, width: number, height: number): PolarityVerdict {
+    return this.call((blocks) => {
+      const input = blocks.stage(gray);
+      return membranePolarityFromCode(this.engine.fh_op_membrane_polarity(input.offset, input.length, width, height) >>> 0);
     });
   }
 

@@ -7,6 +7,7 @@ export interface EngineExports {
   fh_op_v(out: number): number;
   fh_op_g(rgba: number, rgbaLength: number, width: number, height: number, out: number): number;
   fh_op_p(gray: number, grayLength: number, width: number, height: number): number;
+  fh_op_membrane_polarity(gray: number, grayLength: number, width: number, height: number): number;
   fh_op_d(
     gray: number,
     grayLength: number,
@@ -33,7 +34,7 @@ export interface EngineExports {
   ): number;
 }
 
-const OPERATIONS = ["fh_op_alloc", "fh_op_free", "fh_op_v", "fh_op_g", "fh_op_p", "fh_op_d", "fh_op_q"] as const;
+const OPERATIONS = ["fh_op_alloc", "fh_op_free", "fh_op_v", "fh_op_g", "fh_op_p", "fh_op_membrane_polarity", "fh_op_d", "fh_op_q"] as const;
 
 /** Whether an instance's exports hold everything the adapter calls. */
 export function isEngineExports(exports: WebAssembly.Exports): exports is WebAssembly.Exports & EngineExports {

@@ -38,3 +38,23 @@ export function rgbaOf(colours: ReadonlyArray<readonly [number, number, number]>
   colours.forEach(([r, g, b], i) => rgba.set([r, g, b, 255], i * 4));
   return rgba;
 }
+
+/**
+ * A membrane lying on a bench that fills a band of `bench` pixels along every edge: `columns` ×
+ * `rows` dots of radius 6, 30 pixels apart, on a 60-pixel margin of membrane inside the band.
+ */
+export function membraneOnBench(columns: number, rows: number, levels: { bench: number; membrane: number; dot: number }, bench = 24) {
+  const width = 2 * bench + 30 * (columns + 1);
+  const height = 2 * bench + 30 * (rows + 1);
+  const discs: Disc[] = [];
+  for (let row = 0; row < rows; row++) {
+    for (let column = 0; column < columns; column++) discs.push({ cx: bench + 30 * (column + 1), cy: bench + 30 * (row + 1), radius: 6 });
+  }
+  const gray = discRaster(width, height, discs, levels.membrane, levels.dot);
+  for (let y = 0; y < height; y++) {
+    for (let x = 0; x < width; x++) {
+      if (x < bench || y < bench || x >= width - bench || y >= height - bench) gray[y * width + x] = levels.bench;
+    }
+  }
+  return { gray, width, height };
+}

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { EngineExports } from "./engineExports";
-import { discRaster } from "./rasters.fixture";
+import { discRaster, membraneOnBench } from "./rasters.fixture";
 import { engineModuleBytes } from "./realEngine.fixture";
 import {
   CircleRecord,
@@ -19,6 +19,7 @@ import {
   singlePrecisionBits,
   ThresholdMethodCode,
   VersionRecord,
+  WEAK_EVIDENCE,
 } from "./records";
 import type { QuantSettings } from "./types";
 
@@ -106,6 +107,9 @@ describe("the engine contract mirrored here, against the real module", () => {
   const darkInterior = discRaster(60, 60, [{ cx: 30, cy: 30, radius: 12 }], 230, 40);
   const lightInterior = discRaster(60, 60, [{ cx: 30, cy: 30, radius: 12 }], 40, 230);
   const polarityOf = (gray: Uint8Array) => engine.fh_op_p(stage(gray), gray.length, 60, 60);
+  const membraneOf = ({ gray, width, height }: { gray: Uint8Array; width: number; height: number }) =>
+    engine.fh_op_membrane_polarity(stage(gray), gray.length, width, height);
+  const onDarkBench = membraneOnBench(6, 4, { bench: 30, membrane: 200, dot: 90 });
 
   // 32 pixels of 50 and 32 of 200: each global method chooses its own level.
   const twoLevels = new Uint8Array(64).map((_, i) => (i < 32 ? 50 : 200));
@@ -150,6 +154,8 @@ describe("the engine contract mirrored here, against the real module", () => {
     ["the version is the one this page was built with", () => view(versionOut).getUint32(VersionRecord.version, true), ENGINE_INTERFACE_VERSION],
     ["darkOnLight is the polarity of dark spots inside a light membrane", () => polarityOf(darkInterior), PolarityCode.darkOnLight],
     ["lightOnDark is the polarity of light spots inside a dark membrane", () => polarityOf(lightInterior), PolarityCode.lightOnDark],
+    ["the membrane polarity answers darkOnLight for dark dots on a membrane on a dark bench", () => membraneOf(onDarkBench), PolarityCode.darkOnLight],
+    ["it adds the weak-evidence flag when nothing is enclosed", () => membraneOf({ gray: new Uint8Array(400).fill(200), width: 20, height: 20 }), PolarityCode.darkOnLight + WEAK_EVIDENCE],
     ["otsu keeps the lowest of equal variances", () => levelOf(ThresholdMethodCode.otsu), 50],
     ["triangle takes the farthest bin after the peak", () => levelOf(ThresholdMethodCode.triangle), 51],
     ["isodata settles between the two means", () => levelOf(ThresholdMethodCode.isodata), 125],

@@ -3,6 +3,7 @@
 import type {
   Detection,
   Polarity,
+  PolarityVerdict,
   QuantSettings,
   RoiCircle,
   RoiResult,
@@ -17,6 +18,9 @@ export const ENGINE_INTERFACE_VERSION = 1;
 
 /** Polarity codes: the engine reads 0 as dark-on-light and every other value as light-on-dark. */
 export const PolarityCode = { darkOnLight: 0, lightOnDark: 1 } as const;
+
+/** Added to the membrane polarity's code when the evidence for that polarity is weak. */
+export const WEAK_EVIDENCE = 2;
 
 /** Threshold method codes; detection reads every code it does not know as Otsu. */
 export const ThresholdMethodCode = { otsu: 0, triangle: 1, isodata: 2, li: 3, adaptive: 4 } as const;
@@ -84,6 +88,12 @@ export function polarityCode(polarity: Polarity | string): number {
 
 export function polarityFromCode(code: number): Polarity {
   return code === PolarityCode.darkOnLight ? "dark-on-light" : "light-on-dark";
+}
+
+/** The membrane polarity's answer: the polarity code with the weak-evidence flag added or not. */
+export function membranePolarityFromCode(code: number): PolarityVerdict {
+  const weak = code >= WEAK_EVIDENCE;
+  return { polarity: polarityFromCode(weak ? code - WEAK_EVIDENCE : code), weak };
 }
 
 /** The engine code of a threshold method; a name outside the list travels as Otsu. */

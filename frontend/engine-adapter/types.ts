@@ -3,6 +3,12 @@
 /** Whether the spots are darker ("dark-on-light") or lighter ("light-on-dark") than the membrane. */
 export type Polarity = "dark-on-light" | "light-on-dark";
 
+/** A polarity decided from a membrane, and whether the evidence for it is weak. */
+export interface PolarityVerdict {
+  polarity: Polarity;
+  weak: boolean;
+}
+
 export type ThresholdMethod = "otsu" | "triangle" | "isodata" | "li" | "adaptive";
 
 export type BackgroundMethod = "annular" | "rolling-ball";

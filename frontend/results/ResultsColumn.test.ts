@@ -60,7 +60,8 @@ describe("the results column", () => {
       ["1", "100", "100%", "", "31700"],
       ["2", "0", "0%", "⚠️", "64995"],
     ]);
-    expect(markup).toContain('<span class="saturation-mark" title="9.15% saturated">⚠️</span>');
+    // The mark is a drawn sign that keeps the symbol as its text, legible without an emoji font.
+    expect(markup).toContain('<span class="saturation-mark" title="9.15% saturated"><span class="warning-sign"><span class="warning-sign__text">⚠️</span></span></span>');
     expect(markup).toContain(
       '<p class="results-diagnostics" role="note">Signal is the positive background-corrected value; Relative % is relative to the strongest signal in this batch, not a standard-curve concentration. Highest-signal ROIs: #1, #2. If they',
     );

@@ -6,6 +6,7 @@ import { text } from "../text/catalogue";
 import type { Language } from "../text/language";
 import type { ToolTextKey } from "../text/toolTexts";
 import { HintBadge } from "../ui/HintBadge";
+import { WarningSign } from "../ui/WarningSign";
 import { formatNumber } from "./formatNumber";
 import { rowAccessibleName, saturationTooltip, spacerWidth, type RowType } from "./resultRows";
 
@@ -25,6 +26,8 @@ interface Column {
   /** The header text: a catalogue key, or the fixed "#" of the ROI number. */
   header: ToolTextKey | "#";
   hint: ToolTextKey;
+  /** The header text is a warning symbol, shown as the drawn warning sign. */
+  warningHeader?: true;
   cellClass: string;
   cell(row: RowValues): ReactNode;
 }
@@ -59,11 +62,12 @@ const SIGNAL_TO_RAW: Column[] = [
   {
     header: "saturated",
     hint: "saturatedHint",
+    warningHeader: true,
     cellClass: "",
     cell: ({ result, lang }) =>
       result.saturated ? (
         <span className="saturation-mark" title={saturationTooltip(result.saturatedPercent, lang)}>
-          {SATURATION_MARK}
+          <WarningSign symbol={SATURATION_MARK} />
         </span>
       ) : null,
   },
@@ -113,7 +117,7 @@ function HeaderCell({ column, lang }: { column: Column; lang: Language }) {
   const header = column.header === "#" ? "#" : text("tool", lang, column.header);
   return (
     <th scope="col" className={column.cellClass}>
-      {header}
+      {column.warningHeader ? <WarningSign symbol={header} /> : header}
       <HintBadge lang={lang} label={header} hint={text("tool", lang, column.hint)} />
     </th>
   );

@@ -1,6 +1,7 @@
 // Texts shown in one place only, each given in both languages beside the others of its view rather
-// than in a catalogue table: the messages of auto-detection, the canvas's accessible name and the
-// sentences the results column puts together.
+// than in a catalogue table: the messages of auto-detection, the note on weak polarity evidence, the
+// canvas's accessible name, the grid's count of skipped points and the sentences the results column
+// puts together.
 import type { Language } from "./language";
 
 type Bilingual<T = string> = Record<Language, T>;
@@ -27,6 +28,28 @@ export const ENGINE_NOT_READY: Bilingual = {
 export const DETECTION_FAILED: Bilingual = {
   "zh-TW": "自動偵測失敗，請手動框選 ROI。",
   en: "Auto detect failed; please frame ROIs manually.",
+};
+
+/** Beside the polarity button when the membrane gives little evidence for the polarity chosen. */
+export const POLARITY_WEAK_EVIDENCE: Bilingual = {
+  "zh-TW": "極性證據不足，請確認是暗點還是亮點",
+  en: "Weak evidence for this polarity — please check",
+};
+
+/** How many nodes Generate Grid left out and why; the margin band's can be kept with Margin 0. */
+export const GRID_SKIPPED: Bilingual<(skipped: { nodes: number; marginBand: number; outsideImage: number }) => string> = {
+  en: ({ nodes, marginBand, outsideImage }) => {
+    const head = `${marginBand + outsideImage} of ${nodes} points skipped: `;
+    if (outsideImage === 0) return `${head}in the margin band — set Margin to 0 to keep them`;
+    if (marginBand === 0) return `${head}outside the image`;
+    return `${head}${marginBand} in the margin band (set Margin to 0 to keep them), ${outsideImage} outside the image`;
+  },
+  "zh-TW": ({ nodes, marginBand, outsideImage }) => {
+    const head = `${nodes} 個點中略過 ${marginBand + outsideImage} 個：`;
+    if (outsideImage === 0) return `${head}位於邊界排除帶內；將「邊界排除」設為 0 即可保留`;
+    if (marginBand === 0) return `${head}超出影像範圍`;
+    return `${head}${marginBand} 個位於邊界排除帶內（將「邊界排除」設為 0 即可保留），${outsideImage} 個超出影像範圍`;
+  },
 };
 
 /** The accessible name of the canvas. */

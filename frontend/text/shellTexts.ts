@@ -4,7 +4,7 @@ import type { Language } from "./language";
 const zhTW = {
   title: "Maculon",
   subtitle: "在本機完成 dot blot 影像偵測、ROI 量化與結果匯出。",
-  privacy: "影像與量化結果留在這台 Mac",
+  privacy: "影像與量化結果留在這台電腦",
   language: "English",
   themeLight: "亮色",
   themeDark: "深色",
@@ -23,8 +23,8 @@ export type ShellTextKey = keyof typeof zhTW;
 
 const en: Record<ShellTextKey, string> = {
   title: "Maculon",
-  subtitle: "Detect dots, quantify ROIs, and export results locally on your Mac.",
-  privacy: "Images and quantitative results stay on this Mac",
+  subtitle: "Detect dots, quantify ROIs, and export results locally on your computer.",
+  privacy: "Images and quantitative results stay on this computer",
   language: "繁體中文",
   themeLight: "Light",
   themeDark: "Dark",

@@ -1,6 +1,7 @@
 // The two loads a workspace starts when it is created: its analysis defaults and the engine.
-import { loadAnalysisEngine } from "../engine-adapter/loadAnalysisEngine";
+import { loadAnalysisEngine, type EngineLoadResult } from "../engine-adapter/loadAnalysisEngine";
 import { loadAnalysisConfig } from "./analysisConfig";
+import { withPendingPolarityDecided } from "./polarityDecision";
 import { withLoadedConfig, type WorkspaceState } from "./workspaceState";
 
 export type WorkspaceUpdate = (change: (state: WorkspaceState) => WorkspaceState) => void;
@@ -15,15 +16,16 @@ export function startWorkspaceLoads(update: WorkspaceUpdate): () => void {
   void loadAnalysisConfig().then((config) => whileLive((state) => withLoadedConfig(state, config)));
 
   whileLive((state) => ({ ...state, engineStatus: "loading" }));
-  void loadAnalysisEngine().then((result) =>
-    whileLive((state) =>
-      result.ok
-        ? { ...state, engine: result.engine, engineStatus: "ready" }
-        : { ...state, engineStatus: "error", engineFailureReason: result.reason },
-    ),
-  );
+  void loadAnalysisEngine().then((result) => whileLive((state) => withEngineLoad(state, result)));
 
   return () => {
     live = false;
   };
+}
+
+/** The engine load's outcome; an image that waited for the engine has its polarity decided now. */
+export function withEngineLoad(state: WorkspaceState, result: EngineLoadResult): WorkspaceState {
+  return result.ok
+    ? withPendingPolarityDecided({ ...state, engine: result.engine, engineStatus: "ready" })
+    : { ...state, engineStatus: "error", engineFailureReason: result.reason };
 }

@@ -5,6 +5,8 @@ import type { EngineLoadFailureReason } from "../engine-adapter/loadAnalysisEngi
 import type { BackgroundMethod, GrayImage, Polarity, QuantMode, ThresholdMethod } from "../engine-adapter/types";
 import { BUILT_IN_ANALYSIS_CONFIG, type AnalysisConfig } from "./analysisConfig";
 import type { RgbaPixels } from "./intake/imageServices";
+import type { PolarityDecider } from "./polarityDecision";
+import type { GridSkips } from "./placement/gridGeneration";
 import type { RecentImage } from "./intake/recentImages";
 import type { Roi } from "../model/roi";
 import type { RoiTemplate } from "../model/roi";
@@ -48,6 +50,10 @@ export interface WorkspaceState {
   selectedRoiId: number | null;
   mode: WorkspaceMode;
   polarity: Polarity;
+  /** Who set `polarity` for the working image. */
+  polarityDecidedBy: PolarityDecider;
+  /** Whether the membrane's evidence for `polarity` is weak, so the user should check it. */
+  polarityWeak: boolean;
   sensitivity: number;
   thresholdMethod: GlobalThresholdMethod;
   enhanceFaint: boolean;
@@ -56,6 +62,8 @@ export interface WorkspaceState {
   margin: number;
   templates: RoiTemplate[];
   gridConfig: GridConfig;
+  /** What the last Generate Grid left out, until the grid or the image changes. */
+  gridSkipped: GridSkips | null;
   guideLines: GuideLines | null;
   cropRect: CropRect | null;
   preCropImage: DecodedImage | null;
@@ -126,6 +134,8 @@ export function createInitialWorkspaceState(templates: RoiTemplate[]): Workspace
     selectedRoiId: null,
     mode: "select",
     polarity: "dark-on-light",
+    polarityDecidedBy: "nobody",
+    polarityWeak: false,
     sensitivity: config.detection.defaultSensitivity,
     thresholdMethod: config.detection.defaultThresholdMethod,
     enhanceFaint: true,
@@ -134,6 +144,7 @@ export function createInitialWorkspaceState(templates: RoiTemplate[]): Workspace
     margin: config.roi.defaultMarginFraction,
     templates,
     gridConfig: { rows: 8, cols: 12, originX: null, originY: null, endX: null, endY: null },
+    gridSkipped: null,
     guideLines: null,
     cropRect: null,
     preCropImage: null,

@@ -3,9 +3,9 @@ import type { Roi } from "../../model/roi";
 import type { PreparedImage } from "../intake/imageLoad";
 import { roiAt, workspaceStore, workspaceWith } from "../workspace.fixture";
 import type { DecodedImage } from "../workspaceState";
-import type { HistoryIntent, WorkspaceChange, WorkspaceSnapshot } from "../workspaceStore";
+import type { HistoryIntent, WorkspaceChange, WorkspaceSnapshot, WorkspaceStore } from "../workspaceStore";
 import { adoptLoadedImage } from "./intakeActions";
-import { adoptDetection, generateGrid, loadTemplate, setGridEnd, setGridOrigin, toggleGridPoints } from "./placementActions";
+import { adoptDetection, generateGrid, loadTemplate, setGridEnd, setGridOrigin, toggleGridPoints, typeGridCount } from "./placementActions";
 import { applyRoiSizeToAll, clearRois, commitRois, previewRois, setRoiSize } from "./roiActions";
 import { automaticRollingBallRadiusOn, toggleMode, typeRollingBallRadius } from "./settingsActions";
 
@@ -15,7 +15,6 @@ const prepared: PreparedImage = {
   image,
   pixels: { rgba: new Uint8ClampedArray(300 * 200 * 4), width: 300, height: 200 },
   grayImage: { gray: new Uint8Array(300 * 200), width: 300, height: 200 },
-  polarity: "light-on-dark",
   newEntry: null,
 };
 const moved = (list: readonly Roi[]) => list.map((roi) => ({ ...roi, cx: roi.cx + 5 }));
@@ -33,7 +32,7 @@ describe("how each change of the ROI list enters the edit history", () => {
     ["the ROI-size slider with an ROI selected", setRoiSize(current(3), 20), "commit"],
     ["Apply All", applyRoiSizeToAll(current()), "commit"],
     ["Reset", clearRois(), "reset"],
-    ["auto-detection", adoptDetection(current(), { rois: [roiAt(1, 5, 5)], radius: 12, polarity: "light-on-dark" }), "reset"],
+    ["auto-detection", adoptDetection(current(), { rois: [roiAt(1, 5, 5)], radius: 12, polarity: { polarity: "light-on-dark", weak: false } }), "reset"],
     ["loading a template", loadTemplate(current(), { name: "t", rois: ROIS, defaultRadius: 9, createdAt: 1 }), "reset"],
     ["grid generation", generateGrid(current()), "reset"],
     ["an image load", adoptLoadedImage(current(), prepared, { skipHistory: true }), "reset"],
@@ -74,6 +73,36 @@ describe("the workspace store", () => {
     const before = store.snapshot();
     store.dispatch(typeRollingBallRadius, "abc");
     expect(store.snapshot()).toBe(before);
+  });
+});
+
+describe("what Generate Grid left out", () => {
+  it("is kept after generating until the grid or the image changes", () => {
+    // 300 × 200 with margin 0.05: the band reaches x = 15 from the left, so the column at x = 10 is left out.
+    const generated = () => {
+      const store = workspaceStore([], { imageData: image, gridConfig: { rows: 2, cols: 3, originX: 10, originY: 50, endX: 280, endY: 150 } });
+      store.dispatch(generateGrid);
+      return store;
+    };
+    const skipped = (store: ReturnType<typeof workspaceStore>) => store.snapshot().state.gridSkipped;
+    expect(skipped(generated())).toEqual({ nodes: 6, marginBand: 2, outsideImage: 0 });
+    expect(generated().snapshot().rois).toHaveLength(4);
+
+    const changes: Array<[string, (store: WorkspaceStore) => void]> = [
+      ["rows typed", (store) => store.dispatch(typeGridCount, "rows", "3")],
+      ["Set 2 Points", (store) => store.dispatch(toggleGridPoints)],
+      ["a new origin", (store) => store.dispatch(setGridOrigin, 20, 50)],
+      ["a new end", (store) => store.dispatch(setGridEnd, 280, 150)],
+      ["an image load", (store) => store.dispatch(adoptLoadedImage, prepared, { skipHistory: true })],
+    ];
+    for (const [name, change] of changes) {
+      const store = generated();
+      change(store);
+      expect(skipped(store), name).toBeNull();
+    }
+    const store = generated();
+    store.dispatch(toggleMode, "add");
+    expect(skipped(store)).not.toBeNull();
   });
 });
 

@@ -1,6 +1,5 @@
 // Changes that place ROIs as a whole (detection, templates, grid generation) or prepare the grid:
 // its counts, its two points and the guide lines.
-import type { Polarity } from "../../engine-adapter/types";
 import type { RoiTemplate } from "../../model/roi";
 import {
   MAX_GRID_COLS,
@@ -11,6 +10,7 @@ import {
   typedGridCount,
 } from "../placement/gridGeneration";
 import type { DetectionOutcome } from "../placement/autoDetection";
+import { withMembraneVerdict } from "../polarityDecision";
 import { roisFromTemplate, withSavedTemplate, withoutTemplate } from "../templates";
 import type { WorkspaceChange, WorkspaceSnapshot } from "../workspaceStore";
 import type { GuideLines, WorkspaceMode } from "../workspaceState";
@@ -21,11 +21,15 @@ export function setDetecting(_: WorkspaceSnapshot, detecting: boolean): Workspac
   return { state: { detecting } };
 }
 
-/** The detected ROIs replace the list; the polarity is the engine's, the default radius the common one. */
+/**
+ * The detected ROIs replace the list and the default radius becomes their common one. The polarity
+ * detection used becomes the workspace's, unless the user set it for this image.
+ */
 export function adoptDetection({ state }: WorkspaceSnapshot, outcome: DetectionOutcome): WorkspaceChange {
-  const polarity: Polarity = outcome.polarity;
+  const decided = state.polarityDecidedBy === "user" ? state : withMembraneVerdict(state, outcome.polarity);
+  const { polarity, polarityWeak, polarityDecidedBy } = decided;
   return {
-    state: { polarity, defaultRadius: outcome.radius ?? state.defaultRadius },
+    state: { polarity, polarityWeak, polarityDecidedBy, defaultRadius: outcome.radius ?? state.defaultRadius },
     rois: { list: outcome.rois, history: "reset" },
   };
 }
@@ -46,7 +50,7 @@ export function deleteTemplate({ state }: WorkspaceSnapshot, name: string): Work
 /** The rows or columns field: the count its text gives. */
 export function typeGridCount({ state }: WorkspaceSnapshot, key: "rows" | "cols", typed: string): WorkspaceChange {
   const count = typedGridCount(typed, key === "rows" ? MAX_GRID_ROWS : MAX_GRID_COLS);
-  return { state: { gridConfig: { ...state.gridConfig, [key]: count } } };
+  return { state: { gridConfig: { ...state.gridConfig, [key]: count }, gridSkipped: null } };
 }
 
 /** Set 2 Points: starts placing the two points with guide lines at the thirds, or stops placing them. */
@@ -57,6 +61,7 @@ export function toggleGridPoints({ state }: WorkspaceSnapshot): WorkspaceChange 
   return {
     state: {
       gridConfig: { ...state.gridConfig, originX: null, originY: null, endX: null, endY: null },
+      gridSkipped: null,
       guideLines: guideLinesAtThirds({ width: image.naturalWidth, height: image.naturalHeight }),
       mode: "grid-origin",
     },
@@ -64,11 +69,13 @@ export function toggleGridPoints({ state }: WorkspaceSnapshot): WorkspaceChange 
 }
 
 export function setGridOrigin({ state }: WorkspaceSnapshot, x: number, y: number): WorkspaceChange {
-  return { state: { gridConfig: { ...state.gridConfig, originX: x, originY: y, endX: null, endY: null }, mode: "grid-end" } };
+  return {
+    state: { gridConfig: { ...state.gridConfig, originX: x, originY: y, endX: null, endY: null }, gridSkipped: null, mode: "grid-end" },
+  };
 }
 
 export function setGridEnd({ state }: WorkspaceSnapshot, x: number, y: number): WorkspaceChange {
-  return { state: { gridConfig: { ...state.gridConfig, endX: x, endY: y }, guideLines: null, mode: "select" } };
+  return { state: { gridConfig: { ...state.gridConfig, endX: x, endY: y }, gridSkipped: null, guideLines: null, mode: "select" } };
 }
 
 export function moveGuideLines(_: WorkspaceSnapshot, guideLines: GuideLines): WorkspaceChange {
@@ -88,16 +95,18 @@ export function applyGuidePoints({ state }: WorkspaceSnapshot): WorkspaceChange 
         endX: Math.round(lines.v2),
         endY: Math.round(lines.h2),
       },
+      gridSkipped: null,
       guideLines: null,
       mode: "select",
     },
   };
 }
 
-/** Generate Grid: the lettered grid between the two points replaces the list. */
+/** Generate Grid: the lettered grid between the two points replaces the list; what it left out is kept. */
 export function generateGrid({ state }: WorkspaceSnapshot): WorkspaceChange {
   const config = state.gridConfig;
   if (!gridPointsSet(config)) return {};
   const image = state.imageData && { width: state.imageData.naturalWidth, height: state.imageData.naturalHeight };
-  return { rois: { list: generateGridRois(config, image, state.margin, state.defaultRadius), history: "reset" } };
+  const { rois, skipped } = generateGridRois(config, image, state.margin, state.defaultRadius);
+  return { state: { gridSkipped: skipped }, rois: { list: rois, history: "reset" } };
 }

@@ -47,8 +47,9 @@ export function toggleAdvancedSettings({ state }: WorkspaceSnapshot): WorkspaceC
   return { state: { advancedOpen: !state.advancedOpen } };
 }
 
+/** The polarity button: the other polarity, set by the user for this image. */
 export function togglePolarity({ state }: WorkspaceSnapshot): WorkspaceChange {
-  return { state: { polarity: OTHER_POLARITY[state.polarity] } };
+  return { state: { polarity: OTHER_POLARITY[state.polarity], polarityDecidedBy: "user", polarityWeak: false } };
 }
 
 /** The Add and Delete buttons: into `mode`, or back to "select" when already in it. */

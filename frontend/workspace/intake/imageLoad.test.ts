@@ -10,7 +10,6 @@ function prepared(name: string, entry = true): PreparedImage {
     image: image(name),
     pixels: { rgba: new Uint8ClampedArray(24), width: 3, height: 2 },
     grayImage: { gray: new Uint8Array(6), width: 3, height: 2 },
-    polarity: "light-on-dark",
     newEntry: entry ? { id: `img_${name}`, dataUrl: `data:${name}`, thumbUrl: "data:thumb", loadedAt: 7 } : null,
   };
 }
@@ -45,11 +44,11 @@ const transforms = (state: WorkspaceState) => ({
 });
 
 describe("putting a loaded image in place", () => {
-  it("a file: new working image, raster and polarity; transforms reset; a new entry first and active", () => {
+  it("a file: new working image and raster, polarity left to the engine; transforms reset; a new entry first and active", () => {
     const before = busyState();
     const next = withLoadedImage(before, prepared("blot"), { name: "blot.png", sourceDataUrl: "data:blot" });
     expect(next.imageData).toEqual(image("blot"));
-    expect([next.grayImage?.width, next.polarity]).toEqual([3, "light-on-dark"]);
+    expect([next.grayImage?.width, next.polarityDecidedBy]).toEqual([3, "nobody"]);
     expect(transforms(next)).toEqual({
       gridConfig: { rows: 3, cols: 4, originX: null, originY: null, endX: null, endY: null },
       guideLines: null,

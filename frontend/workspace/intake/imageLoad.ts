@@ -1,9 +1,10 @@
 // The one load operation through which every new working image passes: fitting, RGBA read-out,
-// grey raster and polarity, then the resets and the recent-image bookkeeping. The RGBA pixels are
+// grey raster, then the resets, the polarity and the recent-image bookkeeping. The RGBA pixels are
 // read out here once and kept with the image, for auto-detection. The pixel work is done
 // before anything changes, so a load that fails leaves the workspace as it was.
-import { pageSideGrayscale, pageSidePolarity } from "./pageGrayscale";
-import type { GrayImage, Polarity } from "../../engine-adapter/types";
+import { pageSideGrayscale } from "./pageGrayscale";
+import type { GrayImage } from "../../engine-adapter/types";
+import { withPendingPolarityDecided } from "../polarityDecision";
 import type { DecodedImage, WorkspaceState } from "../workspaceState";
 import { fitImage, readRgba, thumbnailDataUrl, type RgbaPixels } from "./imageServices";
 import { defaultRecentImageName, recentImageId, withRecentImage } from "./recentImages";
@@ -26,7 +27,6 @@ export interface PreparedImage {
   image: DecodedImage;
   pixels: RgbaPixels;
   grayImage: GrayImage;
-  polarity: Polarity;
   /** Present when the load makes a new recent-image entry. */
   newEntry: NewRecentEntry | null;
 }
@@ -61,7 +61,6 @@ export async function prepareImageLoad(
     image,
     pixels,
     grayImage: { gray, width, height },
-    polarity: pageSidePolarity(gray, width, height),
     newEntry: makesNewEntry(options)
       ? {
           id: recentImageId(loadedAt),
@@ -75,13 +74,22 @@ export async function prepareImageLoad(
 }
 
 /**
- * Puts a prepared image in place. The ROI list is reset to empty by the caller, through the edit
+ * Puts a prepared image in place. Its polarity is decided afresh by the membrane rule, at once when
+ * the engine is there, else as soon as it is. The ROI list is reset to empty by the caller, through the edit
  * history. The selection, the mode, the crop rectangle, the pre-crop image, the settings, the view
  * values and the templates are left as they are.
  */
 export function withLoadedImage(state: WorkspaceState, prepared: PreparedImage, options: LoadOptions): WorkspaceState {
-  const { image, pixels, grayImage, polarity, newEntry } = prepared;
-  let next: WorkspaceState = { ...state, imageData: image, pixels, grayImage, polarity };
+  const { image, pixels, grayImage, newEntry } = prepared;
+  let next = withPendingPolarityDecided({
+    ...state,
+    imageData: image,
+    pixels,
+    grayImage,
+    polarityDecidedBy: "nobody",
+    polarityWeak: false,
+    gridSkipped: null,
+  });
   if (!options.preserveOriginal) {
     next = {
       ...next,

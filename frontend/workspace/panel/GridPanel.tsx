@@ -7,7 +7,7 @@ import { MAX_GRID_COLS, MAX_GRID_ROWS, gridPointsSet } from "../placement/gridGe
 import { applyGuidePoints, generateGrid, toggleGridPoints, typeGridCount } from "../actions/placementActions";
 import type { Dispatch } from "../workspaceStore";
 import type { WorkspaceState } from "../workspaceState";
-import { generateGridText, gridSpacingText, gridStatusText } from "./gridPanelTexts";
+import { generateGridText, gridSkippedText, gridSpacingText, gridStatusText } from "./gridPanelTexts";
 import { HintBadge } from "../../ui/HintBadge";
 import { ToolButton } from "./ToolButton";
 
@@ -44,6 +44,7 @@ export function GridPanel({ lang, state, dispatch }: { lang: Language; state: Wo
   const { gridConfig: config, mode } = state;
   const placingPoints = mode === "grid-origin" || mode === "grid-end";
   const spacing = gridSpacingText(config, lang);
+  const skipped = gridSkippedText(state.gridSkipped, lang);
   return (
     <div className="grid-panel">
       <div className="grid-panel__counts">
@@ -70,6 +71,9 @@ export function GridPanel({ lang, state, dispatch }: { lang: Language; state: Wo
       <ToolButton className="tool-btn--primary grid-panel__generate" disabled={!gridPointsSet(config)} onClick={() => dispatch(generateGrid)}>
         {generateGridText(config, lang)}
       </ToolButton>
+      <p className="grid-panel__skipped" role="status">
+        {skipped}
+      </p>
     </div>
   );
 }

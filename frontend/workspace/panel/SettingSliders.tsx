@@ -7,6 +7,7 @@ import { applyRoiSizeToAll, setRoiSize } from "../actions/roiActions";
 import { setMargin, setSensitivity } from "../actions/settingsActions";
 import type { WorkspaceModel } from "../useWorkspace";
 import { HintBadge } from "../../ui/HintBadge";
+import { radiusText } from "./radiusText";
 import { ToolButton } from "./ToolButton";
 
 interface SliderRowProps {
@@ -64,7 +65,7 @@ export function SettingSliders({ lang, workspace }: { lang: Language; workspace:
         hint="roiSizeHint"
         range={ROI_SIZE_RANGE}
         value={roiSize}
-        shown={`${roiSize}px`}
+        shown={`${radiusText(roiSize)}px`}
         onChange={(radius) => dispatch(setRoiSize, radius)}
       >
         <ToolButton title={text("tool", lang, "applyToAll")} onClick={() => dispatch(applyRoiSizeToAll)}>

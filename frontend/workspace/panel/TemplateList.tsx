@@ -2,6 +2,7 @@
 import { text } from "../../text/catalogue";
 import type { Language } from "../../text/language";
 import type { RoiTemplate } from "../../model/roi";
+import { radiusText } from "./radiusText";
 
 interface TemplateListProps {
   lang: Language;
@@ -18,7 +19,7 @@ export function TemplateList({ lang, templates, onLoad, onDelete }: TemplateList
         <li key={template.name} className="template-list__item">
           <button type="button" className="template-list__load" onClick={() => onLoad(template)}>
             <span className="template-list__name">{template.name}</span>
-            <span className="template-list__detail">{`${template.rois.length} ROIs · r=${template.defaultRadius}`}</span>
+            <span className="template-list__detail">{`${template.rois.length} ROIs · r=${radiusText(template.defaultRadius)}`}</span>
           </button>
           <button
             type="button"

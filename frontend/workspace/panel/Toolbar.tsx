@@ -8,6 +8,7 @@ import type { WorkspaceModel } from "../useWorkspace";
 import { clearRois } from "../actions/roiActions";
 import { startCrop, endCrop } from "../actions/intakeActions";
 import { setEnhanceFaint, toggleMode, togglePolarity } from "../actions/settingsActions";
+import { POLARITY_WEAK_EVIDENCE } from "../../text/placeTexts";
 import { HintBadge } from "../../ui/HintBadge";
 import { ToolButton } from "./ToolButton";
 
@@ -69,6 +70,9 @@ export function Toolbar({ lang, workspace, intake, placement, gridPanelOpen, onT
           {`⇄ ${text("tool", lang, "polarityCurrent")}: ${polarityName}`}
         </ToolButton>
         <HintBadge lang={lang} label={polarityName} hint={text("tool", lang, "polarityHint")} />
+        <span className="toolbar__note" role="status">
+          {state.polarityWeak ? POLARITY_WEAK_EVIDENCE[lang] : ""}
+        </span>
       </span>
       <ToolButton marked={gridPanelOpen} onClick={onToggleGridPanel}>
         {`📐 ${text("tool", lang, "grid")}`}

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { GridConfig } from "../workspaceState";
-import { generateGridText, gridSpacingText, gridStatusText } from "./gridPanelTexts";
+import { generateGridText, gridSkippedText, gridSpacingText, gridStatusText } from "./gridPanelTexts";
 
 const NO_POINTS: GridConfig = { rows: 8, cols: 12, originX: null, originY: null, endX: null, endY: null };
 const ORIGIN_ONLY: GridConfig = { ...NO_POINTS, originX: 32, originY: 24 };
@@ -31,5 +31,18 @@ describe("grid panel texts", () => {
   it("counts the ROIs on the Generate Grid button", () => {
     expect(generateGridText(NO_POINTS, "en")).toBe("Generate Grid (8×12 = 96 ROIs)");
     expect(generateGridText({ ...NO_POINTS, rows: 26, cols: 50 }, "zh-TW")).toBe("生成網格 (26×50 = 1300 ROIs)");
+  });
+
+  it.each([
+    [{ nodes: 96, marginBand: 8, outsideImage: 0 }, "en", "8 of 96 points skipped: in the margin band — set Margin to 0 to keep them"],
+    [{ nodes: 96, marginBand: 8, outsideImage: 0 }, "zh-TW", "96 個點中略過 8 個：位於邊界排除帶內；將「邊界排除」設為 0 即可保留"],
+    [{ nodes: 6, marginBand: 0, outsideImage: 2 }, "en", "2 of 6 points skipped: outside the image"],
+    [{ nodes: 6, marginBand: 0, outsideImage: 2 }, "zh-TW", "6 個點中略過 2 個：超出影像範圍"],
+    [{ nodes: 6, marginBand: 2, outsideImage: 1 }, "en", "3 of 6 points skipped: 2 in the margin band (set Margin to 0 to keep them), 1 outside the image"],
+    [{ nodes: 6, marginBand: 2, outsideImage: 1 }, "zh-TW", "6 個點中略過 3 個：2 個位於邊界排除帶內（將「邊界排除」設為 0 即可保留），1 個超出影像範圍"],
+    [{ nodes: 96, marginBand: 0, outsideImage: 0 }, "en", null],
+    [null, "en", null],
+  ] as const)("says what Generate Grid left out: %j in %s", (skipped, lang, shown) => {
+    expect(gridSkippedText(skipped, lang)).toBe(shown);
   });
 });

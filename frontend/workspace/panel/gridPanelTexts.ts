@@ -2,7 +2,8 @@
 import { text } from "../../text/catalogue";
 import type { Language } from "../../text/language";
 import { gridSpacing } from "../gridLayout";
-import { gridPointsSet } from "../placement/gridGeneration";
+import { gridPointsSet, type GridSkips } from "../placement/gridGeneration";
+import { GRID_SKIPPED } from "../../text/placeTexts";
 import type { GridConfig, WorkspaceMode } from "../workspaceState";
 
 /** What the grid points stand at: which point to click next, or the points set; empty otherwise. */
@@ -20,6 +21,12 @@ export function gridSpacingText(config: GridConfig, lang: Language): string | nu
   if (!gridPointsSet(config) || config.rows <= 1 || config.cols <= 1) return null;
   const { dx, dy } = gridSpacing(config);
   return `${text("tool", lang, "gridSpacing")}: ${Math.round(dx)}×${Math.round(dy)} px`;
+}
+
+/** What the last Generate Grid left out, and why; null when it left out nothing. */
+export function gridSkippedText(skipped: GridSkips | null, lang: Language): string | null {
+  if (skipped === null || skipped.marginBand + skipped.outsideImage === 0) return null;
+  return GRID_SKIPPED[lang](skipped);
 }
 
 export function generateGridText({ rows, cols }: GridConfig, lang: Language): string {

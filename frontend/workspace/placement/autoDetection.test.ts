@@ -63,8 +63,8 @@ describe("detection through the engine", () => {
     const gray = discRaster(160, 140, discs, membrane, level);
     const pixels = { rgba: rgbaFromGray(gray), width: 160, height: 140 };
     for (const enhanceFaint of [false, true]) {
-      const outcome = detectRois(freshEngine().engine, pixels, { sensitivity: 1, thresholdMethod: "otsu", enhanceFaint, margin: 0.05 });
-      expect(outcome.polarity).toBe(polarity);
+      const outcome = detectRois(freshEngine().engine, pixels, { sensitivity: 1, thresholdMethod: "otsu", enhanceFaint, margin: 0.05 }, null);
+      expect(outcome.polarity).toEqual({ polarity, weak: false });
       expect(outcome.rois.map((roi) => roi.id)).toEqual([1, 2, 3]);
       for (const [index, roi] of outcome.rois.entries()) {
         expect(Math.abs(roi.cx - discs[index]!.cx)).toBeLessThan(0.5);
@@ -80,15 +80,28 @@ describe("detection through the engine", () => {
     const { engine } = freshEngine();
     const convert = vi.spyOn(engine, "rgbaToGrayscale");
     const settings = { sensitivity: 1, thresholdMethod: "otsu", enhanceFaint: false, margin: 0.05 } as const;
-    const first = detectRois(engine, pixels, settings);
-    const adaptive = detectRois(engine, pixels, { ...settings, enhanceFaint: true });
-    expect(detectRois(engine, pixels, settings)).toEqual(first);
+    const first = detectRois(engine, pixels, settings, null);
+    const adaptive = detectRois(engine, pixels, { ...settings, enhanceFaint: true }, null);
+    expect(detectRois(engine, pixels, settings, null)).toEqual(first);
     expect(adaptive.rois).toHaveLength(3);
     expect(convert).toHaveBeenCalledTimes(1);
     // Other pixels, or another engine, are converted afresh.
-    detectRois(engine, { ...pixels }, settings);
+    detectRois(engine, { ...pixels }, settings, null);
     expect(convert).toHaveBeenCalledTimes(2);
-    expect(detectRois(freshEngine().engine, pixels, settings)).toEqual(first);
+    expect(detectRois(freshEngine().engine, pixels, settings, null)).toEqual(first);
+  });
+
+  it("detects with the polarity the user set instead of the membrane's verdict", () => {
+    const gray = discRaster(160, 140, discs, 220, 70);
+    const pixels = { rgba: rgbaFromGray(gray), width: 160, height: 140 };
+    const { engine } = freshEngine();
+    const detect = vi.spyOn(engine, "detect");
+    const settings = { sensitivity: 1, thresholdMethod: "otsu", enhanceFaint: false, margin: 0.05 } as const;
+    const outcome = detectRois(engine, pixels, settings, "light-on-dark");
+    expect(outcome.polarity).toEqual({ polarity: "light-on-dark", weak: false });
+    expect(detect.mock.calls[0]![4]).toBe("light-on-dark");
+    // The dark discs are no light spots.
+    expect(outcome.rois).not.toHaveLength(3);
   });
 });
 

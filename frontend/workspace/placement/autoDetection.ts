@@ -1,9 +1,9 @@
 // Auto-detection: the engine turns the working image's pixels (kept in the state since the load)
-// into grey, decides the polarity and finds the spots; the workspace keeps the spots outside the
+// into grey, judges the polarity of the membrane (unless the user has set it) and finds the spots; the workspace keeps the spots outside the
 // margin band and gives every ROI the largest radius found.
 import type { AnalysisEngine } from "../../engine-adapter/AnalysisEngine";
 import type { EngineLoadFailureReason } from "../../engine-adapter/loadAnalysisEngine";
-import type { Detection, Polarity, ThresholdMethod } from "../../engine-adapter/types";
+import type { Detection, Polarity, PolarityVerdict, ThresholdMethod } from "../../engine-adapter/types";
 import type { Language } from "../../text/language";
 import type { RgbaPixels } from "../intake/imageServices";
 import type { Roi } from "../../model/roi";
@@ -22,7 +22,8 @@ export interface DetectionOutcome {
   rois: Roi[];
   /** The common radius of the ROIs; null when nothing was kept. */
   radius: number | null;
-  polarity: Polarity;
+  /** The polarity the spots were found with: the user's, or the membrane's verdict. */
+  polarity: PolarityVerdict;
 }
 
 /** Faint-dot enhancement replaces the chosen global method by the local adaptive one. */
@@ -45,10 +46,10 @@ export function roisFromDetections(
   };
 }
 
-/** The engine's own grey raster of an image and the engine's polarity verdict on it. */
+/** The engine's own grey raster of an image and the membrane's polarity verdict on it. */
 interface EngineRaster {
   gray: Uint8Array;
-  polarity: Polarity;
+  verdict: PolarityVerdict;
 }
 
 // The engine's raster of an image depends on nothing else, and the pixels of a working image never
@@ -60,7 +61,7 @@ function engineRaster(engine: AnalysisEngine, pixels: RgbaPixels): EngineRaster 
   if (kept?.engine === engine) return kept.raster;
   const { rgba, width, height } = pixels;
   const gray = engine.rgbaToGrayscale(rgba, width, height);
-  const raster = { gray, polarity: engine.detectPolarity(gray, width, height) };
+  const raster = { gray, verdict: engine.membranePolarity(gray, width, height) };
   engineRasters.set(pixels, { engine, raster });
   return raster;
 }
@@ -78,14 +79,21 @@ export function prepareDetection(engine: AnalysisEngine, pixels: RgbaPixels): vo
 }
 
 /**
- * Converts the pixels to grey and decides the polarity through the engine (once per image), then
- * detects; any failure of the engine propagates to the caller.
+ * Converts the pixels to grey and judges the membrane's polarity through the engine (once per
+ * image), then detects with `usersPolarity` when the user has set one, else with that verdict; any
+ * failure of the engine propagates to the caller.
  */
-export function detectRois(engine: AnalysisEngine, pixels: RgbaPixels, settings: DetectionSettings): DetectionOutcome {
+export function detectRois(
+  engine: AnalysisEngine,
+  pixels: RgbaPixels,
+  settings: DetectionSettings,
+  usersPolarity: Polarity | null,
+): DetectionOutcome {
   const { width, height } = pixels;
-  const { gray, polarity } = engineRaster(engine, pixels);
+  const raster = engineRaster(engine, pixels);
+  const polarity = usersPolarity === null ? raster.verdict : { polarity: usersPolarity, weak: false };
   const method = detectionMethod(settings.enhanceFaint, settings.thresholdMethod);
-  const detections = engine.detect(gray, width, height, settings.sensitivity, polarity, method);
+  const detections = engine.detect(raster.gray, width, height, settings.sensitivity, polarity.polarity, method);
   return { ...roisFromDetections(detections, { width, height }, settings.margin), polarity };
 }
 

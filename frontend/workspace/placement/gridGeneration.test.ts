@@ -10,12 +10,13 @@ const grid = (rows: number, cols: number, originX: number, originY: number, endX
   endX,
   endY,
 });
-const placed = (rois: ReturnType<typeof generateGridRois>) => rois.map(({ id, label, cx, cy }) => [id, label, cx, cy]);
+const placed = ({ rois }: ReturnType<typeof generateGridRois>) => rois.map(({ id, label, cx, cy }) => [id, label, cx, cy]);
 
 describe("grid generation", () => {
   it("lays out rows by letter and columns by number, ids 1 … n, at the default radius", () => {
-    const rois = generateGridRois(grid(2, 3, 100, 100, 300, 200), LARGE, 0, 17.5);
-    expect(placed(rois)).toEqual([
+    const { rois, skipped } = generateGridRois(grid(2, 3, 100, 100, 300, 200), LARGE, 0, 17.5);
+    expect(skipped).toEqual({ nodes: 6, marginBand: 0, outsideImage: 0 });
+    expect(placed({ rois, skipped })).toEqual([
       [1, "A1", 100, 100],
       [2, "A2", 200, 100],
       [3, "A3", 300, 100],
@@ -54,16 +55,26 @@ describe("grid generation", () => {
 
   it("skips nodes in the margin band and outside the image; the ids stay consecutive, the labels do not", () => {
     // 1000 × 800 with margin 0.05: x below 50 lies in the band; x = 1000 is outside the image.
-    const rois = generateGridRois(grid(2, 3, 40, 100, 1000, 200), { width: 1000, height: 800 }, 0.05, 20);
-    expect(placed(rois)).toEqual([
+    const generated = generateGridRois(grid(2, 3, 40, 100, 1000, 200), { width: 1000, height: 800 }, 0.05, 20);
+    expect(generated.skipped).toEqual({ nodes: 6, marginBand: 2, outsideImage: 2 });
+    expect(placed(generated)).toEqual([
       [1, "A2", 520, 100],
       [2, "B2", 520, 200],
     ]);
-    expect(placed(generateGridRois(grid(1, 2, -10, 100, 100, 100), { width: 1000, height: 800 }, 0, 20))).toEqual([[1, "A2", 100, 100]]);
+    expect(generateGridRois(grid(1, 2, -10, 100, 100, 100), { width: 1000, height: 800 }, 0, 20)).toEqual({
+      rois: [{ id: 1, cx: 100, cy: 100, radius: 20, type: "sample", label: "A2" }],
+      skipped: { nodes: 2, marginBand: 0, outsideImage: 1 },
+    });
+    // A node outside the image and within the band's reach counts as outside only.
+    expect(generateGridRois(grid(1, 2, -10, 100, 100, 100), { width: 1000, height: 800 }, 0.05, 20).skipped).toEqual({
+      nodes: 2,
+      marginBand: 0,
+      outsideImage: 1,
+    });
   });
 
   it("letters the rows up to Z", () => {
-    const rois = generateGridRois(grid(26, 1, 10, 10, 10, 260), LARGE, 0, 5);
+    const { rois } = generateGridRois(grid(26, 1, 10, 10, 10, 260), LARGE, 0, 5);
     expect(rois.map((roi) => roi.label).join("")).toBe("A1B1C1D1E1F1G1H1I1J1K1L1M1N1O1P1Q1R1S1T1U1V1W1X1Y1Z1");
   });
 

@@ -35,22 +35,36 @@ export function gridLabel(row: number, col: number): string {
   return `${String.fromCharCode(65 + row)}${col + 1}`;
 }
 
+/** How many nodes of a generated grid were left out, and why; a node outside the image counts there only. */
+export interface GridSkips {
+  nodes: number;
+  marginBand: number;
+  outsideImage: number;
+}
+
 /**
  * The grid's ROIs row by row, numbered 1, 2, … without gaps. Nodes outside the image or in the
- * margin band are left out, with their labels; without an image only the margin band is unbounded.
+ * margin band are left out, with their labels, and counted; without an image only the margin band
+ * is unbounded.
  */
-export function generateGridRois(config: PlacedGrid, image: ImageSize | null, margin: number, radius: number): Roi[] {
+export function generateGridRois(
+  config: PlacedGrid,
+  image: ImageSize | null,
+  margin: number,
+  radius: number,
+): { rois: Roi[]; skipped: GridSkips } {
   const { dx, dy } = gridSpacing(config);
   const bounds = image ?? { width: Infinity, height: Infinity };
   const rois: Roi[] = [];
+  const skipped = { nodes: config.rows * config.cols, marginBand: 0, outsideImage: 0 };
   for (let row = 0; row < config.rows; row++) {
     for (let col = 0; col < config.cols; col++) {
       const x = config.originX + col * dx;
       const y = config.originY + row * dy;
-      const outside = x < 0 || y < 0 || x >= bounds.width || y >= bounds.height;
-      if (outside || (image !== null && inMarginBand(x, y, image, margin))) continue;
-      rois.push({ id: rois.length + 1, cx: x, cy: y, radius, type: "sample", label: gridLabel(row, col) });
+      if (x < 0 || y < 0 || x >= bounds.width || y >= bounds.height) skipped.outsideImage++;
+      else if (image !== null && inMarginBand(x, y, image, margin)) skipped.marginBand++;
+      else rois.push({ id: rois.length + 1, cx: x, cy: y, radius, type: "sample", label: gridLabel(row, col) });
     }
   }
-  return rois;
+  return { rois, skipped };
 }

@@ -42,7 +42,9 @@ export function usePlacement({ state, dispatch, latest }: WorkspaceModel, lang: 
     dispatch(setDetecting, true);
     try {
       await afterNextPaint();
-      dispatch(adoptDetection, detectRois(engine, pixels, settings));
+      const { state: current } = latest();
+      const usersPolarity = current.polarityDecidedBy === "user" ? current.polarity : null;
+      dispatch(adoptDetection, detectRois(engine, pixels, settings, usersPolarity));
     } catch (error) {
       console.error("Auto detect failed:", error);
       window.alert(DETECTION_FAILED[lang]);
