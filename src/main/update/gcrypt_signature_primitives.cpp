@@ -34,12 +34,6 @@ Expression build(const char* format, Values... values) {
 
 }  // namespace
 
-std::array<uint8_t, 64> blake2b_512(std::span<const uint8_t> message) {
-  Blake2b512 digest;
-  digest.update(message);
-  return digest.finish();
-}
-
 struct Blake2b512::State {
   gcry_md_hd_t handle = nullptr;
   ~State() { gcry_md_close(handle); }

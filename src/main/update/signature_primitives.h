@@ -8,10 +8,7 @@
 
 namespace maculon {
 
-// The unkeyed BLAKE2b digest of 64 bytes. Throws UpdateError when the library cannot start.
-std::array<uint8_t, 64> blake2b_512(std::span<const uint8_t> message);
-
-// The same digest of a message that arrives in pieces.
+// The unkeyed BLAKE2b digest of 64 bytes, of a message that arrives in pieces.
 class Blake2b512 {
  public:
   Blake2b512();  // throws UpdateError when the library cannot start
@@ -26,6 +23,13 @@ class Blake2b512 {
   struct State;
   std::unique_ptr<State> state_;
 };
+
+// The same digest of a whole message.
+inline std::array<uint8_t, 64> blake2b_512(std::span<const uint8_t> message) {
+  Blake2b512 digest;
+  digest.update(message);
+  return digest.finish();
+}
 
 // Whether `signature` is a valid Ed25519 signature of `message` by `public_key`. Throws UpdateError
 // when the library cannot start.

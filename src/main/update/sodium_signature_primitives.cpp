@@ -12,12 +12,6 @@ void start_sodium() {
 
 }  // namespace
 
-std::array<uint8_t, 64> blake2b_512(std::span<const uint8_t> message) {
-  Blake2b512 digest;
-  digest.update(message);
-  return digest.finish();
-}
-
 struct Blake2b512::State {
   crypto_generichash_state sodium_state;
 };
