@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <random>
 
 namespace {
@@ -39,7 +40,7 @@ TEST(EngineExponential, ExactAndSpecialValues) {
   // The largest finite result and the smallest subnormal one.
   EXPECT_EQ(engine::natural_exp(709.782712893383973096), std::exp(709.782712893383973096));
   EXPECT_EQ(engine::natural_exp(-745.1332191019411), std::numeric_limits<double>::denorm_min());
-  EXPECT_TRUE(within_one_ulp(engine::natural_exp(1.0), M_E));
+  EXPECT_TRUE(within_one_ulp(engine::natural_exp(1.0), std::numbers::e));
 }
 
 }  // namespace

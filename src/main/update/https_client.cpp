@@ -86,14 +86,6 @@ void start_curl() {
 
 HttpsClient::HttpsClient(HttpsOptions options) : options_(std::move(options)) {}
 
-std::vector<uint8_t> HttpsClient::get(const std::string& url, size_t max_bytes,
-                                      const TransferProgress& progress) const {
-  std::vector<uint8_t> body;
-  get(url, max_bytes, [&](std::span<const uint8_t> piece) { body.insert(body.end(), piece.begin(), piece.end()); },
-      progress);
-  return body;
-}
-
 void HttpsClient::get(const std::string& url, size_t max_bytes, const BodySink& sink,
                       const TransferProgress& progress) const {
   if (!is_https(url)) throw UpdateError(url + " is not a secure (https) address");

@@ -1,4 +1,4 @@
-// Fetches documents and packages over HTTPS with libcurl: only https addresses (redirects included),
+// Fetches documents and packages over HTTPS (libcurl; WinHTTP on Windows): only https addresses (redirects included),
 // the server's certificate and host name always checked, a transfer that receives nothing for the
 // stall time-out abandoned, and so is one that has not ended within the overall time limit.
 #pragma once
@@ -43,5 +43,13 @@ class HttpsClient {
  private:
   HttpsOptions options_;
 };
+
+inline std::vector<uint8_t> HttpsClient::get(const std::string& url, size_t max_bytes,
+                                             const TransferProgress& progress) const {
+  std::vector<uint8_t> body;
+  get(url, max_bytes, [&](std::span<const uint8_t> piece) { body.insert(body.end(), piece.begin(), piece.end()); },
+      progress);
+  return body;
+}
 
 }  // namespace maculon

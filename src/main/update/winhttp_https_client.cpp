@@ -1,9 +1,12 @@
 // The HTTPS client on Windows, with WinHTTP: the same rules as everywhere (https only, redirects
 // included; certificate and host name always checked by the system; a transfer that receives nothing
-// for the stall time-out abandoned). Certificate authorities other than the system's are not supported.
+// for the stall time-out abandoned, and so is one that has not ended within the overall time limit).
+// Certificate authorities other than the system's are not supported.
 #include <windows.h>
 #include <winhttp.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -29,8 +32,9 @@ using Handle = std::unique_ptr<void, HandleCloser>;
 
 HttpsClient::HttpsClient(HttpsOptions options) : options_(std::move(options)) {}
 
-std::vector<uint8_t> HttpsClient::get(const std::string& url, size_t max_bytes,
-                                      const TransferProgress& progress) const {
+void HttpsClient::get(const std::string& url, size_t max_bytes, const BodySink& sink,
+                      const TransferProgress& progress) const {
+  const auto deadline = std::chrono::steady_clock::now() + options_.total_timeout;
   const std::wstring address = widen(url);
   URL_COMPONENTS parts{};
   parts.dwStructSize = sizeof parts;
@@ -48,7 +52,7 @@ std::vector<uint8_t> HttpsClient::get(const std::string& url, size_t max_bytes,
   const Handle session(WinHttpOpen(L"Maculon", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
                                    WINHTTP_NO_PROXY_BYPASS, 0));
   if (!session) fail(url);
-  const int stall = static_cast<int>(options_.stall_timeout.count());
+  const int stall = static_cast<int>(std::min(options_.stall_timeout, options_.total_timeout).count());
   DWORD redirects = WINHTTP_OPTION_REDIRECT_POLICY_DISALLOW_HTTPS_TO_HTTP;
   if (!WinHttpSetTimeouts(session.get(), stall, stall, stall, stall) ||
       !WinHttpSetOption(session.get(), WINHTTP_OPTION_REDIRECT_POLICY, &redirects, sizeof redirects)) {
@@ -79,17 +83,18 @@ std::vector<uint8_t> HttpsClient::get(const std::string& url, size_t max_bytes,
   if (has_length && length > max_bytes) throw UpdateError(too_large);
   if (progress.on_start) progress.on_start(has_length ? std::optional<uint64_t>(length) : std::nullopt);
 
-  std::vector<uint8_t> body;
+  uint64_t total = 0;
   uint8_t chunk[1 << 16];
   for (;;) {
     DWORD received = 0;
     if (!WinHttpReadData(request.get(), chunk, sizeof chunk, &received)) fail(url);
     if (received == 0) break;
-    if (body.size() + received > max_bytes) throw UpdateError(too_large);
-    body.insert(body.end(), chunk, chunk + received);
+    total += received;
+    if (total > max_bytes) throw UpdateError(too_large);
+    sink(std::span<const uint8_t>(chunk, received));
     if (progress.on_chunk) progress.on_chunk(received);
+    if (std::chrono::steady_clock::now() > deadline) throw UpdateError(url + " did not finish in time");
   }
-  return body;
 }
 
 }  // namespace maculon

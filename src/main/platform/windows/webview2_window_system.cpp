@@ -416,7 +416,8 @@ class WebView2WindowSystem final : public WindowSystem {
           "guarding navigation");
   }
 
-  // Downloads go to the user's Downloads folder under a name no existing file has.
+  // Downloads go to the user's Downloads folder under a name no existing file has; one that cannot be
+  // saved there is cancelled, and the page is told.
   void handle_downloads() {
     ComPtr<ICoreWebView2_4> web_view;
     check(web_view_->QueryInterface(IID_ICoreWebView2_4, reinterpret_cast<void**>(web_view.GetAddressOf())),
@@ -425,20 +426,25 @@ class WebView2WindowSystem final : public WindowSystem {
     check(web_view->add_DownloadStarting(
               handler<ICoreWebView2DownloadStartingEventHandler>(
                   IID_ICoreWebView2DownloadStartingEventHandler,
-                  [](ICoreWebView2*, ICoreWebView2DownloadStartingEventArgs* args) {
+                  [this](ICoreWebView2*, ICoreWebView2DownloadStartingEventArgs* args) {
                     LPWSTR suggested = nullptr;
                     if (FAILED(args->get_ResultFilePath(&suggested))) return S_OK;
+                    std::string name;
+                    std::string failure;
+                    std::optional<std::filesystem::path> destination;
                     try {
-                      const std::filesystem::path folder = known_folder(FOLDERID_Downloads);
-                      const std::string name =
-                          safe_download_name(narrow(std::filesystem::path(take(suggested)).filename().wstring()));
-                      const std::filesystem::path destination = free_download_path(
-                          folder, name, [](const std::filesystem::path& path) { return std::filesystem::exists(path); });
-                      args->put_ResultFilePath(destination.c_str());
-                      args->put_Handled(TRUE);
-                    } catch (const std::exception&) {
-                      args->put_Cancel(TRUE);
+                      name = narrow(std::filesystem::path(take(suggested)).filename().wstring());
+                      destination = choose_download_destination(known_folder(FOLDERID_Downloads), name, failure);
+                    } catch (const std::exception& error) {
+                      failure = error.what();
                     }
+                    if (!destination) {
+                      args->put_Cancel(TRUE);
+                      bridge_->notify("download-failed", {{"fileName", name}, {"reason", failure}});
+                      return S_OK;
+                    }
+                    args->put_ResultFilePath(destination->c_str());
+                    args->put_Handled(TRUE);
                     return S_OK;
                   })
                   .Get(),
