@@ -99,7 +99,9 @@ std::optional<std::filesystem::path> free_download_path(const std::filesystem::p
   const auto [stem, extension] = split_extension(name);
   for (unsigned n = 0;; ++n) {
     const std::string suffix = n == 0 ? std::string() : " (" + std::to_string(n) + ")";
-    const std::filesystem::path candidate = folder / fitted_name(stem, suffix, extension);
+    const std::string candidate_name = fitted_name(stem, suffix, extension);
+    // The name is UTF-8 on every platform, whatever the system's narrow encoding.
+    const std::filesystem::path candidate = folder / std::u8string(candidate_name.begin(), candidate_name.end());
     const std::optional<bool> is_taken = taken(candidate);
     if (!is_taken) return std::nullopt;
     if (!*is_taken) return candidate;

@@ -72,13 +72,15 @@ TEST(DownloadNames, LongNamesAreCutToTheFileSystemsLimitKeepingTheExtensionAndWh
     EXPECT_EQ(name.substr(0, 1), c.suggested.substr(0, 1));
 
     // The numbered names beside it fit as well.
-    std::set<std::filesystem::path> taken{"/d/" + name};
+    std::set<std::filesystem::path> taken{std::filesystem::path("/d") / std::u8string(name.begin(), name.end())};
     for (int n = 1; n < 12; ++n) {
       const auto next = free_download_path("/d", name, [&](const auto& path) { return taken.contains(path); });
       ASSERT_TRUE(next);
-      EXPECT_LE(next->filename().string().size(), kMaxFileNameBytes);
-      EXPECT_TRUE(next->filename().string().ends_with(" (" + std::to_string(n) + ")" + c.extension)) << *next;
-      EXPECT_TRUE(is_whole_utf8(next->filename().string())) << *next;
+      const std::u8string utf8 = next->filename().u8string();
+      const std::string file_name(utf8.begin(), utf8.end());
+      EXPECT_LE(file_name.size(), kMaxFileNameBytes);
+      EXPECT_TRUE(file_name.ends_with(" (" + std::to_string(n) + ")" + c.extension)) << file_name;
+      EXPECT_TRUE(is_whole_utf8(file_name)) << file_name;
       taken.insert(*next);
     }
   }
@@ -88,7 +90,9 @@ TEST(DownloadNames, AFolderThatCannotBeExaminedGivesNoPathInsteadOfThrowing) {
   const std::filesystem::path folder = std::filesystem::path(testing::TempDir()) / ("downloads-" + std::to_string(getpid()));
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
-  std::filesystem::create_directory_symlink("loop", folder / "loop");
+  std::error_code no_links;
+  std::filesystem::create_directory_symlink("loop", folder / "loop", no_links);
+  if (no_links) GTEST_SKIP() << "this system makes no symbolic links: " << no_links.message();
   std::ofstream(folder / "kept.csv") << "x";
 
   EXPECT_EQ(path_taken_on_disk(folder / "kept.csv"), true);

@@ -64,6 +64,9 @@ TEST_F(MinisignTest, AcceptsBothFormsMadeByMinisignWithTheReleaseKey) {
 }
 
 TEST_F(MinisignTest, VerifiesAFileInBothFormsAndReturnsTheTrustedComment) {
+#ifdef _WIN32
+  GTEST_SKIP() << "signing a file at test time needs minisign, which does not run under Wine";
+#endif
   const std::string big_text = std::string(3 << 20, 'q') + "end";  // more than one piece of reading
   const std::filesystem::path big_file = message_file.string() + ".big";
   test::write_bytes(big_file, big_text);
