@@ -12,9 +12,11 @@
 //  - Inputs are never modified.
 //  - Operations without a capacity argument write exactly their stated number of bytes at `out`; the
 //    caller supplies a block at least that large.
-//  - Operations with a capacity argument assemble the whole result in working memory first and copy it to
-//    `out` only when its length is at most the capacity; otherwise they write nothing and return 0. A
-//    result is never cut short.
+//  - Operations with a capacity argument copy the result to `out` only when its length is at most the
+//    capacity; otherwise they write nothing and return 0. A result is never cut short.
+//  - Every result is assembled whole in working memory before it is moved to `out`, so the caller's
+//    range may lie anywhere in memory, over one of the operation's own inputs or over free memory, and
+//    the result still arrives as it would in a block of its own.
 //  - Working memory comes from the block allocator and is released before the operation returns. When it
 //    cannot be had, the operation fails as a whole: the module traps, the native library throws
 //    `engine::OutOfWorkingMemory`.
