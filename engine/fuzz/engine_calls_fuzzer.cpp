@@ -133,13 +133,19 @@ void append_f64(std::vector<uint8_t>& bytes, double value) {
 // The operations a call may make, in the order the input's byte chooses them.
 enum Operation : int {
   kGrey, kPolarity, kThreshold, kOpening, kMembranePolarity, kDetect, kQuantify, kVersion, kSubtract, kBlocks,
-  kQuantify16, kSubtract16, kFitCurve, kInvertCurve, kOperationCount
+  kQuantify16, kSubtract16, kFitCurve, kInvertCurve, kResample, kGrey16, kOperationCount
 };
 
 // Bytes per pixel of the raster an operation reads.
 size_t raster_depth(int operation) {
-  if (operation == kGrey) return 4;
-  return operation == kQuantify16 || operation == kSubtract16 ? 2 : 1;
+  switch (operation) {
+    case kGrey: return 4;
+    case kResample:
+    case kGrey16: return 8;  // four channels; 16-bit ones for the 16-bit grey conversion
+    case kQuantify16:
+    case kSubtract16: return 2;
+    default: return 1;
+  }
 }
 
 // The ROI list and settings record of a quantification, kept for the call.
@@ -197,7 +203,7 @@ void one_call(FuzzedDataProvider& input, std::vector<KeptBlock>& kept) {
   const KeptBlock gray = keep(raster_bytes(input, depth * pixels));
   const uint32_t gray_length = length_near(input, depth * pixels);
   std::vector<KeptBlock> inputs{gray};
-  GuardedOutput out = guarded_output(operation == kVersion ? 4 : static_cast<uint32_t>(pixels * (depth == 2 ? 2 : 1)));
+  GuardedOutput out = guarded_output(operation == kVersion ? 4 : static_cast<uint32_t>(pixels * (depth == 1 ? 1 : 2)));
   // An output of another size, in place of the one made above.
   const auto output_of = [&out](uint32_t capacity) {
     out.check();
@@ -245,6 +251,29 @@ void one_call(FuzzedDataProvider& input, std::vector<KeptBlock>& kept) {
       const auto subtract = operation == kSubtract ? fh_op_r : fh_op_r16;
       result = subtract(offset_or_zero(input, gray), gray_length, width, height,
                         input.ConsumeIntegralInRange<uint32_t>(0, 120), out.offset());
+      break;
+    }
+    case kResample: {
+      const uint32_t channels = input.ConsumeIntegralInRange<uint32_t>(0, 5);
+      const uint32_t bytes_per_channel = input.ConsumeIntegralInRange<uint32_t>(0, 3);
+      const uint32_t new_width = input.ConsumeIntegralInRange<uint32_t>(0, kMaxSide);
+      const uint32_t new_height = input.ConsumeIntegralInRange<uint32_t>(0, kMaxSide);
+      output_of(new_width * new_height * 8);
+      // The picture's own length, for its channels, is right most of the time.
+      const uint32_t picture_length =
+          input.ConsumeBool() ? static_cast<uint32_t>(pixels * channels * bytes_per_channel) : gray_length;
+      if (picture_length > gray.bytes.size()) break;
+      result = fh_op_resample(offset_or_zero(input, gray), picture_length, width, height, channels, bytes_per_channel,
+                              new_width, new_height, out.offset());
+      if (result > new_width * new_height * 8) fail("fh_op_resample wrote more than its picture");
+      break;
+    }
+    case kGrey16: {
+      const uint32_t channels = input.ConsumeIntegralInRange<uint32_t>(0, 5);
+      const uint32_t picture_length =
+          input.ConsumeBool() ? static_cast<uint32_t>(pixels * channels * 2) : gray_length;
+      if (picture_length > gray.bytes.size()) break;
+      result = fh_op_g16(offset_or_zero(input, gray), picture_length, width, height, channels, out.offset());
       break;
     }
     case kFitCurve:

@@ -66,8 +66,7 @@ void resample_row(const Picture& source, uint32_t row, uint32_t width, uint64_t*
 }
 
 template <uint32_t kBytes>
-void resample(const Picture& source, uint32_t width, uint32_t height, uint8_t* out) {
-  engine::Scratch scratch;
+void resample(engine::Scratch& scratch, const Picture& source, uint32_t width, uint32_t height, uint8_t* out) {
   const uint64_t values = uint64_t{width} * source.channels;
   uint64_t* row_sums = scratch.take<uint64_t>(values);
   uint64_t* sums = scratch.take<uint64_t>(values);
@@ -114,12 +113,14 @@ uint32_t fh_op_resample(uint32_t pixels, uint32_t pixels_length, uint32_t width,
     return 0;
   }
   const Picture source{engine::at(pixels), width, height, channels};
+  engine::Scratch scratch;
+  uint8_t* result = scratch.take<uint8_t>(out_length);
   if (bytes_per_channel == 1) {
-    resample<1>(source, new_width, new_height, engine::at(out));
+    resample<1>(scratch, source, new_width, new_height, result);
   } else {
-    resample<2>(source, new_width, new_height, engine::at(out));
+    resample<2>(scratch, source, new_width, new_height, result);
   }
-  return static_cast<uint32_t>(out_length);
+  return engine::deliver_from_scratch(scratch, result, out_length, out, static_cast<uint32_t>(out_length));
 }
 
 uint32_t fh_op_g16(uint32_t pixels, uint32_t pixels_length, uint32_t width, uint32_t height, uint32_t channels,
@@ -130,13 +131,14 @@ uint32_t fh_op_g16(uint32_t pixels, uint32_t pixels_length, uint32_t width, uint
       !engine::block_in_memory(out, 2 * count)) {
     return 0;
   }
+  engine::Scratch scratch;
+  uint8_t* gray = scratch.take<uint8_t>(2 * count);
   const uint8_t* source = engine::at(pixels);
-  uint8_t* gray = engine::at(out);
   for (uint64_t i = 0; i < count; ++i) {
     const uint8_t* p = source + i * channels * 2;
     const uint32_t level = channels < 3 ? channel_at<2>(p) : luma_level(channel_at<2>(p), channel_at<2>(p + 2),
                                                                         channel_at<2>(p + 4));
     put_channel<2>(gray + 2 * i, level);
   }
-  return static_cast<uint32_t>(2 * count);
+  return engine::deliver_from_scratch(scratch, gray, 2 * count, out, static_cast<uint32_t>(2 * count));
 }

@@ -227,6 +227,14 @@ TEST_F(EngineMemory, ResultsArriveWhateverTheCallersBlockOverlaps) {
        [](const Staged& in, uint32_t out) { return fh_op_m(in.gray.offset(), kPixels, kWidth, kHeight, out); }},
       {"rolling-ball subtraction", 0, kPixels,
        [](const Staged& in, uint32_t out) { return fh_op_r(in.gray.offset(), kPixels, kWidth, kHeight, 9, out); }},
+      {"resampling", 0, 4 * 27 * 20,
+       [](const Staged& in, uint32_t out) {
+         return fh_op_resample(in.rgba.offset(), 4 * kPixels, kWidth, kHeight, 4, 1, 27, 20, out);
+       }},
+      {"16-bit grey conversion", 0, 2 * kPixels / 2,
+       [](const Staged& in, uint32_t out) {
+         return fh_op_g16(in.rgba.offset(), 4 * kPixels, kWidth, kHeight / 2, 4, out);
+       }},
   };
   for (const Case& c : cases) {
     engine::reset_native_memory(kFourGiB);
