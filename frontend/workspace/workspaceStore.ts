@@ -21,6 +21,7 @@ export interface WorkspaceChange {
   rois?: { list: Roi[]; history: HistoryIntent };
 }
 
+/** What views draw and actions read: the state, the ROI list and whether undo and redo can act. */
 export interface WorkspaceSnapshot {
   state: WorkspaceState;
   rois: Roi[];
