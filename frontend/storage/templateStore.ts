@@ -1,4 +1,5 @@
 // The saved ROI layouts in the persistent store: one JSON list under its key, read leniently.
+import { assaySettingsFrom } from "../model/assay";
 import { roiRecord, type Roi, type RoiTemplate } from "../model/roi";
 import { readStoredText, writeStoredText } from "./persistentStore";
 
@@ -15,7 +16,9 @@ function isRoi(value: unknown): value is Roi {
     isFiniteNumber(record["cy"]) &&
     isFiniteNumber(record["radius"]) &&
     (record["type"] === "sample" || record["type"] === "standard") &&
-    (record["label"] === undefined || typeof record["label"] === "string")
+    (record["label"] === undefined || typeof record["label"] === "string") &&
+    (record["concentration"] === undefined || (isFiniteNumber(record["concentration"]) && record["concentration"] >= 0)) &&
+    (record["group"] === undefined || (typeof record["group"] === "string" && record["group"] !== ""))
   );
 }
 
@@ -32,9 +35,10 @@ function isTemplate(value: unknown): value is RoiTemplate {
   );
 }
 
-/** A copy of the template with exactly its four fields, as it is stored. */
-function templateRecord({ name, rois, defaultRadius, createdAt }: RoiTemplate): RoiTemplate {
-  return { name, rois: rois.map(roiRecord), defaultRadius, createdAt };
+/** A copy of the template with exactly its fields, as it is stored; assay settings only when readable. */
+function templateRecord({ name, rois, defaultRadius, createdAt, assay }: RoiTemplate): RoiTemplate {
+  const settings = assaySettingsFrom(assay);
+  return { name, rois: rois.map(roiRecord), defaultRadius, createdAt, ...(settings === null ? {} : { assay: settings }) };
 }
 
 /**

@@ -1,4 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
+import { DEFAULT_ASSAY_SETTINGS } from "../model/assay";
 import type { Roi, RoiTemplate } from "../model/roi";
 import { readStoredTemplates, writeStoredTemplates } from "../storage/templateStore";
 import { roisFromTemplate, templateName, withSavedTemplate, withoutTemplate } from "./templates";
@@ -37,6 +38,15 @@ describe("saving, loading and deleting templates", () => {
       { ...rois[2], id: 3 },
     ]);
     expect(template.rois[0]?.id).toBe(3);
+  });
+
+  it("keeps the amounts, groups and assay settings, but no default settings", () => {
+    const assayed: Roi[] = [{ ...rois[1]!, concentration: 0 }, { ...rois[2]!, group: "control" }];
+    const assay = { unit: "ng", curveModel: "four-parameter-logistic", cvLimitPercent: 20, controlGroup: "control" } as const;
+    const [saved] = withSavedTemplate([], "t", assayed, 8, 1, assay);
+    expect(saved).toEqual({ name: "t", rois: assayed, defaultRadius: 8, createdAt: 1, assay });
+    expect(roisFromTemplate(saved!).map(({ concentration, group }) => [concentration, group])).toEqual([[0, undefined], [undefined, "control"]]);
+    expect(Object.keys(withSavedTemplate([], "t", rois, 8, 1, DEFAULT_ASSAY_SETTINGS)[0]!)).toEqual(["name", "rois", "defaultRadius", "createdAt"]);
   });
 
   it("deletes by exact name", () => {

@@ -1,4 +1,5 @@
 // Saving, loading and deleting ROI templates: lists are values, every change builds a new list.
+import { assaySettingsRecord, isDefaultAssay, type AssaySettings } from "../model/assay";
 import { roiRecord, type Roi, type RoiTemplate } from "../model/roi";
 
 /** The name a typed text saves under: without leading and trailing white space; empty saves nothing. */
@@ -8,7 +9,8 @@ export function templateName(typed: string): string {
 
 /**
  * The list with a new template of `name` at its end, any earlier template of that name left out.
- * The template keeps copies of the ROIs, every field included.
+ * The template keeps copies of the ROIs, every field included, and of the assay settings unless
+ * they are the defaults (so a template of a plain analysis is stored as it always was).
  */
 export function withSavedTemplate(
   templates: readonly RoiTemplate[],
@@ -16,8 +18,15 @@ export function withSavedTemplate(
   rois: readonly Roi[],
   defaultRadius: number,
   createdAt: number,
+  assay?: AssaySettings,
 ): RoiTemplate[] {
-  const saved: RoiTemplate = { name, rois: rois.map(roiRecord), defaultRadius, createdAt };
+  const saved: RoiTemplate = {
+    name,
+    rois: rois.map(roiRecord),
+    defaultRadius,
+    createdAt,
+    ...(assay === undefined || isDefaultAssay(assay) ? {} : { assay: assaySettingsRecord(assay) }),
+  };
   return [...withoutTemplate(templates, name), saved];
 }
 

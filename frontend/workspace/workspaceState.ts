@@ -10,6 +10,7 @@ import type { GridSkips } from "./placement/gridGeneration";
 import type { RecentImage } from "./intake/recentImages";
 import type { Roi } from "../model/roi";
 import type { RoiTemplate } from "../model/roi";
+import { DEFAULT_ASSAY_SETTINGS, type AssaySettings } from "../model/assay";
 
 export type DecodedImage = HTMLImageElement;
 
@@ -72,6 +73,8 @@ export interface WorkspaceState {
   rollingBallRadius: number;
   rollingBallRadiusAuto: boolean;
   quantMode: QuantMode;
+  /** How the standards' amounts and the replicate groups are read. */
+  assay: AssaySettings;
   advancedOpen: boolean;
   config: AnalysisConfig;
   engine: AnalysisEngine | null;
@@ -153,6 +156,7 @@ export function createInitialWorkspaceState(templates: RoiTemplate[]): Workspace
     rollingBallRadius: automaticRollingBallRadius([], config.roi.defaultRadiusPx),
     rollingBallRadiusAuto: true,
     quantMode: "grayscale",
+    assay: DEFAULT_ASSAY_SETTINGS,
     advancedOpen: false,
     config,
     engine: null,

@@ -34,13 +34,15 @@ export function adoptDetection({ state }: WorkspaceSnapshot, outcome: DetectionO
   };
 }
 
+/** The template's ROIs and default radius, and its assay settings when it has them. */
 export function loadTemplate(_: WorkspaceSnapshot, template: RoiTemplate): WorkspaceChange {
-  return { state: { defaultRadius: template.defaultRadius }, rois: { list: roisFromTemplate(template), history: "reset" } };
+  const assay = template.assay === undefined ? {} : { assay: template.assay };
+  return { state: { defaultRadius: template.defaultRadius, ...assay }, rois: { list: roisFromTemplate(template), history: "reset" } };
 }
 
-/** Saves the ROIs and default radius under `name` (already trimmed and not empty). */
+/** Saves the ROIs, default radius and assay settings under `name` (already trimmed and not empty). */
 export function saveTemplate({ state, rois }: WorkspaceSnapshot, name: string, createdAt: number): WorkspaceChange {
-  return { state: { templates: withSavedTemplate(state.templates, name, rois, state.defaultRadius, createdAt) } };
+  return { state: { templates: withSavedTemplate(state.templates, name, rois, state.defaultRadius, createdAt, state.assay) } };
 }
 
 export function deleteTemplate({ state }: WorkspaceSnapshot, name: string): WorkspaceChange {
