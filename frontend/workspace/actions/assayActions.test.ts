@@ -51,7 +51,8 @@ describe("amounts, groups and assay settings", () => {
     expect(state.assay).toEqual({ unit: "ng", curveModel: "four-parameter-logistic", cvLimitPercent: 20, controlGroup: "B" });
     expect(rois.map((roi) => roi.concentration ?? roi.group)).toEqual([4, undefined, "B"]);
     // A template without settings leaves the current ones.
-    store.dispatch(loadTemplate, { ...template!, assay: undefined });
+    const { assay: _, ...withoutSettings } = template!;
+    store.dispatch(loadTemplate, withoutSettings);
     expect(store.snapshot().state.assay.unit).toBe("ng");
   });
 });
