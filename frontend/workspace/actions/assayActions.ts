@@ -8,31 +8,41 @@ export function setAssaySettings({ state }: WorkspaceSnapshot, change: Partial<A
   return { state: { assay: { ...state.assay, ...change } } };
 }
 
-/** The ROIs of `ids` with `field` set to `value` (left out when undefined), as one undo step; nothing when none changes. */
-function withField<F extends "concentration" | "group">(
+/**
+ * The ROIs of `values` with `field` set to the value given for their id (left out when undefined), as
+ * one undo step; nothing when no ROI changes.
+ */
+function withFields<F extends "concentration" | "group">(
   rois: readonly Roi[],
-  ids: readonly number[],
   field: F,
-  value: Roi[F],
+  values: ReadonlyMap<number, Roi[F]>,
 ): WorkspaceChange {
-  const chosen = new Set(ids);
-  if (!rois.some((roi) => chosen.has(roi.id) && roi[field] !== value)) return {};
-  const list = rois.map((roi) => (chosen.has(roi.id) ? roiRecord({ ...roi, [field]: value }) : roi));
+  if (!rois.some((roi) => values.has(roi.id) && roi[field] !== values.get(roi.id))) return {};
+  const list = rois.map((roi) => (values.has(roi.id) ? roiRecord({ ...roi, [field]: values.get(roi.id) }) : roi));
   return { rois: { list, history: "commit" } };
 }
 
 /** A standard's known amount; undefined takes it away. Amounts are finite and at least 0. */
 export function setConcentration({ rois }: WorkspaceSnapshot, id: number, concentration: number | undefined): WorkspaceChange {
   if (concentration !== undefined && !(Number.isFinite(concentration) && concentration >= 0)) return {};
-  return withField(rois, [id], "concentration", concentration);
+  return withFields(rois, "concentration", new Map([[id, concentration]]));
 }
 
-/** Puts the ROIs of `ids` into the replicate group named `name` (trimmed; an empty name groups nothing). */
-export function groupRois({ rois }: WorkspaceSnapshot, ids: readonly number[], name: string): WorkspaceChange {
-  const group = name.trim();
-  return group === "" ? {} : withField(rois, ids, "group", group);
+/** A replicate group to form: its name and its ROIs. */
+export interface GroupChoice {
+  name: string;
+  ids: readonly number[];
+}
+
+/**
+ * Puts the ROIs of each choice into the group of its name (trimmed), all as one undo step; a choice
+ * with an empty name groups nothing.
+ */
+export function groupRois({ rois }: WorkspaceSnapshot, choices: readonly GroupChoice[]): WorkspaceChange {
+  const named = choices.map(({ name, ids }) => ({ group: name.trim(), ids })).filter(({ group }) => group !== "");
+  return withFields(rois, "group", new Map(named.flatMap(({ group, ids }) => ids.map((id) => [id, group] as const))));
 }
 
 export function ungroupRois({ rois }: WorkspaceSnapshot, ids: readonly number[]): WorkspaceChange {
-  return withField(rois, ids, "group", undefined);
+  return withFields(rois, "group", new Map(ids.map((id) => [id, undefined])));
 }
