@@ -33,7 +33,7 @@ const blot = rgbPng(480, 340, (x, y) => {
 
 const button = (name: string) => page.getByRole("button", { name, exact: true });
 const assay = () => page.locator(".assay-section");
-/** The cells of every body row of the assay table at `index` (standards, samples, groups in turn). */
+/** The cells of every body row of the assay table at `index`: standards, samples, groups' spread, groups' read-outs. */
 const tableRows = (index: number) =>
   assay()
     .locator(".assay-table")
@@ -106,8 +106,12 @@ describe("standard curve and replicate groups", () => {
     await button("Group by label").click();
     await assay().getByRole("combobox", { name: "Control group" }).selectOption("control");
     expect(await tableRows(2)).toEqual([
-      ["control", "4", "60", "3.27", "5.44", "3", "100 ± 2.72", "1 ± 0.03", ""],
-      ["C", "4", "120", "3.27", "2.72", "6", "200 ± 6.09", "2 ± 0.06", ""],
+      ["control", "4", "60", "3.27", "5.44", ""],
+      ["C", "4", "120", "3.27", "2.72", ""],
+    ]);
+    expect(await tableRows(3)).toEqual([
+      ["control", "3", "100 ± 2.72", "1 ± 0.03", ""],
+      ["C", "6", "200 ± 6.09", "2 ± 0.06", ""],
     ]);
 
     const [download] = await Promise.all([page.waitForEvent("download"), button("Download groups CSV").click()]);

@@ -41,6 +41,7 @@ export function CurvePanel({ lang, curve, unit, labels, edits }: CurvePanelProps
   const terms = modelTerms(curve.model, t);
   return (
     <div className="assay-panel">
+      <h3 className="assay-panel__title">{t("curveHeading")}</h3>
       <label className="assay-field">
         <span>{t("model")}</span>
         <select

@@ -17,18 +17,28 @@ interface Axis {
   ticks: number[];
 }
 
-function linearAxis(low: number, high: number): Axis {
-  const span = high - low || 1;
-  return { at: (value) => (value - low) / span, valueAt: (position) => low + position * span, ticks: [low, (low + high) / 2, high] };
+/** The smallest of 1, 2, 2.5, 5 times a power of ten that is at least `value` (> 0). */
+function roundUp(value: number): number {
+  const power = 10 ** Math.floor(Math.log10(value));
+  return ([1, 2, 2.5, 5, 10].find((step) => step * power >= value * (1 - 1e-12)) ?? 10) * power;
 }
 
+/** An axis from `low` (0 or below) to `high` rounded up, with ticks at its ends and halfway. */
+function linearAxis(low: number, high: number): Axis {
+  const top = high > 0 ? roundUp(high) : 1;
+  const bottom = low < 0 ? -roundUp(-low) : 0;
+  const span = top - bottom;
+  return { at: (value) => (value - bottom) / span, valueAt: (position) => bottom + position * span, ticks: [bottom, (bottom + top) / 2, top] };
+}
+
+/** A logarithmic axis over whole decades around `low` … `high`, with a tick at each decade. */
 function logAxis(low: number, high: number): Axis {
-  const [a, b] = [Math.log10(low), Math.log10(high)];
-  const span = b - a || 1;
+  const [a, b] = [Math.floor(Math.log10(low)), Math.ceil(Math.log10(high))];
+  const span = Math.max(b - a, 1);
   return {
     at: (value) => (Math.log10(value) - a) / span,
     valueAt: (position) => 10 ** (a + position * span),
-    ticks: [low, 10 ** ((a + b) / 2), high],
+    ticks: Array.from({ length: span + 1 }, (_, k) => 10 ** (a + k)),
   };
 }
 
@@ -45,7 +55,7 @@ export function CurvePlot({ fit, points, samples, label, xTitle, yTitle }: Curve
   const logistic = fit.model === "four-parameter-logistic";
   const amounts = points.map((point) => point.concentration);
   const highest = Math.max(...amounts);
-  const x = logistic ? logAxis(Math.min(...amounts) / 2, highest * 2) : linearAxis(0, highest * 1.05 || 1);
+  const x = logistic ? logAxis(Math.min(...amounts), highest) : linearAxis(0, highest);
   const curve = Array.from({ length: CURVE_STEPS + 1 }, (_, k) => {
     const amount = x.valueAt(k / CURVE_STEPS);
     return [amount, curveSignalAt(fit, amount)] as const;
@@ -54,7 +64,7 @@ export function CurvePlot({ fit, points, samples, label, xTitle, yTitle }: Curve
     (sample) => Number.isFinite(sample.concentration) && x.at(sample.concentration) >= 0 && x.at(sample.concentration) <= 1,
   );
   const signals = [...points.map((point) => point.signal), ...curve.map(([, signal]) => signal), ...shownSamples.map((sample) => sample.signal)];
-  const y = linearAxis(Math.min(0, ...signals), Math.max(...signals) * 1.05 || 1);
+  const y = linearAxis(Math.min(0, ...signals), Math.max(...signals));
   const plotWidth = WIDTH - MARGIN.left - MARGIN.right;
   const plotHeight = HEIGHT - MARGIN.top - MARGIN.bottom;
   const px = (amount: number) => MARGIN.left + x.at(amount) * plotWidth;
@@ -71,7 +81,7 @@ export function CurvePlot({ fit, points, samples, label, xTitle, yTitle }: Curve
         <line x1={MARGIN.left} y1={bottom} x2={WIDTH - MARGIN.right} y2={bottom} />
         <line x1={MARGIN.left} y1={MARGIN.top} x2={MARGIN.left} y2={bottom} />
         {x.ticks.map((tick, k) => (
-          <text key={`x${k}`} x={px(tick)} y={bottom + 14} textAnchor={k === 0 ? "start" : k === 2 ? "end" : "middle"}>
+          <text key={`x${k}`} x={px(tick)} y={bottom + 14} textAnchor="middle">
             {formatNumber(tick)}
           </text>
         ))}

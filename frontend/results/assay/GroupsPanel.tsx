@@ -147,6 +147,28 @@ export function GroupsPanel({ lang, rois, labels, summary, unit, cvLimitPercent,
                   <th scope="col">{t("mean")}</th>
                   <th scope="col">{t("sd")}</th>
                   <th scope="col">{t("cv")}</th>
+                  <th scope="col" />
+                </tr>
+              </thead>
+              <tbody>
+                {summary.groups.map((group) => (
+                  <tr key={group.name} className={group.name === summary.control?.name ? "assay-table__control" : ""}>
+                    <th scope="row">{group.name}</th>
+                    <td>{group.n}</td>
+                    <td>{shownNumber(group.mean)}</td>
+                    <td>{shownNumber(group.sd)}</td>
+                    <td className={group.highCv ? "assay-flag" : ""}>{shownNumber(group.cvPercent)}</td>
+                    <td className="assay-flag">{group.highCv ? t("highCv") : ""}</td>
+                  </tr>
+                ))}
+              </tbody>
+            </table>
+          </div>
+          <div className="results-table-scroll">
+            <table className="assay-table">
+              <thead>
+                <tr>
+                  <th scope="col">{t("group")}</th>
                   <th scope="col">{unit === "" ? t("groupConcentration") : `${t("groupConcentration")} (${unit})`}</th>
                   <th scope="col">{t("percentOfControl")}</th>
                   <th scope="col">{t("foldChange")}</th>
@@ -154,22 +176,15 @@ export function GroupsPanel({ lang, rois, labels, summary, unit, cvLimitPercent,
                 </tr>
               </thead>
               <tbody>
-                {summary.groups.map((group) => {
-                  const flags = [...(group.highCv ? [t("highCv")] : []), ...(group.reading === null ? [] : readingFlags(group.reading, lang))];
-                  return (
-                    <tr key={group.name} className={group.name === summary.control?.name ? "assay-table__control" : ""}>
-                      <th scope="row">{group.name}</th>
-                      <td>{group.n}</td>
-                      <td>{shownNumber(group.mean)}</td>
-                      <td>{shownNumber(group.sd)}</td>
-                      <td className={group.highCv ? "assay-flag" : ""}>{shownNumber(group.cvPercent)}</td>
-                      <td>{shownNumber(group.reading?.concentration)}</td>
-                      <td>{withUncertainty(group.normalised?.percentOfControl, group.normalised?.percentOfControlSe)}</td>
-                      <td>{withUncertainty(group.normalised?.foldChange, group.normalised?.foldChangeSe)}</td>
-                      <td className={flags.length > 0 ? "assay-flag" : ""}>{flags.join("; ")}</td>
-                    </tr>
-                  );
-                })}
+                {summary.groups.map((group) => (
+                  <tr key={group.name} className={group.name === summary.control?.name ? "assay-table__control" : ""}>
+                    <th scope="row">{group.name}</th>
+                    <td>{shownNumber(group.reading?.concentration)}</td>
+                    <td>{withUncertainty(group.normalised?.percentOfControl, group.normalised?.percentOfControlSe)}</td>
+                    <td>{withUncertainty(group.normalised?.foldChange, group.normalised?.foldChangeSe)}</td>
+                    <td className="assay-flag">{group.reading === null ? "" : readingFlags(group.reading, lang).join("; ")}</td>
+                  </tr>
+                ))}
               </tbody>
             </table>
           </div>
