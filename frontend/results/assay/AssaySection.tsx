@@ -13,6 +13,7 @@ import { assaySummary } from "./assaySummary";
 import { CurvePanel } from "./CurvePanel";
 import { GroupsPanel } from "./GroupsPanel";
 import { StandardsPanel } from "./StandardsPanel";
+import "../../style/results.css";
 import "../../style/assay.css";
 
 interface AssaySectionProps {

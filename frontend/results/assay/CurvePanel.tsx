@@ -4,7 +4,8 @@ import type { CurveModel, CurveReading } from "../../engine-adapter/types";
 import { CURVE_MODELS } from "../../model/assay";
 import type { AssayTextKey } from "../../text/assayTexts";
 import type { Language } from "../../text/language";
-import { assayTextOf, shownNumber, shownParameter } from "./assayFormat";
+import { assayTextOf, shownNumber, shownParameter, withUnit } from "./assayFormat";
+import { AssayTable } from "./AssayTable";
 import type { AssayEdits } from "./assayEdits";
 import { CurvePlot } from "./CurvePlot";
 import { isFitted, type StandardCurve } from "./standardCurve";
@@ -37,7 +38,6 @@ interface CurvePanelProps {
 
 export function CurvePanel({ lang, curve, unit, labels, edits }: CurvePanelProps) {
   const t = assayTextOf(lang);
-  const withUnit = (title: string) => (unit === "" ? title : `${title} (${unit})`);
   const terms = modelTerms(curve.model, t);
   return (
     <div className="assay-panel">
@@ -84,35 +84,27 @@ export function CurvePanel({ lang, curve, unit, labels, edits }: CurvePanelProps
             points={curve.points}
             samples={curve.samples}
             label={t("plotLabel")}
-            xTitle={withUnit(t("concentration"))}
+            xTitle={withUnit(t("concentration"), unit)}
             yTitle={t("signal")}
           />
           {curve.samples.length > 0 && (
             <>
               <h4 className="assay-panel__subtitle">{t("samplesHeading")}</h4>
-              <table className="assay-table">
-                <thead>
-                  <tr>
-                    <th scope="col">ROI</th>
-                    <th scope="col">{t("signal")}</th>
-                    <th scope="col">{withUnit(t("concentration"))}</th>
-                    <th scope="col" />
-                  </tr>
-                </thead>
-                <tbody>
-                  {curve.samples.map((sample) => {
-                    const flags = readingFlags(sample, lang);
-                    return (
-                      <tr key={sample.id}>
-                        <th scope="row">{labels.get(sample.id) ?? `#${sample.id}`}</th>
-                        <td>{shownNumber(sample.signal)}</td>
-                        <td>{shownNumber(sample.concentration)}</td>
-                        <td className={flags.length > 0 ? "assay-flag" : ""}>{flags.join("; ")}</td>
-                      </tr>
-                    );
-                  })}
-                </tbody>
-              </table>
+              <AssayTable
+                headers={["ROI", t("signal"), withUnit(t("concentration"), unit), ""]}
+                rows={curve.samples.map((sample) => {
+                  const flags = readingFlags(sample, lang);
+                  return {
+                    key: sample.id,
+                    name: labels.get(sample.id) ?? `#${sample.id}`,
+                    cells: [
+                      { content: shownNumber(sample.signal) },
+                      { content: shownNumber(sample.concentration) },
+                      { content: flags.join("; "), flagged: true },
+                    ],
+                  };
+                })}
+              />
             </>
           )}
         </>

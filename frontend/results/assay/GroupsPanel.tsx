@@ -5,7 +5,8 @@ import type { Roi } from "../../model/roi";
 import type { Language } from "../../text/language";
 import { csvBlob } from "../csvExport";
 import { saveFile } from "../saveFile";
-import { assayTextOf, shownNumber, withUncertainty } from "./assayFormat";
+import { assayTextOf, shownNumber, withUncertainty, withUnit } from "./assayFormat";
+import { AssayTable } from "./AssayTable";
 import type { AssayEdits } from "./assayEdits";
 import type { AssaySummary } from "./assaySummary";
 import { readingFlags } from "./CurvePanel";
@@ -138,56 +139,35 @@ export function GroupsPanel({ lang, rois, labels, summary, unit, cvLimitPercent,
         <p className="assay-note">{t("noGroups")}</p>
       ) : (
         <>
-          <div className="results-table-scroll">
-            <table className="assay-table">
-              <thead>
-                <tr>
-                  <th scope="col">{t("group")}</th>
-                  <th scope="col">n</th>
-                  <th scope="col">{t("mean")}</th>
-                  <th scope="col">{t("sd")}</th>
-                  <th scope="col">{t("cv")}</th>
-                  <th scope="col" />
-                </tr>
-              </thead>
-              <tbody>
-                {summary.groups.map((group) => (
-                  <tr key={group.name} className={group.name === summary.control?.name ? "assay-table__control" : ""}>
-                    <th scope="row">{group.name}</th>
-                    <td>{group.n}</td>
-                    <td>{shownNumber(group.mean)}</td>
-                    <td>{shownNumber(group.sd)}</td>
-                    <td className={group.highCv ? "assay-flag" : ""}>{shownNumber(group.cvPercent)}</td>
-                    <td className="assay-flag">{group.highCv ? t("highCv") : ""}</td>
-                  </tr>
-                ))}
-              </tbody>
-            </table>
-          </div>
-          <div className="results-table-scroll">
-            <table className="assay-table">
-              <thead>
-                <tr>
-                  <th scope="col">{t("group")}</th>
-                  <th scope="col">{unit === "" ? t("groupConcentration") : `${t("groupConcentration")} (${unit})`}</th>
-                  <th scope="col">{t("percentOfControl")}</th>
-                  <th scope="col">{t("foldChange")}</th>
-                  <th scope="col" />
-                </tr>
-              </thead>
-              <tbody>
-                {summary.groups.map((group) => (
-                  <tr key={group.name} className={group.name === summary.control?.name ? "assay-table__control" : ""}>
-                    <th scope="row">{group.name}</th>
-                    <td>{shownNumber(group.reading?.concentration)}</td>
-                    <td>{withUncertainty(group.normalised?.percentOfControl, group.normalised?.percentOfControlSe)}</td>
-                    <td>{withUncertainty(group.normalised?.foldChange, group.normalised?.foldChangeSe)}</td>
-                    <td className="assay-flag">{group.reading === null ? "" : readingFlags(group.reading, lang).join("; ")}</td>
-                  </tr>
-                ))}
-              </tbody>
-            </table>
-          </div>
+          <AssayTable
+            headers={[t("group"), "n", t("mean"), t("sd"), t("cv"), ""]}
+            rows={summary.groups.map((group) => ({
+              key: group.name,
+              name: group.name,
+              highlighted: group.name === summary.control?.name,
+              cells: [
+                { content: group.n },
+                { content: shownNumber(group.mean) },
+                { content: shownNumber(group.sd) },
+                { content: shownNumber(group.cvPercent), flagged: group.highCv },
+                { content: group.highCv ? t("highCv") : "", flagged: true },
+              ],
+            }))}
+          />
+          <AssayTable
+            headers={[t("group"), withUnit(t("groupConcentration"), unit), t("percentOfControl"), t("foldChange"), ""]}
+            rows={summary.groups.map((group) => ({
+              key: group.name,
+              name: group.name,
+              highlighted: group.name === summary.control?.name,
+              cells: [
+                { content: shownNumber(group.reading?.concentration) },
+                { content: withUncertainty(group.normalised?.percentOfControl, group.normalised?.percentOfControlSe) },
+                { content: withUncertainty(group.normalised?.foldChange, group.normalised?.foldChangeSe) },
+                { content: group.reading === null ? "" : readingFlags(group.reading, lang).join("; "), flagged: true },
+              ],
+            }))}
+          />
           <p className="assay-note">{t("groupsNote")}</p>
           <div className="export-bar">
             <button

@@ -5,7 +5,8 @@ import type { RoiResult } from "../../engine-adapter/types";
 import type { Roi } from "../../model/roi";
 import type { Language } from "../../text/language";
 import type { RowType } from "../resultRows";
-import { assayTextOf, shownNumber } from "./assayFormat";
+import { assayTextOf, shownNumber, withUnit } from "./assayFormat";
+import { AssayTable } from "./AssayTable";
 import type { AssayEdits } from "./assayEdits";
 import type { StandardCurve } from "./standardCurve";
 
@@ -74,35 +75,30 @@ export function StandardsPanel({ lang, results, types, labels, rois, unit, curve
       {standards.length === 0 ? (
         <p className="assay-note">{t("noStandards")}</p>
       ) : (
-        <table className="assay-table">
-          <thead>
-            <tr>
-              <th scope="col">ROI</th>
-              <th scope="col">{t("signal")}</th>
-              <th scope="col">{unit === "" ? t("amount") : `${t("amount")} (${unit})`}</th>
-              <th scope="col">{t("residual")}</th>
-            </tr>
-          </thead>
-          <tbody>
-            {standards.map((result) => {
-              const name = labels.get(result.id) ?? `#${result.id}`;
-              return (
-                <tr key={result.id}>
-                  <th scope="row" className="assay-table__standard">{`${name} ${STANDARD_STAR}`}</th>
-                  <td>{shownNumber(result.corrected)}</td>
-                  <td>
+        <AssayTable
+          headers={["ROI", t("signal"), withUnit(t("amount"), unit), t("residual")]}
+          rows={standards.map((result) => {
+            const name = labels.get(result.id) ?? `#${result.id}`;
+            return {
+              key: result.id,
+              name: `${name} ${STANDARD_STAR}`,
+              nameClass: "assay-table__standard",
+              cells: [
+                { content: shownNumber(result.corrected) },
+                {
+                  content: (
                     <AmountField
                       label={`${t("amount")} ${name}`}
                       value={amountById.get(result.id)}
                       onCommit={(value) => edits.concentration(result.id, value)}
                     />
-                  </td>
-                  <td>{shownNumber(residualById.get(result.id))}</td>
-                </tr>
-              );
-            })}
-          </tbody>
-        </table>
+                  ),
+                },
+                { content: shownNumber(residualById.get(result.id)) },
+              ],
+            };
+          })}
+        />
       )}
       {standards.length > 0 && <p className="assay-note">{t("amountHint")}</p>}
     </div>

@@ -25,3 +25,8 @@ export function withUncertainty(value: number | undefined, uncertainty: number |
 export function assayTextOf(lang: Language): (key: AssayTextKey) => string {
   return (key) => text("assay", lang, key);
 }
+
+/** A column or axis title with the analysis's unit after it, when there is one. */
+export function withUnit(title: string, unit: string): string {
+  return unit === "" ? title : `${title} (${unit})`;
+}
