@@ -37,6 +37,11 @@ void Detect(benchmark::State& state, uint32_t method, uint32_t width, uint32_t h
   }
 }
 
+void Threshold(benchmark::State& state, uint32_t method) {
+  Block gray = stage(engine_bench::blot_gray());
+  for (auto _ : state) benchmark::DoNotOptimize(fh_op_t(gray.offset(), kPixels, method));
+}
+
 using QuantifyOperation = decltype(&fh_op_q);
 using BackgroundOperation = decltype(&fh_op_r);
 
@@ -101,6 +106,10 @@ int main(int argc, char** argv) {
   configure(benchmark::RegisterBenchmark("fh_op_g gray 4096x4096", Gray));
   configure(benchmark::RegisterBenchmark("fh_op_d otsu 4096x4096", Detect, fh::kOtsu, kSide, kSide));
   configure(benchmark::RegisterBenchmark("fh_op_d adaptive 4096x4096", Detect, fh::kAdaptive, kSide, kSide));
+  configure(benchmark::RegisterBenchmark("fh_op_t otsu 4096x4096", Threshold, fh::kOtsu));
+  configure(benchmark::RegisterBenchmark("fh_op_t triangle 4096x4096", Threshold, fh::kTriangle));
+  configure(benchmark::RegisterBenchmark("fh_op_t isodata 4096x4096", Threshold, fh::kIsoData));
+  configure(benchmark::RegisterBenchmark("fh_op_t li 4096x4096", Threshold, fh::kLi));
   // The same pixels as one column: the cost follows the pixel count, not the shape.
   configure(benchmark::RegisterBenchmark("fh_op_d adaptive 1x16777216", Detect, fh::kAdaptive, 1, kPixels));
   const engine_bench::Bytes& gray = engine_bench::blot_gray();

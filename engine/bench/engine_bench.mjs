@@ -62,6 +62,10 @@ const workloads = [
   ['fh_op_g gray 4096x4096', () => engine.fh_op_g(rgba, 4 * pixels, side, side, grayOut)],
   ['fh_op_d otsu 4096x4096', () => engine.fh_op_d(gray, pixels, side, side, sensitivity, 0, 0, detectOut, detectCapacity)],
   ['fh_op_d adaptive 4096x4096', () => engine.fh_op_d(gray, pixels, side, side, sensitivity, 0, 4, detectOut, detectCapacity)],
+  ['fh_op_t otsu 4096x4096', () => engine.fh_op_t(gray, pixels, 0)],
+  ['fh_op_t triangle 4096x4096', () => engine.fh_op_t(gray, pixels, 1)],
+  ['fh_op_t isodata 4096x4096', () => engine.fh_op_t(gray, pixels, 2)],
+  ['fh_op_t li 4096x4096', () => engine.fh_op_t(gray, pixels, 3)],
   // The same pixels as one column: the cost follows the pixel count, not the shape.
   ['fh_op_d adaptive 1x16777216', () => engine.fh_op_d(gray, pixels, 1, pixels, sensitivity, 0, 4, detectOut, detectCapacity)],
   ['fh_op_q annular 96 rois', quantify(96, annular)],

@@ -91,7 +91,7 @@ uint32_t fh_op_d(uint32_t gray, uint32_t gray_length, uint32_t width, uint32_t h
     engine::binarise_adaptive(smoothed, mask, column_sums, width, height, engine::adaptive_offset(sensitivity),
                               engine::adaptive_half_width(width, height), dark_spots);
   } else {
-    const engine::Histogram histogram = engine::histogram_of(smoothed, pixels);
+    const engine::Histogram histogram = engine::histogram_of(scratch, smoothed, pixels);
     // Triangle, IsoData and Li by their codes; every other code is Otsu.
     const uint32_t level = engine::threshold_level(static_cast<fh::ThresholdMethod>(method), histogram);
     const uint32_t cut = engine::global_cut(level, sensitivity, dark_spots);

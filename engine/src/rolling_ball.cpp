@@ -2,129 +2,173 @@
 //
 // The paraboloid cap separates into a row term and a column term, so the background is the exact lower
 // envelope of parabolas along every row, then along every column of that result. Each envelope is linear in
-// the length of its line. Sixteen adjacent lines are processed in lock step, with selects instead of
-// data-dependent branches, so that their independent divisions overlap and no step waits for a mispredicted
-// branch; columns are copied into a small interleaved buffer so that the column pass reads whole cache lines.
+// the length of its line. Sixteen adjacent lines are processed in lock step, four to a vector, with selects
+// instead of data-dependent branches, so that their divisions share instructions and no step waits for a
+// mispredicted branch; columns are copied into a small interleaved buffer so that the column pass reads
+// whole cache lines. Each line is then read out parabola after parabola, four positions at a time.
 #include "rolling_ball.h"
 
 #include "contract.h"
+#include "float_lanes.h"
 #include "record_access.h"
 
 namespace engine {
 namespace {
 
 constexpr uint32_t kLinesTogether = 16;
+constexpr uint32_t kGroups = kLinesTogether / lanes::kWidth;
 
-// One parabola kept on the envelope of a line.
+// One parabola kept on the envelope of a line, four floats so that a vector holds one.
 struct Parabola {
   float takes_over;     // the position from which it lies lowest (z)
   float origin_height;  // a·p·p + f[p]
-  uint32_t origin;      // p
+  float origin;         // p, exact in single precision as every position is below 2²⁴
+  float value;          // f[p]
 };
 
-// Working arrays of the envelopes of up to kLinesTogether lines, interleaved: entry i of line j is at
-// i × lines + j.
+// Working arrays of the envelopes of kLinesTogether lines, interleaved: entry i of line j is at
+// i × kLinesTogether + j. Lines past the last one of a block are zeros carried along unused.
 struct EnvelopeLines {
-  float* values;        // the lines themselves, f
-  float* heights;       // a·q·q + f[q] at every position q
+  float* values;        // the lines themselves, f, and a row of zeros after their end
   Parabola* parabolas;  // the kept parabolas, one entry more than positions
+  float* read_out;      // the envelopes of columns, line after line
 };
 
 EnvelopeLines take_envelope_lines(Scratch& scratch, uint32_t longest) {
   const uint64_t entries = uint64_t{longest} * kLinesTogether;
-  return EnvelopeLines{scratch.take<float>(entries), scratch.take<float>(entries),
-                       scratch.take<Parabola>(entries + kLinesTogether)};
+  return EnvelopeLines{scratch.take<float>(entries + kLinesTogether),
+                       scratch.take<Parabola>(entries + kLinesTogether), scratch.take<float>(entries)};
 }
 
-// Where the envelope of line j goes: its entry i is written to base[j × line_step + i × entry_step].
+// Where the envelopes go: entry i of line j is written to lines[j × line_step + i].
 struct LineTarget {
-  float* base;
+  float* lines;
   size_t line_step;
-  size_t entry_step;
 };
 
-// Advances `count` lines in lock step until next[j] reaches `length` for every line j. A step of a line
-// (step(j)) advances next[j] by at most one, so every unfinished line can take as many steps as it has
-// positions left without checking.
-template <typename Step>
-void in_lock_step(uint32_t count, uint32_t length, const uint32_t* next, Step step) {
-  uint32_t active[kLinesTogether];
-  uint32_t active_count = 0;
-  for (uint32_t j = 0; j < count; ++j) {
-    if (next[j] < length) active[active_count++] = j;
+// The forward pass over one group of four lines: a step either drops the last kept parabola (when the one
+// from q overtakes it no later than it took over) or keeps the parabola from q and moves on to q + 1.
+// Writing the new entry above the last one is harmless when dropping, so both outcomes are taken by
+// selects; a finished line (q = length) reads the row of zeros and stays where it is.
+struct ForwardLanes {
+  const EnvelopeLines& lines;
+  uint32_t length;
+  lanes::Floats a;
+  lanes::Floats b;
+  uint32_t* last;
+  uint32_t* next;
+
+  void step(uint32_t first_line) const {
+    Parabola* kept[lanes::kWidth];
+    float value[lanes::kWidth];
+    float position[lanes::kWidth];
+    for (uint32_t l = 0; l < lanes::kWidth; ++l) {
+      const uint32_t j = first_line + l;
+      kept[l] = lines.parabolas + (size_t{last[j]} * kLinesTogether + j);
+      value[l] = lines.values[size_t{next[j]} * kLinesTogether + j];
+      position[l] = static_cast<float>(next[j]);
+    }
+    lanes::Floats takes_over = lanes::load(&kept[0]->takes_over);
+    lanes::Floats origin_height = lanes::load(&kept[1]->takes_over);
+    lanes::Floats origin = lanes::load(&kept[2]->takes_over);
+    lanes::Floats unused = lanes::load(&kept[3]->takes_over);
+    lanes::transpose(takes_over, origin_height, origin, unused);
+
+    lanes::Floats values = lanes::of(value[0], value[1], value[2], value[3]);
+    lanes::Floats positions = lanes::of(position[0], position[1], position[2], position[3]);
+    lanes::Floats heights = a * positions * positions + values;
+    lanes::Floats overtakes = (heights - origin_height) / (b * (positions - origin));
+    const uint32_t at_most = lanes::at_most(overtakes, takes_over);
+    lanes::transpose(overtakes, heights, positions, values);
+    lanes::store(&kept[0][kLinesTogether].takes_over, overtakes);
+    lanes::store(&kept[1][kLinesTogether].takes_over, heights);
+    lanes::store(&kept[2][kLinesTogether].takes_over, positions);
+    lanes::store(&kept[3][kLinesTogether].takes_over, values);
+
+    for (uint32_t l = 0; l < lanes::kWidth; ++l) {
+      const uint32_t j = first_line + l;
+      const uint32_t k = last[j];
+      const uint32_t q = next[j];
+      const uint32_t moves = static_cast<uint32_t>(q < length);
+      const uint32_t drop = moves & static_cast<uint32_t>(k != 0) & (at_most >> l);
+      last[j] = k + moves - 2 * drop;
+      next[j] = q + moves - drop;
+    }
   }
-  while (active_count > 0) {
+};
+
+// Runs the forward pass until next[j] reaches `length` for every line j. A step advances next[j] by at most
+// one, so every group with an unfinished line can take as many steps as its nearest-to-finished unfinished
+// line has positions left without checking.
+void forward_in_lock_step(const ForwardLanes& forward, uint32_t length, const uint32_t* next) {
+  for (;;) {
+    uint32_t groups[kGroups];
+    uint32_t group_count = 0;
     uint32_t steps = length;
-    for (uint32_t i = 0; i < active_count; ++i) {
-      const uint32_t left = length - next[active[i]];
-      if (left < steps) steps = left;
+    for (uint32_t g = 0; g < kGroups; ++g) {
+      bool unfinished = false;
+      for (uint32_t j = g * lanes::kWidth; j < (g + 1) * lanes::kWidth; ++j) {
+        if (next[j] >= length) continue;
+        unfinished = true;
+        if (length - next[j] < steps) steps = length - next[j];
+      }
+      if (unfinished) groups[group_count++] = g * lanes::kWidth;
     }
+    if (group_count == 0) return;
     for (uint32_t s = 0; s < steps; ++s) {
-      for (uint32_t i = 0; i < active_count; ++i) step(active[i]);
+      for (uint32_t i = 0; i < group_count; ++i) forward.step(groups[i]);
     }
-    uint32_t still_active = 0;
-    for (uint32_t i = 0; i < active_count; ++i) {
-      if (next[active[i]] < length) active[still_active++] = active[i];
-    }
-    active_count = still_active;
   }
 }
 
-// Replaces `count` interleaved lines of `length` values by their lower envelope min over p of
+// The first position from `first` on at which the next parabola, taking over at `takes_over`, lies lowest:
+// where the current parabola stops being the envelope.
+uint32_t end_of_run(float takes_over, uint32_t first, uint32_t length) {
+  if (!(takes_over < static_cast<float>(length))) return length;
+  if (takes_over < static_cast<float>(first)) return first;
+  return static_cast<uint32_t>(takes_over) + 1;
+}
+
+// Evaluates the kept parabolas of line j at every position, parabola after parabola, into `out`: a parabola
+// from p gives f[p] + d · (a · d) with d = q − p wherever it lies lowest, up to where the next one takes
+// over (the entry above the last kept parabola takes over at infinity).
+void read_out(const EnvelopeLines& lines, uint32_t j, uint32_t length, float a, float* out) {
+  const lanes::Floats a_lanes = lanes::splat(a);
+  uint32_t q = 0;
+  for (const Parabola* kept = lines.parabolas + j; q < length; kept += kLinesTogether) {
+    const uint32_t end = end_of_run(kept[kLinesTogether].takes_over, q, length);
+    const lanes::Floats value = lanes::splat(kept->value);
+    const lanes::Floats origin = lanes::splat(kept->origin);
+    for (; q + lanes::kWidth <= end; q += lanes::kWidth) {
+      const lanes::Floats d = lanes::counting_from(static_cast<int32_t>(q)) - origin;
+      lanes::store(out + q, value + d * (a_lanes * d));
+    }
+    for (; q < end; ++q) {
+      const float d = static_cast<float>(q) - kept->origin;
+      out[q] = kept->value + d * (a * d);
+    }
+  }
+}
+
+// Replaces the first `count` interleaved lines of `length` values by their lower envelope min over p of
 // f[p] + (q − p)² / (2R), with a = 1 / (2R) and b = 2a, in single precision.
 void lower_envelopes(const EnvelopeLines& lines, uint32_t count, uint32_t length, float a, float b,
                      LineTarget target) {
   constexpr float kInfinity = __builtin_inff();
-  for (uint32_t q = 0; q < length; ++q) {
-    const float position = static_cast<float>(q);
-    const float rise = a * position * position;
-    const float* values = lines.values + size_t{q} * count;
-    float* heights = lines.heights + size_t{q} * count;
-    for (uint32_t j = 0; j < count; ++j) heights[j] = rise + values[j];
-  }
-
-  // A step either drops the last kept parabola (when the one from q overtakes it no later than it took
-  // over) or keeps the parabola from q and moves on to q + 1. Writing the new entry above the last one is
-  // harmless when dropping, so both outcomes are taken by selects.
   uint32_t last[kLinesTogether];
   uint32_t next[kLinesTogether];
-  for (uint32_t j = 0; j < count; ++j) {
+  for (uint32_t j = 0; j < kLinesTogether; ++j) {
+    lines.values[size_t{length} * kLinesTogether + j] = 0.0f;
     last[j] = 0;
-    next[j] = 1;
-    lines.parabolas[j] = Parabola{-kInfinity, lines.heights[j], 0};
+    next[j] = j < count ? 1 : length;
+    const float value = lines.values[j];
+    lines.parabolas[j] = Parabola{-kInfinity, a * 0.0f * 0.0f + value, 0.0f, value};
   }
-  in_lock_step(count, length, next, [&](uint32_t j) {
-    const uint32_t q = next[j];
-    const uint32_t k = last[j];
-    Parabola* kept = lines.parabolas + (size_t{k} * count + j);
-    const float height = lines.heights[size_t{q} * count + j];
-    const float overtakes = (height - kept->origin_height) / (b * static_cast<float>(q - kept->origin));
-    const uint32_t drop = static_cast<uint32_t>(k != 0) & static_cast<uint32_t>(overtakes <= kept->takes_over);
-    kept[count] = Parabola{overtakes, height, q};
-    last[j] = k + 1 - 2 * drop;
-    next[j] = q + 1 - drop;
-  });
-
-  // Read-out: a step moves on to the next parabola when it takes over before q, or else evaluates the
-  // current one at q and moves on to q + 1. A moving step writes a value that the evaluating step at the
-  // same position overwrites.
+  forward_in_lock_step(ForwardLanes{lines, length, lanes::splat(a), lanes::splat(b), last, next}, length, next);
   for (uint32_t j = 0; j < count; ++j) {
-    lines.parabolas[size_t{last[j] + 1} * count + j].takes_over = kInfinity;
-    last[j] = 0;
-    next[j] = 0;
+    lines.parabolas[size_t{last[j] + 1} * kLinesTogether + j].takes_over = kInfinity;
+    read_out(lines, j, length, a, target.lines + j * target.line_step);
   }
-  in_lock_step(count, length, next, [&](uint32_t j) {
-    const uint32_t q = next[j];
-    const uint32_t k = last[j];
-    const Parabola* kept = lines.parabolas + (size_t{k} * count + j);
-    const uint32_t move = static_cast<uint32_t>(kept[count].takes_over < static_cast<float>(q));
-    const uint32_t p = kept->origin;
-    const float d = static_cast<float>(int64_t{q} - p);  // the parabola may lie on either side
-    target.base[j * target.line_step + size_t{q} * target.entry_step] =
-        lines.values[size_t{p} * count + j] + d * (a * d);
-    last[j] = k + move;
-    next[j] = q + 1 - move;
-  });
 }
 
 // Each interior pixel becomes the mean of the 3 × 3 block of unsmoothed values around it, summed row by row
@@ -166,24 +210,32 @@ void compute_rolling_ball_background(Scratch& scratch, const uint8_t* levels, ui
 
   for (uint32_t first_row = 0; first_row < height; first_row += kLinesTogether) {
     const uint32_t count = height - first_row < kLinesTogether ? height - first_row : kLinesTogether;
-    for (uint32_t j = 0; j < count; ++j) {
+    for (uint32_t j = 0; j < kLinesTogether; ++j) {
+      if (j >= count) {
+        for (uint32_t x = 0; x < width; ++x) lines.values[size_t{x} * kLinesTogether + j] = 0.0f;
+        continue;
+      }
       const uint8_t* row = levels + size_t{first_row + j} * width * Depth::kBytesPerLevel;
       for (uint32_t x = 0; x < width; ++x) {
         const uint32_t level = Depth::at(row, x);
-        lines.values[size_t{x} * count + j] = static_cast<float>(invert ? Depth::kTop - level : level);
+        lines.values[size_t{x} * kLinesTogether + j] = static_cast<float>(invert ? Depth::kTop - level : level);
       }
     }
-    lower_envelopes(lines, count, width, a, b, LineTarget{image + size_t{first_row} * width, width, 1});
+    lower_envelopes(lines, count, width, a, b, LineTarget{image + size_t{first_row} * width, width});
   }
 
   for (uint32_t first_column = 0; first_column < width; first_column += kLinesTogether) {
     const uint32_t count = width - first_column < kLinesTogether ? width - first_column : kLinesTogether;
     for (uint32_t y = 0; y < height; ++y) {
       const float* source = image + size_t{y} * width + first_column;
-      float* interleaved = lines.values + size_t{y} * count;
-      for (uint32_t j = 0; j < count; ++j) interleaved[j] = source[j];
+      float* interleaved = lines.values + size_t{y} * kLinesTogether;
+      for (uint32_t j = 0; j < kLinesTogether; ++j) interleaved[j] = j < count ? source[j] : 0.0f;
     }
-    lower_envelopes(lines, count, height, a, b, LineTarget{image + first_column, 1, width});
+    lower_envelopes(lines, count, height, a, b, LineTarget{lines.read_out, height});
+    for (uint32_t y = 0; y < height; ++y) {
+      float* target = image + size_t{y} * width + first_column;
+      for (uint32_t j = 0; j < count; ++j) target[j] = lines.read_out[size_t{j} * height + y];
+    }
   }
 
   if (width >= 3 && height >= 3) smooth(scratch, image, width, height);

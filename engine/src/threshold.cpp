@@ -135,27 +135,37 @@ uint32_t li(const Histogram& h) {
 
 }  // namespace
 
-Histogram histogram_of(const uint8_t* bytes, uint64_t length) {
-  // Bytes are read eight at a time into four interleaved tables, so that runs of equal bytes do not
-  // wait on one counter.
-  uint32_t partial[4][kLevels] = {};
-  uint64_t i = 0;
-  for (; i + 8 <= length; i += 8) {
-    uint64_t word;
-    __builtin_memcpy(&word, bytes + i, 8);
-    ++partial[0][word & 0xFF];
-    ++partial[1][(word >> 8) & 0xFF];
-    ++partial[2][(word >> 16) & 0xFF];
-    ++partial[3][(word >> 24) & 0xFF];
-    ++partial[0][(word >> 32) & 0xFF];
-    ++partial[1][(word >> 40) & 0xFF];
-    ++partial[2][(word >> 48) & 0xFF];
-    ++partial[3][word >> 56];
-  }
-  for (; i < length; ++i) ++partial[0][bytes[i]];
+Histogram histogram_of(Scratch& scratch, const uint8_t* bytes, uint64_t length) {
   Histogram histogram;
-  for (int v = 0; v < kLevels; ++v) histogram.count[v] = partial[0][v] + partial[1][v] + partial[2][v] + partial[3][v];
+  for (int v = 0; v < kLevels; ++v) histogram.count[v] = 0;
   histogram.total = length;
+  uint64_t i = 0;
+  // Many bytes are counted in pairs of adjacent bytes, each pair as one little-endian 16-bit number, so
+  // that one counter update takes two bytes; the pair counts are then added up by their first and by
+  // their second byte. Below a megabyte, clearing the pair counters would cost more than it saves.
+  constexpr uint32_t kPairs = kLevels * kLevels;
+  if (length >= 16 * kPairs) {
+    uint32_t* pairs = scratch.take<uint32_t>(kPairs);
+    __builtin_memset(pairs, 0, kPairs * sizeof(uint32_t));
+    for (; i + 8 <= length; i += 8) {
+      uint64_t word;
+      __builtin_memcpy(&word, bytes + i, 8);
+      ++pairs[word & 0xFFFF];
+      ++pairs[(word >> 16) & 0xFFFF];
+      ++pairs[(word >> 32) & 0xFFFF];
+      ++pairs[word >> 48];
+    }
+    for (int second = 0; second < kLevels; ++second) {
+      const uint32_t* row = pairs + second * kLevels;
+      uint32_t as_second = 0;
+      for (int first = 0; first < kLevels; ++first) {
+        histogram.count[first] += row[first];
+        as_second += row[first];
+      }
+      histogram.count[second] += as_second;
+    }
+  }
+  for (; i < length; ++i) ++histogram.count[bytes[i]];
   return histogram;
 }
 
@@ -181,6 +191,7 @@ uint32_t fh_op_t(uint32_t gray, uint32_t gray_length, uint32_t method) {
       !engine::block_in_memory(gray, gray_length)) {
     return kNoLevel;
   }
-  const engine::Histogram histogram = engine::histogram_of(engine::at(gray), gray_length);
+  engine::Scratch scratch;
+  const engine::Histogram histogram = engine::histogram_of(scratch, engine::at(gray), gray_length);
   return engine::threshold_level(static_cast<fh::ThresholdMethod>(method), histogram);
 }

@@ -3,6 +3,7 @@
 #include <stdint.h>
 
 #include "contract.h"
+#include "memory.h"
 
 namespace engine {
 
@@ -11,7 +12,8 @@ struct Histogram {
   uint64_t total;  // the number of bytes counted
 };
 
-Histogram histogram_of(const uint8_t* bytes, uint64_t length);
+// The histogram of `length` bytes, with working room from `scratch`.
+Histogram histogram_of(Scratch& scratch, const uint8_t* bytes, uint64_t length);
 
 // The level chosen by `method` (kOtsu … kLi; any other value acts as kOtsu); the histogram must hold at least one byte.
 uint32_t threshold_level(fh::ThresholdMethod method, const Histogram& histogram);

@@ -448,6 +448,17 @@ int main(int argc, char** argv) {
                  4 + 16 * sample_count);
     }
   }
+  // A raster long enough for the threshold histogram to count pairs of bytes, with an odd tail.
+  std::mt19937 long_noise(1);
+  Bytes long_gray(16 * 65536 + 7);
+  for (size_t i = 0; i < long_gray.size(); ++i) {
+    long_gray[i] = static_cast<uint8_t>(40 + i % 1024 * 150 / 1024 + long_noise() % 13);
+  }
+  const auto long_length = static_cast<uint32_t>(long_gray.size());
+  const uint32_t long_buffer = writer.add_buffer(std::move(long_gray));
+  for (uint32_t method = fh::kOtsu; method <= fh::kLi; ++method) {
+    writer.run(kThreshold, {buffer(long_buffer), literal(long_length), literal(method)}, 4);
+  }
   if (!writer.write(argv[1])) {
     std::perror(argv[1]);
     return 1;

@@ -1,4 +1,8 @@
+#include "threshold.h"
+
 #include <gtest/gtest.h>
+
+#include <random>
 
 #include "engine_memory.h"
 
@@ -53,6 +57,23 @@ TEST(ThresholdMethods, EachMethodChoosesItsLevelOnSmallHistograms) {
 TEST(ThresholdMethods, OtsuSplitsThreeClustersAtTheLargerGap) {
   // Clusters at 20, 30 and 220: the best split separates the two dark clusters from the light one.
   EXPECT_EQ(level(levels({{50, 20}, {50, 30}, {50, 220}}), kOtsu), 30u);
+}
+
+TEST(Histogram, CountsEveryByteOfLongSequences) {
+  // Just below and above the length from which bytes are counted in pairs, with an odd tail.
+  for (const size_t length : {(size_t{16} << 16) - 1, (size_t{16} << 16) + 7}) {
+    std::mt19937 random(static_cast<uint32_t>(length));
+    std::vector<uint8_t> bytes(length);
+    uint32_t expected[256] = {};
+    for (uint8_t& byte : bytes) {
+      byte = static_cast<uint8_t>(random() % 5 == 0 ? 255 : random() % 64);
+      ++expected[byte];
+    }
+    engine::Scratch scratch;
+    const engine::Histogram histogram = engine::histogram_of(scratch, bytes.data(), length);
+    EXPECT_EQ(histogram.total, length);
+    for (int level = 0; level < 256; ++level) EXPECT_EQ(histogram.count[level], expected[level]) << level;
+  }
 }
 
 TEST(ThresholdOperation, AnswersTheDefaultLevelForInvalidArguments) {

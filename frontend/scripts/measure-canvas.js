@@ -1,14 +1,16 @@
 // @ts-check
 // Measures the image intake and the canvas in headless Chromium against the production build:
 //   - load and fit, from the drop to the fitted image on the canvas: a 4096 × 4096 PNG, an
-//     8192 × 6000 JPEG, and a 20000 × 20000 PNG with the longest pause of the interface thread;
+//     8192 × 6000 JPEG, and a 20000 × 20000 PNG;
 //   - the redraw while one ROI among 96 and among 1,024 is dragged on a 4096 × 4096 image: for each
 //     applied movement, the time from the start of its display frame until the page has rendered it,
-//     the canvas and everything else that follows the drag live (the results) included.
+//     the canvas and everything else that follows the drag live (the results) included;
+// each with the longest pause of the interface thread (its longest task).
 // Run after `npm run build`:   node scripts/measure-canvas.js [runs]
 import { launchBrowser } from "../e2e/support/browser.js";
 import { startHostServer } from "../e2e/support/hostServer.js";
 import { browserJpeg, rgbPng, whiteBitmapPng } from "../e2e/support/images.js";
+import { longestPauseSince, pageNow, pauseText, watchLongTasks } from "./support/longTasks.js";
 
 const runs = Number(process.argv[2] ?? 5);
 const DRAG_MOVES = 120;
@@ -42,21 +44,15 @@ function largeBlotPng() {
  */
 async function timeLoad(context, url, file) {
   const page = await context.newPage();
+  await watchLongTasks(page);
   await page.goto(url);
   await page.locator(".drop-zone").waitFor();
-  const result = await page.evaluate(
+  const { start, shownAfter } = await page.evaluate(
     async ({ name, type, base64, fitted }) => {
       const bytes = Uint8Array.from(atob(base64), (character) => character.charCodeAt(0));
       const transfer = new DataTransfer();
       transfer.items.add(new File([bytes], name, { type }));
       const zone = /** @type {HTMLElement} */ (document.querySelector(".drop-zone"));
-      let last = performance.now();
-      let longestPause = 0;
-      const ticker = setInterval(() => {
-        const now = performance.now();
-        longestPause = Math.max(longestPause, now - last);
-        last = now;
-      }, 10);
       const start = performance.now();
       zone.dispatchEvent(new DragEvent("drop", { bubbles: true, cancelable: true, dataTransfer: transfer }));
       await new Promise((resolve) => {
@@ -66,19 +62,19 @@ async function timeLoad(context, url, file) {
             : requestAnimationFrame(check);
         check();
       });
-      const shownAfter = performance.now() - start;
-      clearInterval(ticker);
-      return { shownAfter, longestPause };
+      return { start, shownAfter: performance.now() - start };
     },
     { name: file.name, type: file.type, base64: file.bytes.toString("base64"), fitted: file.fitted },
   );
+  const longestPause = await longestPauseSince(page, start);
   await page.close();
-  return result;
+  return { shownAfter, longestPause };
 }
 
 /**
  * Adds `count` ROIs on a square lattice by presses in add mode, then drags one of them by
- * DRAG_MOVES pointer movements, one per display frame. Returns the per-movement redraw times.
+ * DRAG_MOVES pointer movements, one per display frame. Returns the per-movement redraw times and the
+ * longest pause during the drag.
  * @param {import("playwright-core").Page} page @param {number} count
  */
 async function timeDrag(page, count) {
@@ -99,7 +95,8 @@ async function timeDrag(page, count) {
   await page.getByRole("button", { name: "➕ Add ROI" }).click();
   if ((await page.locator(".roi-count").textContent()) !== `${count} ROIs`) throw new Error(`expected ${count} ROIs`);
 
-  return page.evaluate(
+  const since = await pageNow(page);
+  const times = await page.evaluate(
     async ({ count, moves }) => {
       const overlay = /** @type {HTMLCanvasElement} */ (document.querySelector(".image-canvas__overlay"));
       const bounds = overlay.getBoundingClientRect();
@@ -132,6 +129,7 @@ async function timeDrag(page, count) {
     },
     { count, moves: DRAG_MOVES },
   );
+  return { times, longestPause: await longestPauseSince(page, since) };
 }
 
 const server = await startHostServer();
@@ -149,21 +147,22 @@ try {
     const loads = [];
     for (let run = 0; run < runs; run++) loads.push(await timeLoad(browser.context, server.url, file));
     console.log(`Load and fit ${file.name} (${(file.bytes.length / 1048576).toFixed(1)} MiB): ${summary(loads.map((load) => load.shownAfter))}`);
-    console.log(`  longest pause of the interface thread: ${summary(loads.map((load) => load.longestPause))}`);
+    console.log(`  longest pause of the interface thread: ${pauseText(Math.max(...loads.map((load) => load.longestPause)))}`);
   }
 
   const huge = await timeLoad(browser.context, server.url, { name: "huge.png", type: "image/png", bytes: whiteBitmapPng(20000, 20000), fitted: "4096×4096" });
-  console.log(`Load and fit a 20000 × 20000 PNG: ${huge.shownAfter.toFixed(0)} ms; longest pause of the interface thread ${huge.longestPause.toFixed(0)} ms`);
+  console.log(`Load and fit a 20000 × 20000 PNG: ${huge.shownAfter.toFixed(0)} ms; longest pause of the interface thread ${pauseText(huge.longestPause)}`);
 
   for (const count of [96, 1024]) {
     const page = await browser.context.newPage();
+    await watchLongTasks(page);
     await page.goto(server.url);
     await page.locator(".language-button").click();
     const [chooser] = await Promise.all([page.waitForEvent("filechooser"), page.locator(".drop-zone").click()]);
     await chooser.setFiles({ name: "blot-4096.png", mimeType: "image/png", buffer: /** @type {Buffer} */ (files[0]?.bytes) });
     await page.locator(".image-canvas__overlay").waitFor();
-    const times = await timeDrag(page, count);
-    console.log(`Drag redraw, one ROI among ${count} on 4096 × 4096: ${summary(times)}`);
+    const { times, longestPause } = await timeDrag(page, count);
+    console.log(`Drag redraw, one ROI among ${count} on 4096 × 4096: ${summary(times)}; longest pause ${pauseText(longestPause)}`);
     await page.close();
   }
 } finally {

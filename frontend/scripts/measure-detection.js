@@ -1,12 +1,13 @@
 // @ts-check
 // Measures one auto-detection in headless Chromium: the time from the press on Auto Detect to the
 // ROIs drawn on the canvas, on a 4096 × 4096 generated blot of 8 × 12 dots, with the global method
-// (Otsu) and with the adaptive method (Enhance faint dots), median of several runs. Run after
-// `npm run build`:
+// (Otsu) and with the adaptive method (Enhance faint dots), median of several runs, and the longest
+// pause of the interface thread over those runs. Run after `npm run build`:
 //   node scripts/measure-detection.js [runs]
 import { launchBrowser } from "../e2e/support/browser.js";
 import { dropDrawnBlot } from "../e2e/support/drawnBlot.js";
 import { startHostServer } from "../e2e/support/hostServer.js";
+import { longestPauseSince, pageNow, pauseText, watchLongTasks } from "./support/longTasks.js";
 
 const runs = Number(process.argv[2] ?? 7);
 const IMAGE_SIZE = 4096;
@@ -57,6 +58,7 @@ try {
     console.log(`  message: ${dialog.message()}`);
     void dialog.dismiss();
   });
+  await watchLongTasks(page);
   await page.goto(server.url);
   await page.locator('.workspace[data-engine-status="ready"]').waitFor();
   await page.locator(".language-button").click();
@@ -68,10 +70,13 @@ try {
     // One run first, so that the page's code is warm; it is reported on its own.
     const first = /** @type {number} */ (await timeDetection(page, expected));
     const times = [];
+    const since = await pageNow(page);
     for (let run = 0; run < runs; run++) times.push(/** @type {number} */ (await timeDetection(page, expected)));
+    const longestPause = await longestPauseSince(page, since);
     console.log(
       `${IMAGE_SIZE} × ${IMAGE_SIZE}, ${name}: press to ROIs drawn median ${median(times).toFixed(0)} ms ` +
-        `(${runs} runs, ${Math.min(...times).toFixed(0)} … ${Math.max(...times).toFixed(0)} ms; first press ${first.toFixed(0)} ms)`,
+        `(${runs} runs, ${Math.min(...times).toFixed(0)} … ${Math.max(...times).toFixed(0)} ms; first press ${first.toFixed(0)} ms); ` +
+        `longest pause ${pauseText(longestPause)}`,
     );
   }
   await page.close();

@@ -1,10 +1,12 @@
 // @ts-check
 // Reports the production bundle sizes (raw and gzip) and the time from navigation to engine "ready"
-// in headless Chromium (median of several page loads). Run after `npm run build`:
+// in headless Chromium (median of several page loads), with the longest pause of the interface thread
+// from navigation on. Run after `npm run build`:
 //   node scripts/measure-page.js [runs]
 import { gzipSync } from "node:zlib";
 import { launchBrowser } from "../e2e/support/browser.js";
 import { readAssetTable, startHostServer } from "../e2e/support/hostServer.js";
+import { longestPauseSince, pauseText, watchLongTasks } from "./support/longTasks.js";
 
 const runs = Number(process.argv[2] ?? 9);
 
@@ -27,8 +29,10 @@ const browser = await launchBrowser();
 try {
   /** @type {number[]} */
   const times = [];
+  let longestPause = 0;
   for (let run = 0; run < runs; run++) {
     const page = await browser.context.newPage();
+    await watchLongTasks(page);
     // Stamps the moment the workspace reports the engine ready, relative to navigation start.
     await page.addInitScript(() => {
       const observer = new MutationObserver(() => {
@@ -42,10 +46,12 @@ try {
     await page.goto(server.url);
     await page.locator("html[data-engine-ready-at]").waitFor();
     times.push(Number(await page.locator("html").getAttribute("data-engine-ready-at")));
+    longestPause = Math.max(longestPause, await longestPauseSince(page, 0));
     await page.close();
   }
   const shown = times.map((time) => time.toFixed(1)).join(", ");
   console.log(`Navigation to engine "ready" over ${runs} loads: median ${median(times).toFixed(1)} ms (${shown})`);
+  console.log(`  longest pause of the interface thread: ${pauseText(longestPause)}`);
 } finally {
   await browser.close();
   await server.close();

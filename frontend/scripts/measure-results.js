@@ -3,13 +3,17 @@
 // blot with 96 and with 1,024 ROIs, under the annular ring and the rolling ball, the time from one
 // pointer movement on the canvas to the updated table row (median over many movements). Also
 // reported: the time from the display frame that applies the movement to the updated row, which
-// leaves out the wait for that frame. Run after `npm run build`:
+// leaves out the wait for that frame, the longest pause of the interface thread during the drag, and
+// every movement after which the table did not change within 5 s. The membrane is shaded, so that every
+// movement changes the dragged ROI's row: on an even membrane an ROI that lies wholly on it gives the
+// same row at neighbouring positions, and such a movement would look lost. Run after `npm run build`:
 //   node scripts/measure-results.js [movements]
 //
 // ROIs are placed with Add ROI, one click per dot (a grid holds at most 26 × 50 ROIs, never 1,024).
 import { launchBrowser } from "../e2e/support/browser.js";
 import { dropDrawnBlot } from "../e2e/support/drawnBlot.js";
 import { startHostServer } from "../e2e/support/hostServer.js";
+import { longestPauseSince, pageNow, pauseText, watchLongTasks } from "./support/longTasks.js";
 
 const movements = Number(process.argv[2] ?? 40);
 const IMAGE_SIZE = 4096;
@@ -74,7 +78,9 @@ async function canvasPoint(/** @type {import("playwright-core").Page} */ page, /
 
 async function measureDrag(/** @type {import("playwright-core").Page} */ page, /** @type {{ x: number, y: number }} */ dot) {
   await page.evaluate(() => (/** @type {any} */ (window).dragTiming.samples = []));
+  const since = await pageNow(page);
   const start = await canvasPoint(page, dot);
+  let lost = 0;
   await page.mouse.move(start.x, start.y);
   await page.mouse.down();
   for (let step = 1; step <= movements; step++) {
@@ -84,12 +90,21 @@ async function measureDrag(/** @type {import("playwright-core").Page} */ page, /
     await page.mouse.move(start.x + offset, start.y);
     await page
       .waitForFunction((count) => /** @type {any} */ (window).dragTiming.samples.length > count, before, { timeout: 5000 })
-      .catch(() => console.log(`  movement ${step}: no table update within 5 s`));
+      .catch(() => {
+        lost += 1;
+        console.log(`  movement ${step}: no table update within 5 s`);
+      });
   }
   await page.mouse.up();
   /** @type {Array<[number, number]>} */
   const samples = await page.evaluate(() => /** @type {any} */ (window).dragTiming.samples);
-  return { fromMovement: median(samples.map(([move]) => move)), fromFrame: median(samples.map(([, frame]) => frame)), count: samples.length };
+  return {
+    fromMovement: median(samples.map(([move]) => move)),
+    fromFrame: median(samples.map(([, frame]) => frame)),
+    count: samples.length,
+    lost,
+    longestPause: await longestPauseSince(page, since),
+  };
 }
 
 const server = await startHostServer();
@@ -101,10 +116,11 @@ try {
     const page = await browser.context.newPage();
     page.on("console", (message) => message.type() === "error" && console.log(`  console: ${message.text()}`));
     await page.addInitScript(instrumentPage);
+    await watchLongTasks(page);
     await page.goto(server.url);
     await page.locator('.workspace[data-engine-status="ready"]').waitFor();
     await page.locator(".language-button").click();
-    await dropDrawnBlot(page, { size: IMAGE_SIZE, dots, radius: 15 });
+    await dropDrawnBlot(page, { size: IMAGE_SIZE, dots, radius: 15, shaded: true });
     const addButton = page.getByRole("button", { name: "➕ Add ROI", exact: true });
     await addButton.click();
     for (const dot of dots) {
@@ -116,10 +132,11 @@ try {
     await page.locator(".advanced-settings__toggle").click();
     for (const method of BACKGROUND_METHODS) {
       await page.getByRole("button", { name: method.button, exact: true }).click();
-      const { fromMovement, fromFrame, count } = await measureDrag(page, /** @type {{ x: number, y: number }} */ (dots[0]));
+      const drag = await measureDrag(page, /** @type {{ x: number, y: number }} */ (dots[0]));
       console.log(
-        `${dots.length} ROIs, ${method.name}: movement to updated row median ${fromMovement.toFixed(1)} ms, ` +
-          `frame to updated row ${fromFrame.toFixed(1)} ms (${count} movements)`,
+        `${dots.length} ROIs, ${method.name}: movement to updated row median ${drag.fromMovement.toFixed(1)} ms, ` +
+          `frame to updated row ${drag.fromFrame.toFixed(1)} ms (${drag.count} movements, ${drag.lost} without update); ` +
+          `longest pause ${pauseText(drag.longestPause)}`,
       );
     }
     await page.close();

@@ -1,17 +1,22 @@
 // @ts-check
 // A large blot drawn inside the page (no image bytes cross to the browser) and dropped as a PNG file
-// on the drop zone: grey dots on a lighter membrane.
+// on the drop zone: grey dots on a lighter membrane, even or shaded from left to right (140 levels
+// across).
 
 /**
- * Draws a `size` × `size` blot with dots of `radius` at `dots`, drops it and waits for the canvas.
+ * Draws a `size` × `size` blot with dots of `radius` at `dots`, drops it and waits for the canvas. On a
+ * shaded membrane an ROI moved sideways by a few pixels changes its sums wherever it lies.
  * @param {import("playwright-core").Page} page
- * @param {{ size: number, dots: { x: number, y: number }[], radius: number }} blot
+ * @param {{ size: number, dots: { x: number, y: number }[], radius: number, shaded?: boolean }} blot
  */
 export async function dropDrawnBlot(page, blot) {
-  await page.evaluate(async ({ size, dots, radius }) => {
+  await page.evaluate(async ({ size, dots, radius, shaded }) => {
     const surface = new OffscreenCanvas(size, size);
     const context = /** @type {OffscreenCanvasRenderingContext2D} */ (surface.getContext("2d"));
-    context.fillStyle = "rgb(225, 225, 225)";
+    const shading = context.createLinearGradient(0, 0, size, 0);
+    shading.addColorStop(0, "rgb(250, 250, 250)");
+    shading.addColorStop(1, "rgb(110, 110, 110)");
+    context.fillStyle = shaded ? shading : "rgb(225, 225, 225)";
     context.fillRect(0, 0, size, size);
     context.fillStyle = "rgb(60, 60, 60)";
     for (const dot of dots) {
@@ -26,6 +31,6 @@ export async function dropDrawnBlot(page, blot) {
     for (const type of ["dragenter", "dragover", "drop"]) {
       zone.dispatchEvent(new DragEvent(type, { dataTransfer: transfer, bubbles: true, cancelable: true }));
     }
-  }, blot);
+  }, { shaded: false, ...blot });
   await page.locator(".image-canvas__overlay").waitFor();
 }
