@@ -6,7 +6,7 @@ import { csvBlob } from "../results/csvExport";
 import { saveFile } from "../results/saveFile";
 import { text } from "../text/catalogue";
 import type { Language } from "../text/language";
-import { BATCH_CSV_FILE_NAME, batchCsvText } from "./batchCsv";
+import { BATCH_CSV_FILE_NAME, batchCsvHeader, batchCsvText } from "./batchCsv";
 import { quantifiedImages } from "./batchRecords";
 import type { BatchWorkspaceSetup } from "./batchSetup";
 import { BatchStrip } from "./BatchStrip";
@@ -30,7 +30,7 @@ export function BatchMode({ lang, setup, onClose }: BatchModeProps) {
   const current = items[currentIndex] ?? items[0];
   const settled = items.filter((item) => item.status === "done" || item.status === "failed").length;
   const finished = items.length > 0 && settled === items.length;
-  const quantified = quantifiedImages(items, setup.layout);
+  const quantified = quantifiedImages(items);
 
   const select = (id: number) => {
     setCurrentId(id);
@@ -52,7 +52,8 @@ export function BatchMode({ lang, setup, onClose }: BatchModeProps) {
     setDraggedOver(false);
     if (hasLayout) add(event.dataTransfer.files);
   };
-  const download = () => saveFile(csvBlob(batchCsvText(quantified, setup.layout, setup.settings.quantMode)), BATCH_CSV_FILE_NAME);
+  const download = () =>
+    saveFile(csvBlob(batchCsvText(batchCsvHeader(setup.layout, setup.settings.quantMode), quantified)), BATCH_CSV_FILE_NAME);
 
   return (
     <section className="batch-mode" aria-labelledby="maculon-batch-title">
@@ -123,7 +124,6 @@ export function BatchMode({ lang, setup, onClose }: BatchModeProps) {
               lang={lang}
               item={current}
               layout={setup.layout}
-              maxSide={setup.maxSide}
               onOffset={(offset) => run.setOffset(current.id, offset)}
             />
           )}

@@ -5,7 +5,6 @@ import type { Roi } from "../model/roi";
 import { text } from "../text/catalogue";
 import type { Language } from "../text/language";
 import { drawImageLayer } from "../workspace/canvas/drawImageLayer";
-import { fittedSize } from "../workspace/intake/imageGeometry";
 import { formatNumber } from "../results/formatNumber";
 import type { BatchItem } from "./batchRun";
 import { NO_OFFSET, draggedOffset, nudgedOffset, placedLayout, reanchoredOffset, type LayoutOffset, type Point } from "./layoutPlacement";
@@ -14,11 +13,10 @@ interface BatchViewerProps {
   lang: Language;
   item: BatchItem;
   layout: readonly Roi[];
-  maxSide: number;
   onOffset: (offset: LayoutOffset) => void;
 }
 
-/** The image scaled to the view, with the working image's size it stands for. */
+/** The image scaled to the view. */
 interface Shown {
   file: File;
   picture: ImageBitmap;
@@ -30,25 +28,21 @@ interface Drag {
   start: LayoutOffset;
 }
 
-/** Decodes the file off the interface thread and scales it to fit `viewWidth`. */
-async function shownPicture(file: File, maxSide: number, viewWidth: number): Promise<Shown | null> {
-  const decoded = await createImageBitmap(file);
-  try {
-    const working = fittedSize(decoded.width, decoded.height, maxSide);
-    if (working === null) return null;
-    const scale = Math.min(1, viewWidth / working.width);
-    const picture = await createImageBitmap(decoded, {
-      resizeWidth: Math.max(1, Math.round(working.width * scale)),
-      resizeHeight: Math.max(1, Math.round(working.height * scale)),
-      resizeQuality: "medium",
-    });
-    return { file, picture, scale };
-  } finally {
-    decoded.close();
-  }
+/**
+ * The file decoded and scaled to fit `viewWidth`, from its bytes, so that the browser does both off
+ * the interface thread; the working image's size comes from its measurement.
+ */
+async function shownPicture(file: File, working: { width: number; height: number }, viewWidth: number): Promise<Shown> {
+  const scale = Math.min(1, viewWidth / working.width);
+  const picture = await createImageBitmap(file, {
+    resizeWidth: Math.max(1, Math.round(working.width * scale)),
+    resizeHeight: Math.max(1, Math.round(working.height * scale)),
+    resizeQuality: "medium",
+  });
+  return { file, picture, scale };
 }
 
-export function BatchViewer({ lang, item, layout, maxSide, onOffset }: BatchViewerProps) {
+export function BatchViewer({ lang, item, layout, onOffset }: BatchViewerProps) {
   const frame = useRef<HTMLDivElement>(null);
   const canvas = useRef<HTMLCanvasElement>(null);
   const [shown, setShown] = useState<Shown | null>(null);
@@ -57,10 +51,14 @@ export function BatchViewer({ lang, item, layout, maxSide, onOffset }: BatchView
   const [reanchoring, setReanchoring] = useState(false);
   const offset = moving ?? item.offset;
 
+  const working = item.measurement;
+  const workingWidth = working?.width ?? 0;
+  const workingHeight = working?.height ?? 0;
   useEffect(() => {
+    if (workingWidth === 0) return;
     let live = true;
     const viewWidth = frame.current?.clientWidth ?? 800;
-    shownPicture(item.file, maxSide, viewWidth)
+    shownPicture(item.file, { width: workingWidth, height: workingHeight }, viewWidth)
       .catch(() => null)
       .then((next) => {
         if (live) setShown(next);
@@ -69,7 +67,7 @@ export function BatchViewer({ lang, item, layout, maxSide, onOffset }: BatchView
     return () => {
       live = false;
     };
-  }, [item.file, maxSide]);
+  }, [item.file, workingWidth, workingHeight]);
 
   useEffect(() => () => shown?.picture.close(), [shown]);
 

@@ -3,7 +3,7 @@ import type { Roi } from "../model/roi";
 import { csvText } from "../results/csvExport";
 import { measuredDot, resultRecord } from "../results/results.fixture";
 import { labelMap, rowTypes } from "../results/resultRows";
-import { batchCsvText, imageNameField, type BatchCsvImage } from "./batchCsv";
+import { batchCsvHeader, batchCsvRows, batchCsvText, imageNameField, type BatchCsvImage } from "./batchCsv";
 
 const LAYOUT: Roi[] = [
   { id: 1, cx: 50, cy: 50, radius: 10, type: "sample", label: "A1" },
@@ -11,9 +11,8 @@ const LAYOUT: Roi[] = [
 ];
 const UNLABELLED: Roi[] = LAYOUT.map(({ label: _, ...roi }) => roi);
 
-function image(name: string, rois: Roi[], pixelCounts = [317, 316]): BatchCsvImage {
+function image(rois: Roi[], pixelCounts = [317, 316]): BatchCsvImage {
   return {
-    name,
     rois,
     results: [measuredDot(), resultRecord(2, { mean: 150, corrected: 50, relativePercent: 50, od: 0.2 })],
     pixelCounts,
@@ -25,20 +24,25 @@ describe("the combined CSV", () => {
     ["grayscale with labels", LAYOUT, "grayscale", "Image,ROI,Label,Type,Mean,Signal,IntDen,Background,Corrected,Relative%,RawIntDen,CTCF,Saturated%,CenterX,CenterY,Radius,Pixels"],
     ["od without labels", UNLABELLED, "od", "Image,ROI,Type,Mean,Signal,IntDen,Background,Corrected,Relative%,OD,RawIntDen,CTCF,Saturated%,CenterX,CenterY,Radius,Pixels"],
   ] as const)("heads the single-image columns (%s) with Image and ends them with the circle and its pixels", (_, layout, mode, header) => {
-    expect(batchCsvText([], layout, mode)).toBe(header);
-    expect(batchCsvText([image("a.png", layout)], layout, mode).split("\n")[0]).toBe(header);
+    expect(batchCsvHeader(layout, mode)).toBe(header);
+    expect(batchCsvText(header, [])).toBe(header);
   });
 
   it.each(["grayscale", "od"] as const)("holds each image's single-image rows unchanged between its name and its circles (%s)", (mode) => {
     const moved = LAYOUT.map((roi) => ({ ...roi, cx: roi.cx + 3, cy: roi.cy - 0.5 }));
-    const images = [image("first.png", LAYOUT), image("second.jpg", moved, [317, 0])];
-    const lines = batchCsvText(images, LAYOUT, mode).split("\n");
+    const images = [image(LAYOUT), image(moved, [317, 0])];
+    const names = ["first.png", "second, moved.jpg"];
+    const lines = batchCsvText(
+      batchCsvHeader(LAYOUT, mode),
+      images.map((shown, index) => ({ name: names[index]!, rows: batchCsvRows(shown, mode) })),
+    ).split("\n");
+    expect(lines[0]).toBe(batchCsvHeader(LAYOUT, mode));
     expect(lines).toHaveLength(5);
     const circles = ["50,50,10,317", "80.25,50,10,316", "53,49.5,10,317", "83.25,49.5,10,0"];
     images.forEach((shown, index) => {
       const single = csvText({ results: shown.results, types: rowTypes(shown.results, shown.rois), labels: labelMap(shown.rois), quantMode: mode });
       single.split("\n").slice(1).forEach((row, rowIndex) => {
-        expect(lines[1 + 2 * index + rowIndex]).toBe(`${shown.name},${row},${circles[2 * index + rowIndex]}`);
+        expect(lines[1 + 2 * index + rowIndex]).toBe(`${imageNameField(names[index]!)},${row},${circles[2 * index + rowIndex]}`);
       });
     });
     expect(lines[2]).toContain(",standard,");

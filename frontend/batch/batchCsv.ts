@@ -10,12 +10,17 @@ export const BATCH_CSV_FILE_NAME = "maculon-batch.csv";
 
 /** One quantified image of the batch. */
 export interface BatchCsvImage {
-  name: string;
   /** The layout as placed on this image. */
   rois: readonly Roi[];
   results: readonly RoiResult[];
   /** The pixels each result row measured, in results order. */
   pixelCounts: readonly number[];
+}
+
+/** An image's lines of the combined CSV but their leading image name. */
+export interface NamedRows {
+  name: string;
+  rows: readonly string[];
 }
 
 const LEADING_COLUMN = "Image";
@@ -35,21 +40,34 @@ export function imageCsvText(image: Pick<BatchCsvImage, "rois" | "results">, qua
 }
 
 /**
- * The combined CSV text, lines separated by line feeds, none after the last. Every image shares the
- * layout, so every image's single-image header is the same; `layout` gives it when no image has rows.
+ * The combined header: every image shares the layout, so every image's single-image header is the
+ * layout's.
  */
-export function batchCsvText(images: readonly BatchCsvImage[], layout: readonly Roi[], quantMode: QuantMode): string {
+export function batchCsvHeader(layout: readonly Roi[], quantMode: QuantMode): string {
   const [header = ""] = imageCsvText({ rois: layout, results: [] }, quantMode).split("\n");
-  const lines = [[LEADING_COLUMN, header, ...TRAILING_COLUMNS].join(",")];
-  for (const image of images) {
-    const placed = new Map(image.rois.map((roi) => [roi.id, roi]));
-    const rows = imageCsvText(image, quantMode).split("\n").slice(1);
-    rows.forEach((row, index) => {
+  return [LEADING_COLUMN, header, ...TRAILING_COLUMNS].join(",");
+}
+
+/** An image's single-image rows, each followed by its ROI's centre, radius and pixel count. */
+export function batchCsvRows(image: BatchCsvImage, quantMode: QuantMode): string[] {
+  const placed = new Map(image.rois.map((roi) => [roi.id, roi]));
+  return imageCsvText(image, quantMode)
+    .split("\n")
+    .slice(1)
+    .map((row, index) => {
       const result = image.results[index] as RoiResult;
       const roi = placed.get(result.id);
       const circle = roi === undefined ? ["", "", ""] : [roi.cx, roi.cy, roi.radius].map(formatNumber);
-      lines.push([imageNameField(image.name), row, ...circle, String(image.pixelCounts[index] ?? "")].join(","));
+      return [row, ...circle, String(image.pixelCounts[index] ?? "")].join(",");
     });
+}
+
+/** The combined CSV text, lines separated by line feeds, none after the last. */
+export function batchCsvText(header: string, images: readonly NamedRows[]): string {
+  const lines = [header];
+  for (const { name, rows } of images) {
+    const field = imageNameField(name);
+    for (const row of rows) lines.push(`${field},${row}`);
   }
   return lines.join("\n");
 }

@@ -1,5 +1,6 @@
 // The messages between the page and a batch worker. The page sends one job at a time per worker.
-import type { Polarity, QuantSettings, RoiCircle, RoiResult } from "../engine-adapter/types";
+import type { Polarity, QuantSettings, RoiResult } from "../engine-adapter/types";
+import type { Roi } from "../model/roi";
 
 /** Why an image of the batch has no results. */
 export type BatchFailure = "format" | "decode" | "engine";
@@ -11,7 +12,7 @@ export interface BatchJob {
   image: number;
   file: Blob;
   /** The layout as placed on this image. */
-  rois: RoiCircle[];
+  rois: Roi[];
   /** The polarity to measure with, or null to let the membrane rule decide it for the image. */
   polarity: Polarity | null;
   settings: QuantSettings;
@@ -27,6 +28,8 @@ export interface BatchMeasurement {
   results: RoiResult[];
   /** The pixels each result row measured, in results order. */
   pixelCounts: number[];
+  /** The image's lines of the combined CSV but the image name, formatted here off the interface thread. */
+  csvRows: string[];
   /** A small JPEG of the working image, when one was asked for. */
   thumbnail: Blob | null;
 }

@@ -1,7 +1,7 @@
 // The batch as the image records of an analysis file: per quantified image its name, its file's
 // bytes as read, the layout as placed on it, the settings and its single-image results CSV.
 import type { Roi } from "../model/roi";
-import { imageCsvText, type BatchCsvImage } from "./batchCsv";
+import { imageCsvText, type NamedRows } from "./batchCsv";
 import type { BatchItem } from "./batchRun";
 import type { BatchWorkspaceSetup, ImageRecordSettings } from "./batchSetup";
 import { placedLayout } from "./layoutPlacement";
@@ -16,14 +16,13 @@ export interface BatchImageRecord {
   resultsCsv: string;
 }
 
-interface QuantifiedImage extends BatchCsvImage {
-  rois: Roi[];
+interface QuantifiedImage extends NamedRows {
   item: BatchItem;
   measurement: NonNullable<BatchItem["measurement"]>;
 }
 
-/** The images with results, in batch order, each with the layout as placed on it. */
-export function quantifiedImages(items: readonly BatchItem[], layout: readonly Roi[]): QuantifiedImage[] {
+/** The images with results, in batch order, with their lines of the combined CSV. */
+export function quantifiedImages(items: readonly BatchItem[]): QuantifiedImage[] {
   return items.flatMap((item) =>
     item.status === "done" && item.measurement !== null
       ? [
@@ -31,9 +30,7 @@ export function quantifiedImages(items: readonly BatchItem[], layout: readonly R
             item,
             measurement: item.measurement,
             name: item.file.name,
-            rois: placedLayout(layout, item.offset),
-            results: item.measurement.results,
-            pixelCounts: item.measurement.pixelCounts,
+            rows: item.measurement.csvRows,
           },
         ]
       : [],
@@ -46,14 +43,15 @@ export function quantifiedImages(items: readonly BatchItem[], layout: readonly R
  */
 export async function batchImageRecords(items: readonly BatchItem[], setup: BatchWorkspaceSetup): Promise<BatchImageRecord[]> {
   const records: BatchImageRecord[] = [];
-  for (const { item, measurement, name, rois, results } of quantifiedImages(items, setup.layout)) {
+  for (const { item, measurement, name } of quantifiedImages(items)) {
+    const rois = placedLayout(setup.layout, item.offset);
     records.push({
       name,
       bytes: new Uint8Array(await item.file.arrayBuffer()),
       geometry: [],
       settings: { ...setup.recordSettings, polarity: measurement.polarity },
       rois,
-      resultsCsv: imageCsvText({ rois, results }, setup.settings.quantMode),
+      resultsCsv: imageCsvText({ rois, results: measurement.results }, setup.settings.quantMode),
     });
   }
   return records;

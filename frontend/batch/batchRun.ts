@@ -125,7 +125,7 @@ export class BatchRun {
         job: this.nextJob++,
         image: item.id,
         file: item.file,
-        rois: placedLayout(this.setup.layout, item.offset).map(({ id, cx, cy, radius }) => ({ id, cx, cy, radius })),
+        rois: placedLayout(this.setup.layout, item.offset),
         polarity: this.setup.polarity,
         settings: this.setup.settings,
         maxSide: this.setup.maxSide,

@@ -7,6 +7,7 @@ import type { GrayImage, Polarity } from "../engine-adapter/types";
 import { thumbnailSize } from "../workspace/intake/imageGeometry";
 import type { RgbaPixels } from "../workspace/intake/imageServices";
 import { pageSideGrayscale } from "../workspace/intake/pageGrayscale";
+import { batchCsvRows } from "./batchCsv";
 import type { BatchJob, BatchMeasurement } from "./batchProtocol";
 import { discPixelCount } from "./discPixels";
 import { workingPixels } from "./workingPixels";
@@ -52,12 +53,13 @@ export class ImageMeasurement {
     const { gray, width, height } = grayImage;
     const polarity = job.polarity ?? membranePolarity;
     const results = this.engine.quantify(gray, width, height, job.rois, polarity, job.settings);
-    const circles = new Map(job.rois.map((roi) => [roi.id, roi]));
+    const placed = new Map(job.rois.map((roi) => [roi.id, roi]));
     const pixelCounts = results.map((result) => {
-      const roi = circles.get(result.id);
+      const roi = placed.get(result.id);
       return roi === undefined ? 0 : discPixelCount(roi, width, height);
     });
-    return { width, height, polarity, results, pixelCounts, thumbnail };
+    const csvRows = batchCsvRows({ rois: job.rois, results, pixelCounts }, job.settings.quantMode);
+    return { width, height, polarity, results, pixelCounts, csvRows, thumbnail };
   }
 
   private prepare({ rgba, width, height }: RgbaPixels): PreparedImage {
