@@ -8,11 +8,18 @@ import { text } from "../text/catalogue";
 import type { Language } from "../text/language";
 import { BATCH_CSV_FILE_NAME, batchCsvHeader, batchCsvText } from "./batchCsv";
 import { quantifiedImages } from "./batchRecords";
+import type { BatchItem } from "./batchRun";
 import type { BatchWorkspaceSetup } from "./batchSetup";
 import { BatchStrip } from "./BatchStrip";
 import { BatchViewer } from "./BatchViewer";
 import { useBatchRun } from "./useBatchRun";
 import "../style/batch.css";
+
+/** The state of the image being looked at, with the reason of a failure. */
+function currentState(lang: Language, item: BatchItem): string {
+  const state = text("batch", lang, item.status);
+  return item.failure === null ? state : `${state}: ${text("batch", lang, item.failure)}`;
+}
 
 interface BatchModeProps {
   lang: Language;
@@ -113,7 +120,10 @@ export function BatchMode({ lang, setup, onClose }: BatchModeProps) {
             <button type="button" className="tool-btn" disabled={currentIndex <= 0} onClick={() => step(-1)}>
               {text("batch", lang, "previous")}
             </button>
-            <span className="batch-mode__current">{current?.file.name}</span>
+            <span className="batch-mode__current">
+              {current?.file.name}
+              {current && <span className="batch-mode__state">{currentState(lang, current)}</span>}
+            </span>
             <button type="button" className="tool-btn" disabled={currentIndex >= items.length - 1} onClick={() => step(1)}>
               {text("batch", lang, "next")}
             </button>

@@ -2,8 +2,9 @@
 // RGBA pixels as the single-image load makes them (refused when its data stops early, fitted so that
 // neither side exceeds the largest dimension, resampled band by band in the same way), with
 // createImageBitmap and an offscreen surface instead of the page's image elements.
-import { fittedSize, resamplingBands } from "../workspace/intake/imageGeometry";
+import { fittedSize } from "../workspace/intake/imageGeometry";
 import type { RgbaPixels } from "../workspace/intake/imageServices";
+import { drawResampled } from "../workspace/intake/resampling";
 import { isTruncatedImage } from "../workspace/intake/truncation";
 
 /** Why a file yields no working image. */
@@ -41,15 +42,7 @@ export async function workingPixels(file: Blob, maxSide: number): Promise<RgbaPi
     if (size.width === source.width && size.height === source.height) {
       context.drawImage(source, 0, 0);
     } else {
-      for (const band of resamplingBands(source, size)) {
-        const part = await createImageBitmap(source, 0, band.sourceY, source.width, band.sourceHeight, {
-          resizeWidth: size.width,
-          resizeHeight: band.height,
-          resizeQuality: "high",
-        });
-        context.drawImage(part, 0, band.y);
-        part.close();
-      }
+      await drawResampled(context, source, size);
     }
     return { rgba: context.getImageData(0, 0, size.width, size.height).data, width: size.width, height: size.height };
   } finally {

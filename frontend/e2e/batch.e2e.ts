@@ -153,7 +153,7 @@ describe("batch mode", () => {
     const canvas = page.locator(".batch-viewer__canvas");
     const showImage = async (name: string) => {
       await page.locator(".batch-tile", { hasText: name }).click();
-      await page.waitForFunction((shown) => document.querySelector(".batch-mode__current")?.textContent === shown, name);
+      await page.waitForFunction((shown) => document.querySelector(".batch-mode__current")?.textContent?.startsWith(shown), name);
       await canvas.waitFor();
     };
 
