@@ -50,15 +50,8 @@ export class BatchRun {
 
   constructor(
     readonly setup: BatchSetup,
-    createWorker: () => Worker,
-  ) {
-    for (let index = 0; index < workerCount(); index++) {
-      const worker = createWorker();
-      worker.onmessage = (event: MessageEvent<BatchAnswer>) => this.settle(worker, event.data);
-      this.workers.push(worker);
-      this.idle.push(worker);
-    }
-  }
+    private readonly createWorker: () => Worker,
+  ) {}
 
   readonly snapshot = (): readonly BatchItem[] => this.items;
 
@@ -98,12 +91,27 @@ export class BatchRun {
     this.current = id;
   }
 
-  /** Ends the workers and releases the thumbnails. */
+  /**
+   * Ends the workers and releases the thumbnails. Images being measured wait again, and workers
+   * start anew should the run go on.
+   */
   dispose(): void {
     for (const worker of this.workers) worker.terminate();
-    for (const item of this.items) if (item.thumbnailUrl !== null) URL.revokeObjectURL(item.thumbnailUrl);
+    this.workers.length = 0;
     this.idle.length = 0;
-    this.listeners.clear();
+    this.running.clear();
+    for (const item of this.items) if (item.thumbnailUrl !== null) URL.revokeObjectURL(item.thumbnailUrl);
+    this.items = this.items.map((item) => ({ ...item, thumbnailUrl: null, status: item.status === "quantifying" ? "waiting" : item.status }));
+  }
+
+  /** Starts the workers when the first image waits. */
+  private startWorkers(): void {
+    for (let index = 0; index < workerCount(); index++) {
+      const worker = this.createWorker();
+      worker.onmessage = (event: MessageEvent<BatchAnswer>) => this.settle(worker, event.data);
+      this.workers.push(worker);
+      this.idle.push(worker);
+    }
   }
 
   private nextWaiting(): BatchItem | undefined {
@@ -118,6 +126,7 @@ export class BatchRun {
 
   private schedule(): void {
     let item = this.nextWaiting();
+    if (item !== undefined && this.workers.length === 0) this.startWorkers();
     let worker = this.idle[0];
     while (item !== undefined && worker !== undefined) {
       this.idle.shift();
