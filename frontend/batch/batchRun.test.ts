@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Roi } from "../model/roi";
 import { measuredDot } from "../results/results.fixture";
 import type { BatchAnswer, BatchJob } from "./batchProtocol";
-import { BatchRun, type BatchSetup } from "./batchRun";
+import { BatchRun, type BatchItem, type BatchSetup } from "./batchRun";
 
 /** A worker that keeps the jobs it is sent; the test answers them. */
 class HeldWorker {
@@ -59,10 +59,10 @@ describe("a batch run", () => {
       ["d.png", "waiting", null],
     ]);
     const [first, second] = workers as [HeldWorker, HeldWorker];
-    expect(first.jobs.map((job) => job.file.name)).toEqual(["a.png"]);
+    expect(first.jobs.map((job) => (job.file as File).name)).toEqual(["a.png"]);
     expect(first.jobs[0]).toMatchObject({ rois: LAYOUT, polarity: null, thumbnail: true, maxSide: 4096 });
     first.answer(first.jobs[0]!);
-    expect(first.jobs.map((job) => job.file.name)).toEqual(["a.png", "d.png"]);
+    expect(first.jobs.map((job) => (job.file as File).name)).toEqual(["a.png", "d.png"]);
     second.answer(second.jobs[0]!, "decode");
     first.answer(first.jobs[1]!, "engine");
     expect(states()).toEqual([
@@ -78,7 +78,7 @@ describe("a batch run", () => {
     const { run, workers, states } = startRun(1);
     run.add([png("a.png"), png("b.png")]);
     const worker = workers[0]!;
-    const [a, b] = run.snapshot() as [{ id: number }, { id: number }];
+    const [a, b] = run.snapshot() as [BatchItem, BatchItem];
     run.setOffset(a.id, { dx: 5, dy: -2 });
     worker.answer(worker.jobs[0]!);
     // The answer was for the old place: the image is measured again before the others, its thumbnail kept.
@@ -104,12 +104,12 @@ describe("a batch run", () => {
     const ids = run.snapshot().map((item) => item.id);
     run.setCurrent(ids[2]!);
     workers[0]!.answer(workers[0]!.jobs[0]!);
-    expect(workers[0]!.jobs.map((job) => job.file.name)).toEqual(["a.png", "c.png"]);
+    expect(workers[0]!.jobs.map((job) => (job.file as File).name)).toEqual(["a.png", "c.png"]);
     run.dispose();
     expect(workers[0]!.terminated).toBe(true);
     expect(run.snapshot().map((item) => item.status)).toEqual(["done", "waiting", "waiting"]);
     run.setOffset(ids[0]!, { dx: 1, dy: 1 });
     expect(workers).toHaveLength(2);
-    expect(workers[1]!.jobs.map((job) => job.file.name)).toEqual(["c.png"]);
+    expect(workers[1]!.jobs.map((job) => (job.file as File).name)).toEqual(["c.png"]);
   });
 });
