@@ -3,8 +3,11 @@
 // under a layout of 96 ROIs (a 8 × 12 template), dropped together on batch mode; reported per run: the
 // time from the drop to the combined CSV handed to the download, per image, and the longest pause of
 // the interface thread meanwhile, as the longest 'longtask' entry and as the longest gap of a ticker
-// that runs every 5 ms. Medians over the runs. Run after `npm run build`:
+// that runs every 5 ms. Also reported: the processor time the browser's processes spent per image
+// (all its threads, read from /proc), which other programs sharing the machine do not inflate the way
+// they inflate the elapsed time. Medians over the runs. Run after `npm run build`:
 //   node scripts/measure-batch.js [runs] [images]
+import { readFileSync, readdirSync } from "node:fs";
 import { launchBrowser } from "../e2e/support/browser.js";
 import { startHostServer } from "../e2e/support/hostServer.js";
 
@@ -22,6 +25,33 @@ function median(values) {
   const sorted = [...values].sort((a, b) => a - b);
   const middle = Math.floor(sorted.length / 2);
   return sorted.length % 2 ? /** @type {number} */ (sorted[middle]) : ((sorted[middle - 1] ?? 0) + (sorted[middle] ?? 0)) / 2;
+}
+
+const TICKS_PER_MS = 100 / 1000;
+
+/** Processor time in milliseconds spent so far by the processes descending from this one (Linux). */
+function descendantsCpuMs() {
+  /** @type {Map<number, { parent: number, ticks: number }>} */
+  const processes = new Map();
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      // The fields after the command name, which sits in parentheses and may hold spaces.
+      const fields = readFileSync(`/proc/${entry}/stat`, "utf8").split(") ")[1]?.split(" ") ?? [];
+      processes.set(Number(entry), { parent: Number(fields[1]), ticks: Number(fields[11]) + Number(fields[12]) });
+    } catch {
+      // The process ended meanwhile.
+    }
+  }
+  const isDescendant = (/** @type {number} */ pid) => {
+    for (let at = processes.get(pid)?.parent; at !== undefined && at > 1; at = processes.get(at)?.parent) {
+      if (at === process.pid) return true;
+    }
+    return false;
+  };
+  let ticks = 0;
+  for (const [pid, { ticks: spent }] of processes) if (isDescendant(pid)) ticks += spent;
+  return ticks / TICKS_PER_MS;
 }
 
 /** Dot centres: a 8 × 12 array with a margin of one spacing. */
@@ -125,7 +155,7 @@ function dropAndMeasure() {
 const server = await startHostServer();
 const browser = await launchBrowser();
 try {
-  /** @type {{ perImage: number, longestTask: number, longestGap: number }[]} */
+  /** @type {{ perImage: number, cpuPerImage: number, longestTask: number, longestGap: number }[]} */
   const results = [];
   for (let run = 0; run < runs; run++) {
     const page = await browser.context.newPage();
@@ -144,17 +174,21 @@ try {
     await page.locator(".template-row button", { hasText: "💾" }).click();
     await page.locator(".template-list__load").click();
     await page.locator(".toolbar button", { hasText: "📦" }).click();
+    const cpuBefore = descendantsCpuMs();
     const measured = /** @type {{ totalMs: number, longestTask: number, longestGap: number }} */ (await page.evaluate(dropAndMeasure));
+    const cpuPerImage = (descendantsCpuMs() - cpuBefore) / IMAGES;
     const perImage = measured.totalMs / IMAGES;
-    results.push({ perImage, longestTask: measured.longestTask, longestGap: measured.longestGap });
+    results.push({ perImage, cpuPerImage, longestTask: measured.longestTask, longestGap: measured.longestGap });
     console.log(
       `run ${run + 1}: ${perImage.toFixed(1)} ms per image (${measured.totalMs.toFixed(0)} ms for ${IMAGES}), ` +
+        `processor time ${cpuPerImage.toFixed(1)} ms per image, ` +
         `longest long task ${measured.longestTask.toFixed(0)} ms, longest ticker gap ${measured.longestGap.toFixed(1)} ms`,
     );
     await page.close();
   }
   console.log(
     `median of ${runs} runs: ${median(results.map((r) => r.perImage)).toFixed(1)} ms per image, ` +
+      `processor time ${median(results.map((r) => r.cpuPerImage)).toFixed(1)} ms per image, ` +
       `longest long task ${median(results.map((r) => r.longestTask)).toFixed(0)} ms, ` +
       `longest ticker gap ${median(results.map((r) => r.longestGap)).toFixed(1)} ms`,
   );
