@@ -18,6 +18,11 @@ export default defineConfig({
   // Assets are named relative to the page, which the host serves from its own asset table.
   base: "./",
   plugins: [react(), engineModule()],
+  // The batch worker is a module, like the page.
+  worker: {
+    format: "es",
+    rolldownOptions: { output: { entryFileNames: "assets/[name]-[hash:8].js", assetFileNames: "assets/[name]-[hash:8][extname]" } },
+  },
   resolve: {
     alias: [{ find: /^@engine-build\//, replacement: `${engineBuildDirectory()}/engine/` }],
   },

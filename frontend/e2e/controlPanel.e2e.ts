@@ -39,7 +39,7 @@ async function addRois(points: ReadonlyArray<{ x: number; y: number }>): Promise
 }
 
 describe("the toolbar", () => {
-  it("shows its controls in order, and the Batch button never reacts", async () => {
+  it("shows its controls in order, the Batch button without a tooltip", async () => {
     const texts = await page.locator(".toolbar").evaluate((bar) =>
       [...bar.querySelectorAll("button:not(.hint-badge__button), label, .toolbar__assist")].map((element) => element.textContent),
     );
@@ -58,7 +58,7 @@ describe("the toolbar", () => {
       "📦 Batch Mode",
     ]);
     const batch = button("📦 Batch Mode");
-    expect([await batch.isDisabled(), await batch.getAttribute("title")]).toEqual([true, "Coming soon"]);
+    expect([await batch.isDisabled(), await batch.getAttribute("title")]).toEqual([false, null]);
     expect(await page.getByRole("checkbox", { name: "Enhance faint dots" }).isChecked()).toBe(true);
     expect(await page.locator(".workflow-note").textContent()).toBe(
       "For dark dots, place equal-area ROIs with the grid or a template first; auto-detection is only a helper, and sparse bright dots may miss dark dots.",

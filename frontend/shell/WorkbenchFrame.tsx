@@ -1,5 +1,8 @@
 // The workbench around the analysis tool: header, introduction with the engine note, the
-// workspace, and the footer.
+// workspace or batch mode, and the footer.
+import { useState } from "react";
+import { BatchMode } from "../batch/BatchMode";
+import { batchSetupFrom, type BatchWorkspaceSetup } from "../batch/batchSetup";
 import { text } from "../text/catalogue";
 import type { Language } from "../text/language";
 import { Workspace } from "../workspace/Workspace";
@@ -14,6 +17,7 @@ interface WorkbenchFrameProps {
 }
 
 export function WorkbenchFrame({ lang, theme, onToggleTheme, onToggleLanguage }: WorkbenchFrameProps) {
+  const [batch, setBatch] = useState<BatchWorkspaceSetup | null>(null);
   return (
     <div className="app-shell app-shell--workbench">
       <header className="app-header">
@@ -43,7 +47,8 @@ export function WorkbenchFrame({ lang, theme, onToggleTheme, onToggleLanguage }:
             </div>
           </div>
         </section>
-        <Workspace lang={lang} />
+        <Workspace lang={lang} hidden={batch !== null} onOpenBatch={(workspace) => setBatch(batchSetupFrom(workspace))} />
+        {batch !== null && <BatchMode lang={lang} setup={batch} onClose={() => setBatch(null)} />}
       </main>
       <footer className="app-footer">{text("shell", lang, "privacy")}</footer>
     </div>

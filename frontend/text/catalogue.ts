@@ -1,5 +1,6 @@
 // The interface text catalogue: five tables, each indexed by language and then by key.
 import { assayTexts, type AssayTextKey } from "./assayTexts";
+import { batchTexts, type BatchTextKey } from "./batchTexts";
 import { errorTexts, type ErrorTextKey } from "./errorTexts";
 import { exportTexts, type ExportTextKey } from "./exportTexts";
 import type { Language } from "./language";
@@ -12,6 +13,7 @@ export const catalogue = {
   error: errorTexts,
   export: exportTexts,
   assay: assayTexts,
+  batch: batchTexts,
 };
 
 export type TextTable = keyof typeof catalogue;
@@ -22,6 +24,7 @@ interface TextKeys {
   error: ErrorTextKey;
   export: ExportTextKey;
   assay: AssayTextKey;
+  batch: BatchTextKey;
 }
 
 /** The text of `key` in `table` for `language`; a plain two-level look-up without fallback. */

@@ -17,8 +17,17 @@ import { useImageIntake } from "./intake/useImageIntake";
 import { ControlPanel } from "./panel/ControlPanel";
 import { usePlacement } from "./placement/usePlacement";
 import { quantificationInputs, useWorkspace } from "./useWorkspace";
+import type { WorkspaceSnapshot } from "./workspaceStore";
 
-export function Workspace({ lang }: { lang: Language }) {
+interface WorkspaceProps {
+  lang: Language;
+  /** Hidden, not ended, while batch mode is shown: the work in it stays. */
+  hidden: boolean;
+  /** Batch mode opens with the workspace as it stands. */
+  onOpenBatch: (workspace: WorkspaceSnapshot) => void;
+}
+
+export function Workspace({ lang, hidden, onOpenBatch }: WorkspaceProps) {
   const workspace = useWorkspace();
   const intake = useImageIntake(workspace);
   const placement = usePlacement(workspace, lang);
@@ -34,7 +43,7 @@ export function Workspace({ lang }: { lang: Language }) {
     [dispatch],
   );
   return (
-    <section className="workspace" data-engine-status={state.engineStatus}>
+    <section className="workspace" data-engine-status={state.engineStatus} hidden={hidden}>
       <ErrorBoundary lang={lang}>
         {state.imageData === null ? (
           <div className="upload-area">
@@ -43,7 +52,13 @@ export function Workspace({ lang }: { lang: Language }) {
         ) : (
           <div className="workspace-columns">
             <div className="tool-column">
-              <ControlPanel lang={lang} workspace={workspace} intake={intake} placement={placement} />
+              <ControlPanel
+                lang={lang}
+                workspace={workspace}
+                intake={intake}
+                placement={placement}
+                onOpenBatch={() => onOpenBatch(workspace.latest())}
+              />
               <ImageCanvas
                 imageData={state.imageData}
                 rois={rois}

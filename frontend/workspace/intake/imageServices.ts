@@ -3,7 +3,8 @@
 // other.
 import type { CropRect, DecodedImage } from "../workspaceState";
 import { normaliseTo360 } from "./angles";
-import { cropRegion, fittedSize, resamplingBands, rotatedSize, thumbnailSize } from "./imageGeometry";
+import { cropRegion, fittedSize, rotatedSize, thumbnailSize } from "./imageGeometry";
+import { drawResampled } from "./resampling";
 
 export interface RgbaPixels {
   rgba: Uint8ClampedArray;
@@ -73,17 +74,7 @@ export async function fitImage(image: DecodedImage, maxSide: number): Promise<De
   const source = await createImageBitmap(encodedSources.get(image) ?? dataUrlBlob(image.src) ?? image);
   const { surface, context } = drawingSurface(size.width, size.height, "fitImage");
   try {
-    // Band by band, each in a task of its own: one pass over a huge picture would hold the
-    // interface thread for seconds.
-    for (const band of resamplingBands({ width: source.width, height: source.height }, size)) {
-      const part = await createImageBitmap(source, 0, band.sourceY, source.width, band.sourceHeight, {
-        resizeWidth: size.width,
-        resizeHeight: band.height,
-        resizeQuality: "high",
-      });
-      context.drawImage(part, 0, band.y);
-      part.close();
-    }
+    await drawResampled(context, source, size);
   } finally {
     source.close();
   }

@@ -28,9 +28,10 @@ interface ControlPanelProps {
   workspace: WorkspaceModel;
   intake: ImageIntake;
   placement: Placement;
+  onOpenBatch: () => void;
 }
 
-export function ControlPanel({ lang, workspace, intake, placement }: ControlPanelProps) {
+export function ControlPanel({ lang, workspace, intake, placement, onOpenBatch }: ControlPanelProps) {
   const [openPart, setOpenPart] = useState<OpenPart>(null);
   const toggle = (part: Exclude<OpenPart, null>) => setOpenPart((current) => (current === part ? null : part));
   const { state, dispatch } = workspace;
@@ -48,6 +49,7 @@ export function ControlPanel({ lang, workspace, intake, placement }: ControlPane
         placement={placement}
         gridPanelOpen={openPart === "grid"}
         onToggleGridPanel={() => toggle("grid")}
+        onOpenBatch={onOpenBatch}
       />
       {state.mode === "crop" && <CropBar lang={lang} cropRect={state.cropRect} intake={intake} dispatch={dispatch} />}
       <SettingSliders lang={lang} workspace={workspace} />

@@ -1,5 +1,5 @@
 // The toolbar: auto-detection with faint-dot enhancement, the ROI tools, the history buttons,
-// Reset, the polarity switch, the grid panel, crop and the batch mode still to come.
+// Reset, the polarity switch, the grid panel, crop and batch mode.
 import { text } from "../../text/catalogue";
 import type { Language } from "../../text/language";
 import type { ImageIntake } from "../intake/useImageIntake";
@@ -22,9 +22,10 @@ interface ToolbarProps {
   placement: Placement;
   gridPanelOpen: boolean;
   onToggleGridPanel: () => void;
+  onOpenBatch: () => void;
 }
 
-export function Toolbar({ lang, workspace, intake, placement, gridPanelOpen, onToggleGridPanel }: ToolbarProps) {
+export function Toolbar({ lang, workspace, intake, placement, gridPanelOpen, onToggleGridPanel, onOpenBatch }: ToolbarProps) {
   const { state, dispatch } = workspace;
   const cropping = state.mode === "crop";
   const polarityName = text("tool", lang, POLARITY_NAME[state.polarity]);
@@ -83,9 +84,7 @@ export function Toolbar({ lang, workspace, intake, placement, gridPanelOpen, onT
       {state.preCropImage !== null && !cropping && (
         <ToolButton onClick={() => void intake.resetCrop()}>{`↺ ${text("tool", lang, "cropReset")}`}</ToolButton>
       )}
-      <ToolButton disabled title={text("tool", lang, "batchTooltip")}>
-        {text("tool", lang, "batch")}
-      </ToolButton>
+      <ToolButton onClick={onOpenBatch}>{text("tool", lang, "batch")}</ToolButton>
     </div>
   );
 }

@@ -1,5 +1,5 @@
 // The page assets embedded by the build (generated source), in the order document, script, style
-// sheet, engine module.
+// sheet, engine module, batch worker script.
 #pragma once
 #include <span>
 #include <string_view>

@@ -1,8 +1,9 @@
 // Starts the real program under WebKitWebDriver (inside Xvfb) and checks the running window: the page
 // draws the workbench and its engine gets ready under the content security policy, the host answers
-// with the policy and the page document, the bridge refuses what is not granted or too deep, and the
-// theme survives a restart of the program; alerts, the clipboard and downloads work in the real window,
-// whatever name the page suggests, and a download that cannot be saved tells the page.
+// with the policy and the page document, the bridge refuses what is not granted or too deep, batch mode
+// measures in its worker, and the theme survives a restart of the program; alerts, the clipboard and
+// downloads work in the real window, whatever name the page suggests, and a download that cannot be
+// saved tells the page.
 //
 // usage: node smoke_test.mjs PATH_TO_MACULON   (needs DISPLAY, e.g. under xvfb-run)
 import { existsSync, readFileSync, readdirSync, renameSync, symlinkSync, unlinkSync } from 'node:fs';
@@ -192,6 +193,29 @@ try {
     expectEqual([existsSync(opened) && readFileSync(opened, 'utf8'), await run(session, page)],
       ['https://example.invalid/manual', own], 'after the user clicked the link');
     await run(session, "document.getElementById('web-link').remove()");
+  });
+
+  await check('batch mode measures an image in a worker from the page\'s own origin', async () => {
+    const template = [{ name: 'one', rois: [{ id: 1, cx: 40, cy: 30, radius: 10, type: 'sample' }], defaultRadius: 10, createdAt: 1 }];
+    await run(session, `localStorage.setItem('fernhollow_roi_templates', ${JSON.stringify(JSON.stringify(template))}); location.reload();`);
+    await waitFor(session, workbenchReady, 'the engine is ready after the reload');
+    const pressButton = (symbol) => `[...document.querySelectorAll('button')].find((b) => b.textContent.includes('${symbol}')).click()`;
+    const drop = (target) => `const transfer = new DataTransfer(); transfer.items.add(window.smokeBlot);
+      document.querySelector('${target}').dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));`;
+    await runAsync(session, `const done = arguments[arguments.length - 1];
+      const surface = document.createElement('canvas');
+      surface.width = 80; surface.height = 60;
+      const context = surface.getContext('2d');
+      context.fillStyle = '#e0ddd5'; context.fillRect(0, 0, 80, 60);
+      context.fillStyle = '#303030'; context.beginPath(); context.arc(40, 30, 8, 0, 2 * Math.PI); context.fill();
+      surface.toBlob((blob) => { window.smokeBlot = new File([blob], 'blot.png', { type: 'image/png' }); ${drop('.drop-zone')} done(); }, 'image/png');`);
+    await waitFor(session, "return document.querySelector('.image-canvas__overlay') !== null", 'the image is shown');
+    await run(session, pressButton('💾'));
+    await run(session, "document.querySelector('.template-list__load').click()");
+    await run(session, pressButton('📦'));
+    await run(session, drop('.batch-intake'));
+    await waitFor(session, "return document.querySelector('.batch-tile__state')?.dataset.status === 'done'", 'the image is measured');
+    await run(session, "localStorage.removeItem('fernhollow_roi_templates')");
   });
 
   await check('the theme survives a restart of the program', async () => {

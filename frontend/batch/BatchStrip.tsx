@@ -1,0 +1,42 @@
+// The strip of batch images: each with its thumbnail, name and state, the one being looked at marked.
+import { text } from "../text/catalogue";
+import type { Language } from "../text/language";
+import type { BatchItem } from "./batchRun";
+
+interface BatchStripProps {
+  lang: Language;
+  items: readonly BatchItem[];
+  currentId: number | null;
+  onSelect: (id: number) => void;
+}
+
+export function BatchStrip({ lang, items, currentId, onSelect }: BatchStripProps) {
+  return (
+    <ol className="batch-strip" aria-label={text("batch", lang, "strip")}>
+      {items.map((item) => {
+        const state = text("batch", lang, item.status);
+        const reason = item.failure === null ? null : text("batch", lang, item.failure);
+        return (
+          <li key={item.id}>
+            <button
+              type="button"
+              className={`batch-tile batch-tile--${item.status}`}
+              aria-current={item.id === currentId}
+              title={reason === null ? item.file.name : `${item.file.name}: ${reason}`}
+              onClick={() => onSelect(item.id)}
+            >
+              <span className="batch-tile__picture">
+                {item.thumbnailUrl !== null && <img src={item.thumbnailUrl} alt="" />}
+              </span>
+              <span className="batch-tile__name">{item.file.name}</span>
+              <span className="batch-tile__state" data-status={item.status}>
+                {state}
+              </span>
+              {reason !== null && <span className="batch-tile__reason">{reason}</span>}
+            </button>
+          </li>
+        );
+      })}
+    </ol>
+  );
+}

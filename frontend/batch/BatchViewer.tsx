@@ -1,0 +1,159 @@
+// One batch image with the layout as placed on it. Dragging moves the whole layout, the arrow keys
+// nudge it, and in re-anchoring a click puts the layout's first ROI there; only this image changes.
+import { useEffect, useRef, useState, type KeyboardEvent, type PointerEvent } from "react";
+import type { Roi } from "../model/roi";
+import { text } from "../text/catalogue";
+import type { Language } from "../text/language";
+import { drawImageLayer } from "../workspace/canvas/drawImageLayer";
+import { formatNumber } from "../results/formatNumber";
+import type { BatchItem } from "./batchRun";
+import { NO_OFFSET, draggedOffset, nudgedOffset, placedLayout, reanchoredOffset, type LayoutOffset, type Point } from "./layoutPlacement";
+
+interface BatchViewerProps {
+  lang: Language;
+  item: BatchItem;
+  layout: readonly Roi[];
+  onOffset: (offset: LayoutOffset) => void;
+}
+
+/** The image scaled to the view. */
+interface Shown {
+  file: File;
+  picture: ImageBitmap;
+  scale: number;
+}
+
+interface Drag {
+  from: Point;
+  start: LayoutOffset;
+}
+
+/**
+ * The file decoded and scaled to fit `viewWidth`, from its bytes, so that the browser does both off
+ * the interface thread; the working image's size comes from its measurement.
+ */
+async function shownPicture(file: File, working: { width: number; height: number }, viewWidth: number): Promise<Shown> {
+  const scale = Math.min(1, viewWidth / working.width);
+  const picture = await createImageBitmap(file, {
+    resizeWidth: Math.max(1, Math.round(working.width * scale)),
+    resizeHeight: Math.max(1, Math.round(working.height * scale)),
+    resizeQuality: "medium",
+  });
+  return { file, picture, scale };
+}
+
+export function BatchViewer({ lang, item, layout, onOffset }: BatchViewerProps) {
+  const frame = useRef<HTMLDivElement>(null);
+  const canvas = useRef<HTMLCanvasElement>(null);
+  const [shown, setShown] = useState<Shown | null>(null);
+  const [drag, setDrag] = useState<Drag | null>(null);
+  const [moving, setMoving] = useState<LayoutOffset | null>(null);
+  const [reanchoring, setReanchoring] = useState(false);
+  const offset = moving ?? item.offset;
+
+  const working = item.measurement;
+  const workingWidth = working?.width ?? 0;
+  const workingHeight = working?.height ?? 0;
+  useEffect(() => {
+    if (workingWidth === 0) return;
+    let live = true;
+    const viewWidth = frame.current?.clientWidth ?? 800;
+    shownPicture(item.file, { width: workingWidth, height: workingHeight }, viewWidth)
+      .catch(() => null)
+      .then((next) => {
+        if (live) setShown(next);
+        else next?.picture.close();
+      });
+    return () => {
+      live = false;
+    };
+  }, [item.file, workingWidth, workingHeight]);
+
+  useEffect(() => () => shown?.picture.close(), [shown]);
+
+  const picture = shown?.file === item.file ? shown : null;
+  useEffect(() => {
+    const context = canvas.current?.getContext("2d");
+    if (!picture || !context) return;
+    const { width, height } = picture.picture;
+    drawImageLayer(context, {
+      scaledImage: picture.picture,
+      imageWidth: width / picture.scale,
+      imageHeight: height / picture.scale,
+      scale: picture.scale,
+      displayWidth: width,
+      displayHeight: height,
+      margin: 0,
+      rois: placedLayout(layout, offset),
+      selectedRoiId: null,
+      cropRect: null,
+    });
+  }, [picture, layout, offset]);
+
+  const imagePoint = (event: PointerEvent<HTMLCanvasElement>): Point | null => {
+    if (picture === null) return null;
+    const box = event.currentTarget.getBoundingClientRect();
+    return { x: (event.clientX - box.left) / picture.scale, y: (event.clientY - box.top) / picture.scale };
+  };
+
+  const onPointerDown = (event: PointerEvent<HTMLCanvasElement>) => {
+    const point = imagePoint(event);
+    if (point === null || event.button !== 0) return;
+    if (reanchoring) {
+      setReanchoring(false);
+      onOffset(reanchoredOffset(layout, item.offset, point));
+      return;
+    }
+    event.currentTarget.setPointerCapture(event.pointerId);
+    setDrag({ from: point, start: item.offset });
+  };
+  const onPointerMove = (event: PointerEvent<HTMLCanvasElement>) => {
+    const point = imagePoint(event);
+    if (drag !== null && point !== null) setMoving(draggedOffset(drag.start, drag.from, point));
+  };
+  const onPointerUp = () => {
+    if (moving !== null) onOffset(moving);
+    setDrag(null);
+    setMoving(null);
+  };
+  const onKeyDown = (event: KeyboardEvent<HTMLCanvasElement>) => {
+    const next = nudgedOffset(item.offset, event.key, event.shiftKey);
+    if (next === null) return;
+    event.preventDefault();
+    onOffset(next);
+  };
+
+  return (
+    <div className="batch-viewer">
+      <div className="batch-viewer__tools">
+        <button type="button" className="tool-btn" aria-pressed={reanchoring} onClick={() => setReanchoring(!reanchoring)}>
+          {text("batch", lang, "reanchor")}
+        </button>
+        <button type="button" className="tool-btn" disabled={item.offset === NO_OFFSET} onClick={() => onOffset(NO_OFFSET)}>
+          {text("batch", lang, "resetPosition")}
+        </button>
+        <span className="batch-viewer__offset">
+          {`${text("batch", lang, "offset")}: ${formatNumber(offset.dx)}, ${formatNumber(offset.dy)} px`}
+        </span>
+      </div>
+      <p className="batch-viewer__hint">{text("batch", lang, reanchoring ? "reanchorHint" : "moveHint")}</p>
+      <div className="batch-viewer__frame" ref={frame}>
+        {picture !== null && (
+          <canvas
+            ref={canvas}
+            className={`batch-viewer__canvas${reanchoring ? " is-reanchoring" : ""}`}
+            width={picture.picture.width}
+            height={picture.picture.height}
+            tabIndex={0}
+            aria-label={`${text("batch", lang, "layoutOn")}: ${item.file.name}`}
+            onPointerDown={onPointerDown}
+            onPointerMove={onPointerMove}
+            onPointerUp={onPointerUp}
+            onPointerCancel={onPointerUp}
+            onKeyDown={onKeyDown}
+          />
+        )}
+      </div>
+    </div>
+  );
+}

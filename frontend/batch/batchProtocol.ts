@@ -1,0 +1,39 @@
+// The messages between the page and a batch worker. The page sends one job at a time per worker.
+import type { Polarity, QuantSettings, RoiResult } from "../engine-adapter/types";
+import type { Roi } from "../model/roi";
+
+/** Why an image of the batch has no results. */
+export type BatchFailure = "format" | "decode" | "engine";
+
+export interface BatchJob {
+  /** Names the job in its answer. */
+  job: number;
+  /** The batch image the job is about; the worker keeps the grey rasters of recent images by it. */
+  image: number;
+  file: Blob;
+  /** The layout as placed on this image. */
+  rois: Roi[];
+  /** The polarity to measure with, or null to let the membrane rule decide it for the image. */
+  polarity: Polarity | null;
+  settings: QuantSettings;
+  maxSide: number;
+  /** Whether the answer should bring a thumbnail. */
+  thumbnail: boolean;
+}
+
+export interface BatchMeasurement {
+  width: number;
+  height: number;
+  polarity: Polarity;
+  results: RoiResult[];
+  /** The pixels each result row measured, in results order. */
+  pixelCounts: number[];
+  /** The image's lines of the combined CSV but the image name, formatted here off the interface thread. */
+  csvRows: string[];
+  /** A small JPEG of the working image, when one was asked for. */
+  thumbnail: Blob | null;
+}
+
+export type BatchAnswer =
+  | ({ job: number; ok: true } & BatchMeasurement)
+  | { job: number; ok: false; failure: BatchFailure; detail: string };

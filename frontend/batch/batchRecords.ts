@@ -1,0 +1,58 @@
+// The batch as the image records of an analysis file: per quantified image its name, its file's
+// bytes as read, the layout as placed on it, the settings and its single-image results CSV.
+import type { Roi } from "../model/roi";
+import { imageCsvText, type NamedRows } from "./batchCsv";
+import type { BatchItem } from "./batchRun";
+import type { BatchWorkspaceSetup, ImageRecordSettings } from "./batchSetup";
+import { placedLayout } from "./layoutPlacement";
+
+export interface BatchImageRecord {
+  name: string;
+  bytes: Uint8Array;
+  /** Image actions applied after loading: none, batch images are measured as loaded and fitted. */
+  geometry: [];
+  settings: ImageRecordSettings;
+  rois: Roi[];
+  resultsCsv: string;
+}
+
+interface QuantifiedImage extends NamedRows {
+  item: BatchItem;
+  measurement: NonNullable<BatchItem["measurement"]>;
+}
+
+/** The images with results, in batch order, with their lines of the combined CSV. */
+export function quantifiedImages(items: readonly BatchItem[]): QuantifiedImage[] {
+  return items.flatMap((item) =>
+    item.status === "done" && item.measurement !== null
+      ? [
+          {
+            item,
+            measurement: item.measurement,
+            name: item.file.name,
+            rows: item.measurement.csvRows,
+          },
+        ]
+      : [],
+  );
+}
+
+/**
+ * The analysis file's image records of the quantified images, in batch order; images without
+ * results are left out.
+ */
+export async function batchImageRecords(items: readonly BatchItem[], setup: BatchWorkspaceSetup): Promise<BatchImageRecord[]> {
+  const records: BatchImageRecord[] = [];
+  for (const { item, measurement, name } of quantifiedImages(items)) {
+    const rois = placedLayout(setup.layout, item.offset);
+    records.push({
+      name,
+      bytes: new Uint8Array(await item.file.arrayBuffer()),
+      geometry: [],
+      settings: { ...setup.recordSettings, polarity: measurement.polarity },
+      rois,
+      resultsCsv: imageCsvText({ rois, results: measurement.results }, setup.settings.quantMode),
+    });
+  }
+  return records;
+}

@@ -1,0 +1,115 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import type { Roi } from "../model/roi";
+import { measuredDot } from "../results/results.fixture";
+import type { BatchAnswer, BatchJob } from "./batchProtocol";
+import { BatchRun, type BatchItem, type BatchSetup } from "./batchRun";
+
+/** A worker that keeps the jobs it is sent; the test answers them. */
+class HeldWorker {
+  onmessage: ((event: { data: BatchAnswer }) => void) | null = null;
+  readonly jobs: BatchJob[] = [];
+  terminated = false;
+  postMessage(job: BatchJob): void {
+    this.jobs.push(job);
+  }
+  terminate(): void {
+    this.terminated = true;
+  }
+  answer(job: BatchJob, failure?: "decode" | "engine"): void {
+    const answer: BatchAnswer =
+      failure === undefined
+        ? { job: job.job, ok: true, width: 100, height: 80, polarity: "dark-on-light", results: [measuredDot()], pixelCounts: [317], csvRows: [`${job.rois[0]?.cx}`], thumbnail: job.thumbnail ? new Blob(["jpeg"]) : null }
+        : { job: job.job, ok: false, failure, detail: "" };
+    this.onmessage?.({ data: answer });
+  }
+}
+
+const LAYOUT: Roi[] = [{ id: 1, cx: 50, cy: 40, radius: 10, type: "sample", label: "A1" }];
+const SETUP: BatchSetup = {
+  layout: LAYOUT,
+  polarity: null,
+  settings: { quantMode: "grayscale", backgroundMethod: "annular", rollingBallRadius: 30, saturationWarnPercent: 5 },
+  maxSide: 4096,
+};
+const png = (name: string) => new File([new Uint8Array(8)], name, { type: "image/png" });
+
+function startRun(workerCount: number) {
+  vi.stubGlobal("navigator", { hardwareConcurrency: workerCount });
+  const workers: HeldWorker[] = [];
+  const run = new BatchRun(SETUP, () => {
+    const worker = new HeldWorker();
+    workers.push(worker);
+    return worker as unknown as Worker;
+  });
+  const states = () => run.snapshot().map((item) => [item.file.name, item.status, item.failure]);
+  return { run, workers, states };
+}
+
+describe("a batch run", () => {
+  beforeEach(() => vi.unstubAllGlobals());
+  afterEach(() => vi.unstubAllGlobals());
+
+  it("fails a file of another type at once and measures the others, one job per worker", () => {
+    const { run, workers, states } = startRun(2);
+    run.add([png("a.png"), new File(["x"], "b.txt", { type: "text/plain" }), png("c.png"), png("d.png")]);
+    expect(states()).toEqual([
+      ["a.png", "quantifying", null],
+      ["b.txt", "failed", "format"],
+      ["c.png", "quantifying", null],
+      ["d.png", "waiting", null],
+    ]);
+    const [first, second] = workers as [HeldWorker, HeldWorker];
+    expect(first.jobs.map((job) => (job.file as File).name)).toEqual(["a.png"]);
+    expect(first.jobs[0]).toMatchObject({ rois: LAYOUT, polarity: null, thumbnail: true, maxSide: 4096 });
+    first.answer(first.jobs[0]!);
+    expect(first.jobs.map((job) => (job.file as File).name)).toEqual(["a.png", "d.png"]);
+    second.answer(second.jobs[0]!, "decode");
+    first.answer(first.jobs[1]!, "engine");
+    expect(states()).toEqual([
+      ["a.png", "done", null],
+      ["b.txt", "failed", "format"],
+      ["c.png", "failed", "decode"],
+      ["d.png", "failed", "engine"],
+    ]);
+    expect(run.snapshot()[0]?.measurement).toMatchObject({ width: 100, height: 80, pixelCounts: [317], csvRows: ["50"] });
+  });
+
+  it("measures a moved layout again, also when it moved while being measured, and keeps the other images", () => {
+    const { run, workers, states } = startRun(1);
+    run.add([png("a.png"), png("b.png")]);
+    const worker = workers[0]!;
+    const [a, b] = run.snapshot() as [BatchItem, BatchItem];
+    run.setOffset(a.id, { dx: 5, dy: -2 });
+    worker.answer(worker.jobs[0]!);
+    // The answer was for the old place: the image is measured again before the others, its thumbnail kept.
+    expect(states()).toEqual([
+      ["a.png", "quantifying", null],
+      ["b.png", "waiting", null],
+    ]);
+    expect(worker.jobs[1]).toMatchObject({ image: a.id, rois: [{ ...LAYOUT[0], cx: 55, cy: 38 }], thumbnail: false });
+    worker.answer(worker.jobs[1]!);
+    worker.answer(worker.jobs[2]!);
+    expect(worker.jobs[2]).toMatchObject({ image: b.id, rois: LAYOUT });
+    run.setOffset(b.id, { dx: 1, dy: 0 });
+    expect(states()).toEqual([
+      ["a.png", "done", null],
+      ["b.png", "quantifying", null],
+    ]);
+    expect(worker.jobs[3]).toMatchObject({ image: b.id, rois: [{ ...LAYOUT[0], cx: 51 }], thumbnail: false });
+  });
+
+  it("measures the image being looked at first, and starts its workers again after being ended", () => {
+    const { run, workers } = startRun(1);
+    run.add([png("a.png"), png("b.png"), png("c.png")]);
+    const ids = run.snapshot().map((item) => item.id);
+    run.setCurrent(ids[2]!);
+    workers[0]!.answer(workers[0]!.jobs[0]!);
+    expect(workers[0]!.jobs.map((job) => (job.file as File).name)).toEqual(["a.png", "c.png"]);
+    run.dispose();
+    expect(workers[0]!.terminated).toBe(true);
+    expect(run.snapshot().map((item) => item.status)).toEqual(["done", "waiting", "waiting"]);
+    run.setOffset(ids[0]!, { dx: 1, dy: 1 });
+    expect(workers).toHaveLength(2);
+    expect(workers[1]!.jobs.map((job) => (job.file as File).name)).toEqual(["c.png"]);
+  });
+});

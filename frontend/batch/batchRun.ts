@@ -1,0 +1,175 @@
+// The batch on the interface thread: its images with their states and layout offsets, and the
+// workers that measure them. Every change replaces the list of items, so views draw snapshots.
+import type { Polarity, QuantSettings } from "../engine-adapter/types";
+import type { Roi } from "../model/roi";
+import { checkDroppedFile } from "../workspace/intake/fileCheck";
+import type { BatchAnswer, BatchFailure, BatchJob, BatchMeasurement } from "./batchProtocol";
+import { NO_OFFSET, placedLayout, type LayoutOffset } from "./layoutPlacement";
+
+export type BatchStatus = "waiting" | "quantifying" | "done" | "failed";
+
+export interface BatchItem {
+  id: number;
+  file: File;
+  offset: LayoutOffset;
+  status: BatchStatus;
+  failure: BatchFailure | null;
+  /** The latest measurement; kept while a moved layout is measured again. */
+  measurement: Omit<BatchMeasurement, "thumbnail"> | null;
+  thumbnailUrl: string | null;
+}
+
+/** What every image of the batch is measured with, taken from the workspace when batch mode opens. */
+export interface BatchSetup {
+  layout: readonly Roi[];
+  /** A polarity the user chose for the working image applies to every image; null lets each image's membrane decide. */
+  polarity: Polarity | null;
+  settings: QuantSettings;
+  maxSide: number;
+}
+
+interface Running {
+  item: number;
+  offset: LayoutOffset;
+}
+
+/** Workers beside the interface thread: two share a small machine's cores with it; more would wait for memory. */
+function workerCount(): number {
+  return Math.max(1, Math.min(2, navigator.hardwareConcurrency || 1));
+}
+
+export class BatchRun {
+  private items: readonly BatchItem[] = [];
+  private nextId = 1;
+  private nextJob = 1;
+  private current: number | null = null;
+  private readonly workers: Worker[] = [];
+  private readonly idle: Worker[] = [];
+  private readonly running = new Map<number, Running>();
+  private readonly listeners = new Set<() => void>();
+
+  constructor(
+    readonly setup: BatchSetup,
+    private readonly createWorker: () => Worker,
+  ) {}
+
+  readonly snapshot = (): readonly BatchItem[] => this.items;
+
+  readonly subscribe = (listener: () => void): (() => void) => {
+    this.listeners.add(listener);
+    return () => this.listeners.delete(listener);
+  };
+
+  /** Adds files in the order given; a file of another type fails at once. */
+  add(files: readonly File[]): void {
+    const added = files.map((file): BatchItem => {
+      const refused = checkDroppedFile(file, Number.POSITIVE_INFINITY) !== null;
+      return {
+        id: this.nextId++,
+        file,
+        offset: NO_OFFSET,
+        status: refused ? "failed" : "waiting",
+        failure: refused ? "format" : null,
+        measurement: null,
+        thumbnailUrl: null,
+      };
+    });
+    this.publish([...this.items, ...added]);
+  }
+
+  /** Moves the layout on one image; the image is measured again. */
+  setOffset(id: number, offset: LayoutOffset): void {
+    this.publish(
+      this.items.map((item) =>
+        item.id !== id || item.failure !== null ? item : { ...item, offset, status: item.status === "quantifying" ? item.status : "waiting" },
+      ),
+    );
+  }
+
+  /** The image being looked at is measured before the others. */
+  setCurrent(id: number | null): void {
+    this.current = id;
+  }
+
+  /**
+   * Ends the workers and releases the thumbnails. Images being measured wait again, and workers
+   * start anew should the run go on.
+   */
+  dispose(): void {
+    for (const worker of this.workers) worker.terminate();
+    this.workers.length = 0;
+    this.idle.length = 0;
+    this.running.clear();
+    for (const item of this.items) if (item.thumbnailUrl !== null) URL.revokeObjectURL(item.thumbnailUrl);
+    this.items = this.items.map((item) => ({ ...item, thumbnailUrl: null, status: item.status === "quantifying" ? "waiting" : item.status }));
+  }
+
+  /** Starts the workers when the first image waits. */
+  private startWorkers(): void {
+    for (let index = 0; index < workerCount(); index++) {
+      const worker = this.createWorker();
+      worker.onmessage = (event: MessageEvent<BatchAnswer>) => this.settle(worker, event.data);
+      this.workers.push(worker);
+      this.idle.push(worker);
+    }
+  }
+
+  private nextWaiting(): BatchItem | undefined {
+    const waiting = this.items.filter((item) => item.status === "waiting" && !this.isRunning(item.id));
+    return waiting.find((item) => item.id === this.current) ?? waiting[0];
+  }
+
+  private isRunning(id: number): boolean {
+    for (const running of this.running.values()) if (running.item === id) return true;
+    return false;
+  }
+
+  private schedule(): void {
+    let item = this.nextWaiting();
+    if (item !== undefined && this.workers.length === 0) this.startWorkers();
+    let worker = this.idle[0];
+    while (item !== undefined && worker !== undefined) {
+      this.idle.shift();
+      const job: BatchJob = {
+        job: this.nextJob++,
+        image: item.id,
+        file: item.file,
+        rois: placedLayout(this.setup.layout, item.offset),
+        polarity: this.setup.polarity,
+        settings: this.setup.settings,
+        maxSide: this.setup.maxSide,
+        thumbnail: item.thumbnailUrl === null,
+      };
+      this.running.set(job.job, { item: item.id, offset: item.offset });
+      worker.postMessage(job);
+      const started = item.id;
+      this.items = this.items.map((entry) => (entry.id === started ? { ...entry, status: "quantifying" } : entry));
+      item = this.nextWaiting();
+      worker = this.idle[0];
+    }
+  }
+
+  private settle(worker: Worker, answer: BatchAnswer): void {
+    const running = this.running.get(answer.job);
+    this.running.delete(answer.job);
+    this.idle.push(worker);
+    if (running === undefined) return;
+    this.publish(
+      this.items.map((item) => {
+        if (item.id !== running.item) return item;
+        const thumbnailUrl = item.thumbnailUrl ?? (answer.ok && answer.thumbnail ? URL.createObjectURL(answer.thumbnail) : null);
+        // The layout moved while it was measured: measure it again where it is now.
+        if (item.offset !== running.offset) return { ...item, status: "waiting", thumbnailUrl };
+        if (!answer.ok) return { ...item, status: "failed", failure: answer.failure, thumbnailUrl };
+        const { thumbnail: _, job: __, ok: ___, ...measurement } = answer;
+        return { ...item, status: "done", measurement, thumbnailUrl };
+      }),
+    );
+  }
+
+  private publish(items: readonly BatchItem[]): void {
+    this.items = items;
+    this.schedule();
+    for (const listener of this.listeners) listener();
+  }
+}

@@ -1,0 +1,78 @@
+// One batch image measured in the batch worker: its working pixels, the grey raster and polarity as
+// the single-image load makes them, and the engine's quantification of the placed layout. Grey
+// rasters of the latest images are kept, so that moving the layout on one of them measures again
+// without decoding again.
+import type { AnalysisEngine } from "../engine-adapter/AnalysisEngine";
+import type { GrayImage, Polarity } from "../engine-adapter/types";
+import { thumbnailSize } from "../workspace/intake/imageGeometry";
+import type { RgbaPixels } from "../workspace/intake/imageServices";
+import { pageSideGrayscale } from "../workspace/intake/pageGrayscale";
+import { batchCsvRows } from "./batchCsv";
+import type { BatchJob, BatchMeasurement } from "./batchProtocol";
+import { discPixelCount } from "./discPixels";
+import { workingPixels } from "./workingPixels";
+
+interface PreparedImage {
+  grayImage: GrayImage;
+  /** The membrane rule's verdict on the image. */
+  membranePolarity: Polarity;
+}
+
+/** How many grey rasters are kept: enough for stepping back and forth between neighbours. */
+const KEPT_IMAGES = 4;
+
+async function thumbnailOf({ rgba, width, height }: RgbaPixels): Promise<Blob> {
+  const size = thumbnailSize(width, height);
+  const bitmap = await createImageBitmap(new ImageData(rgba as Uint8ClampedArray<ArrayBuffer>, width, height), {
+    resizeWidth: size.width,
+    resizeHeight: size.height,
+    resizeQuality: "medium",
+  });
+  const surface = new OffscreenCanvas(size.width, size.height);
+  surface.getContext("2d")?.drawImage(bitmap, 0, 0);
+  bitmap.close();
+  return surface.convertToBlob({ type: "image/jpeg", quality: 0.7 });
+}
+
+export class ImageMeasurement {
+  private readonly kept = new Map<number, PreparedImage>();
+
+  constructor(private readonly engine: AnalysisEngine) {}
+
+  /** Measures the job's image; rejects when the image cannot be decoded or the engine fails. */
+  async measure(job: BatchJob): Promise<BatchMeasurement> {
+    let prepared = this.kept.get(job.image);
+    let thumbnail: Blob | null = null;
+    if (prepared === undefined || job.thumbnail) {
+      const pixels = await workingPixels(job.file, job.maxSide);
+      if (job.thumbnail) thumbnail = await thumbnailOf(pixels);
+      prepared = this.prepare(pixels);
+    }
+    this.keep(job.image, prepared);
+    const { grayImage, membranePolarity } = prepared;
+    const { gray, width, height } = grayImage;
+    const polarity = job.polarity ?? membranePolarity;
+    const results = this.engine.quantify(gray, width, height, job.rois, polarity, job.settings);
+    const placed = new Map(job.rois.map((roi) => [roi.id, roi]));
+    const pixelCounts = results.map((result) => {
+      const roi = placed.get(result.id);
+      return roi === undefined ? 0 : discPixelCount(roi, width, height);
+    });
+    const csvRows = batchCsvRows({ rois: job.rois, results, pixelCounts }, job.settings.quantMode);
+    return { width, height, polarity, results, pixelCounts, csvRows, thumbnail };
+  }
+
+  private prepare({ rgba, width, height }: RgbaPixels): PreparedImage {
+    const gray = pageSideGrayscale(rgba, width, height);
+    return { grayImage: { gray, width, height }, membranePolarity: this.engine.membranePolarity(gray, width, height).polarity };
+  }
+
+  private keep(image: number, prepared: PreparedImage): void {
+    this.kept.delete(image);
+    this.kept.set(image, prepared);
+    for (const oldest of this.kept.keys()) {
+      if (this.kept.size <= KEPT_IMAGES) break;
+      this.kept.delete(oldest);
+    }
+  }
+}

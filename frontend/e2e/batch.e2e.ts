@@ -1,0 +1,191 @@
+// Batch mode as a user meets it: a template's layout applied to many generated images, the combined
+// CSV checked against the CSV of each image analysed on its own, and the layout moved on single images.
+import { readFile } from "node:fs/promises";
+import type { Download, Page } from "playwright-core";
+import { beforeAll, describe, expect, it } from "vitest";
+import { browserJpeg, rgbPng } from "./support/images.js";
+import { servedBuild } from "./support/servedBuild";
+import { allViolations, waitForEngineStatus, type WorkbenchPage } from "./support/workbenchPage";
+import { chooseFile, loadByDrop, type TestFile } from "./support/workspacePage";
+
+const served = servedBuild();
+let workbench: WorkbenchPage;
+let page: Page;
+
+const LAYOUT = [
+  { id: 1, cx: 80, cy: 100, radius: 20, type: "sample", label: "A1" },
+  { id: 2, cx: 180.5, cy: 100.25, radius: 20, type: "standard", label: "A2" },
+  { id: 3, cx: 280, cy: 100, radius: 18, type: "sample", label: "A3" },
+  { id: 4, cx: 380, cy: 100, radius: 20, type: "sample", label: "A4" },
+];
+const TEMPLATE = [{ name: "row", rois: LAYOUT, defaultRadius: 20, createdAt: 1 }];
+
+/** A textured membrane with dark dots of radius 24 near the layout's places, shifted by `shift`. */
+function blot(name: string, width: number, height: number, levels: readonly number[], shift: number): TestFile {
+  const scale = width / 480;
+  const buffer = rgbPng(width, height, (x, y) => {
+    const texture = (x * 7 + y * 13) % 9;
+    const dot = LAYOUT.findIndex((roi) => (x / scale - roi.cx - shift) ** 2 + (y - roi.cy - shift / 2) ** 2 <= 24 ** 2);
+    const level = dot < 0 ? 215 + texture : (levels[dot] ?? 0) + texture;
+    return [level, level - 4, level - 9];
+  });
+  return { name, mimeType: "image/png", buffer };
+}
+
+function csvLines(file: Buffer): string[] {
+  const text = file.toString("utf8");
+  expect(text.startsWith("\uFEFF")).toBe(true);
+  return text.slice(1).split("\n");
+}
+
+async function downloaded(trigger: () => Promise<void>): Promise<Download> {
+  const [download] = await Promise.all([page.waitForEvent("download"), trigger()]);
+  return download;
+}
+
+const button = (name: string) => page.getByRole("button", { name, exact: true });
+
+async function loadTemplate(): Promise<void> {
+  await button("💾 Templates").click();
+  await page.locator(".template-list__load").click();
+  await page.locator(".results-table tbody tr").nth(LAYOUT.length - 1).waitFor();
+}
+
+/** The single-image CSV of `file` with the template's layout, through the workspace. */
+async function singleImageCsv(file: TestFile, first: boolean): Promise<string[]> {
+  if (first) {
+    await loadByDrop(page, file);
+  } else {
+    await chooseFile(page, button("🔁 Replace Image"), file);
+    await page.locator(".roi-count").waitFor({ state: "detached" });
+  }
+  await loadTemplate();
+  const download = await downloaded(() => button("Download CSV").click());
+  return csvLines(await readFile(await download.path()));
+}
+
+async function batchCsv(): Promise<string[]> {
+  const download = await downloaded(() => button("⬇️ Download combined CSV").click());
+  expect(download.suggestedFilename()).toBe("maculon-batch.csv");
+  return csvLines(await readFile(await download.path()));
+}
+
+async function waitForBatch(count: number): Promise<void> {
+  await page.waitForFunction(
+    (text) => document.querySelector(".batch-progress__count")?.textContent === text,
+    `${count} / ${count} images processed`,
+    { timeout: 60_000 },
+  );
+}
+
+/** Each image's rows of the combined CSV, by image name. */
+function rowsByImage(lines: readonly string[]): Map<string, string[]> {
+  const rows = new Map<string, string[]>();
+  for (const line of lines.slice(1)) {
+    const name = line.slice(0, line.indexOf(","));
+    rows.set(name, [...(rows.get(name) ?? []), line.slice(name.length + 1)]);
+  }
+  return rows;
+}
+
+describe("batch mode", () => {
+  let images: TestFile[];
+
+  beforeAll(async () => {
+    workbench = await served.openWorkbench();
+    page = workbench.page;
+    await page.evaluate((stored) => localStorage.setItem("fernhollow_roi_templates", stored), JSON.stringify(TEMPLATE));
+    await page.reload();
+    await waitForEngineStatus(page, "ready");
+    await page.locator(".language-button").click();
+    images = [
+      blot("blot-01.png", 480, 220, [40, 90, 140, 60], 0),
+      blot("blot-02.png", 480, 220, [70, 30, 180, 120], 2),
+      blot("blot 03.png", 520, 240, [100, 100, 60, 20], -3),
+      blot("blot-04.png", 480, 200, [20, 200, 90, 150], 5),
+      blot("wide-05.png", 4400, 220, [50, 80, 110, 140], 0),
+      { name: "photo-06.jpg", mimeType: "image/jpeg", buffer: await browserJpeg(page, 480, 240) },
+    ];
+  });
+
+  it("quantifies every chosen image with the layout, as each image analysed on its own", async () => {
+    const single = new Map<string, string[]>();
+    for (const [index, file] of images.entries()) single.set(file.name, await singleImageCsv(file, index === 0));
+
+    await button("📦 Batch Mode").click();
+    expect(await page.locator(".workspace").isHidden()).toBe(true);
+    expect(await page.locator(".batch-mode__layout").textContent()).toBe("4 ROIs in the layout applied to every image");
+    const broken: TestFile = { name: "broken.png", mimeType: "image/png", buffer: images[0]!.buffer.subarray(0, 200) };
+    const notes: TestFile = { name: "notes.txt", mimeType: "text/plain", buffer: Buffer.from("not an image") };
+    const [chooser] = await Promise.all([page.waitForEvent("filechooser"), button("📂 Choose images…").click()]);
+    await chooser.setFiles([...images, broken, notes]);
+    await waitForBatch(images.length + 2);
+
+    const tiles = await page.locator(".batch-tile").evaluateAll((all) =>
+      all.map((tile) => [tile.querySelector(".batch-tile__name")?.textContent, tile.querySelector(".batch-tile__state")?.textContent, tile.querySelector(".batch-tile__reason")?.textContent ?? null]),
+    );
+    expect(tiles).toEqual([
+      ...images.map((file) => [file.name, "Done", null]),
+      ["broken.png", "Failed", "The image cannot be decoded"],
+      ["notes.txt", "Failed", "Not a PNG or JPEG image"],
+    ]);
+    expect(await page.getByRole("progressbar").getAttribute("aria-valuenow")).toBe(String(images.length + 2));
+
+    const lines = await batchCsv();
+    const [header] = single.get(images[0]!.name)!;
+    expect(lines[0]).toBe(`Image,${header},CenterX,CenterY,Radius,Pixels`);
+    expect(lines).toHaveLength(1 + images.length * LAYOUT.length);
+    const circles = ["80,100,20,1257", "180.5,100.25,20,", "280,100,18,", "380,100,20,1257"];
+    const byImage = rowsByImage(lines);
+    for (const file of images) {
+      const rows = byImage.get(file.name)!;
+      const singleRows = single.get(file.name)!.slice(1);
+      expect(rows.map((row) => row.split(",").slice(0, -4).join(","))).toEqual(singleRows);
+      rows.forEach((row, index) => expect(row.split(",").slice(-4).join(",")).toMatch(new RegExp(`^${circles[index]!.replace(/\./g, "\\.")}\\d*$`)));
+    }
+    expect(await allViolations(workbench)).toEqual([]);
+    expect(workbench.pageErrors).toEqual([]);
+  });
+
+  it("moves the layout on one image only: nudged, dragged and re-anchored", async () => {
+    const before = rowsByImage(await batchCsv());
+    const circleOf = (rows: Map<string, string[]>, name: string) => rows.get(name)!.map((row) => row.split(",").slice(-4, -2).map(Number));
+    const canvas = page.locator(".batch-viewer__canvas");
+    const showImage = async (name: string) => {
+      await page.locator(".batch-tile", { hasText: name }).click();
+      await page.waitForFunction((shown) => document.querySelector(".batch-mode__current")?.textContent?.startsWith(shown), name);
+      await canvas.waitFor();
+    };
+
+    await showImage("blot-02.png");
+    await canvas.focus();
+    await canvas.press("ArrowRight");
+    await canvas.press("ArrowRight");
+    await canvas.press("Shift+ArrowDown");
+    await waitForBatch(images.length + 2);
+    expect(await page.locator(".batch-viewer__offset").textContent()).toBe("Layout offset: 2, 10 px");
+
+    await showImage("blot-04.png");
+    const box = (await canvas.boundingBox())!;
+    await page.mouse.move(box.x + 200, box.y + 100);
+    await page.mouse.down();
+    await page.mouse.move(box.x + 203, box.y + 102);
+    await page.mouse.move(box.x + 206, box.y + 104);
+    await page.mouse.up();
+
+    await showImage("blot-01.png");
+    await button("📍 Re-anchor").click();
+    expect(await page.locator(".batch-viewer__hint").textContent()).toBe("Click the new position of the first ROI");
+    await page.mouse.click(box.x + 90, box.y + 95);
+    await waitForBatch(images.length + 2);
+
+    const after = rowsByImage(await batchCsv());
+    const moved = (name: string, dx: number, dy: number) =>
+      circleOf(before, name).map(([x, y]) => [expect.closeTo(x! + dx, 0), expect.closeTo(y! + dy, 0)]);
+    expect(circleOf(after, "blot-02.png")).toEqual(circleOf(before, "blot-02.png").map(([x, y]) => [x! + 2, y! + 10]));
+    expect(circleOf(after, "blot-04.png")).toEqual(moved("blot-04.png", 6, 4));
+    expect(circleOf(after, "blot-01.png")).toEqual(moved("blot-01.png", 10, -5));
+    for (const name of ["blot 03.png", "wide-05.png", "photo-06.jpg"]) expect(after.get(name)).toEqual(before.get(name));
+    expect(after.get("blot-02.png")).not.toEqual(before.get("blot-02.png"));
+  });
+});
