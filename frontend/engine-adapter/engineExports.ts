@@ -32,9 +32,46 @@ export interface EngineExports {
     out: number,
     outCapacity: number,
   ): number;
+  fh_op_q16(
+    gray: number,
+    grayLength: number,
+    width: number,
+    height: number,
+    rois: number,
+    roisLength: number,
+    settings: number,
+    settingsLength: number,
+    polarity: number,
+    out: number,
+    outCapacity: number,
+  ): number;
+  fh_op_resample(
+    pixels: number,
+    pixelsLength: number,
+    width: number,
+    height: number,
+    channels: number,
+    bytesPerChannel: number,
+    newWidth: number,
+    newHeight: number,
+    out: number,
+  ): number;
+  fh_op_g16(pixels: number, pixelsLength: number, width: number, height: number, channels: number, out: number): number;
 }
 
-const OPERATIONS = ["fh_op_alloc", "fh_op_free", "fh_op_v", "fh_op_g", "fh_op_p", "fh_op_membrane_polarity", "fh_op_d", "fh_op_q"] as const;
+const OPERATIONS = [
+  "fh_op_alloc",
+  "fh_op_free",
+  "fh_op_v",
+  "fh_op_g",
+  "fh_op_p",
+  "fh_op_membrane_polarity",
+  "fh_op_d",
+  "fh_op_q",
+  "fh_op_q16",
+  "fh_op_resample",
+  "fh_op_g16",
+] as const;
 
 /** Whether an instance's exports hold everything the adapter calls. */
 export function isEngineExports(exports: WebAssembly.Exports): exports is WebAssembly.Exports & EngineExports {

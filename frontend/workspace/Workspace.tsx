@@ -27,7 +27,7 @@ export function Workspace({ lang }: { lang: Language }) {
       <ErrorBoundary lang={lang}>
         {state.imageData === null ? (
           <div className="upload-area">
-            <DropZone lang={lang} onFile={(file) => void intake.openFile(file)} />
+            <DropZone lang={lang} onFile={(file) => void intake.openFile(file)} refusal={intake.refusal} />
           </div>
         ) : (
           <div className="workspace-columns">

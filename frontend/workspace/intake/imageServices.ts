@@ -1,14 +1,28 @@
 // The page's image services: decoding, encoding and the offscreen drawing surface. Every transform
 // draws onto a surface, encodes it as PNG and decodes that again, so its result is an image like any
-// other.
+// other; a full-depth image is transformed at full depth and shown anew.
 import type { CropRect, DecodedImage } from "../workspaceState";
 import { normaliseTo360 } from "./angles";
-import { cropRegion, fittedSize, resamplingBands, rotatedSize, thumbnailSize } from "./imageGeometry";
+import type { AnalysisEngine } from "../../engine-adapter/AnalysisEngine";
+import {
+  croppedPicture,
+  displayRgba,
+  fullDepthOf,
+  rotatedPicture,
+  withFullDepth,
+  type FullDepthPicture,
+} from "./fullDepth";
+import { cropRegion, fittedSize, rotatedSize, thumbnailSize } from "./imageGeometry";
 
 export interface RgbaPixels {
   rgba: Uint8ClampedArray;
   width: number;
   height: number;
+  /**
+   * For a full-depth image, the 8-bit view of its grey raster (see `eightBitView`), which detection
+   * uses in place of the engine's grey conversion of these shown pixels.
+   */
+  fullDepthView?: Uint8Array;
 }
 
 /** The encoded bytes behind images this module decoded from a blob (their object URLs are revoked). */
@@ -51,43 +65,40 @@ function drawingSurface(width: number, height: number, operation: string) {
   return { surface, context };
 }
 
-/** The bytes of a base64 data URL as a blob; null for any other URL. */
-function dataUrlBlob(url: string): Blob | null {
-  const match = /^data:([^;,]*)(?:;[^,]*)?;base64,/.exec(url);
-  if (match === null) return null;
-  const binary = atob(url.slice(match[0].length));
-  const bytes = new Uint8Array(binary.length);
-  for (let index = 0; index < binary.length; index++) bytes[index] = binary.charCodeAt(index);
-  return new Blob([bytes], { type: match[1] ?? "" });
+/** The image of RGBA pixels: drawn on a surface, encoded as PNG and decoded again. */
+export async function imageOfRgba(pixels: RgbaPixels, operation: string): Promise<DecodedImage> {
+  const { surface, context } = drawingSurface(pixels.width, pixels.height, operation);
+  context.putImageData(new ImageData(pixels.rgba as Uint8ClampedArray<ArrayBuffer>, pixels.width, pixels.height), 0, 0);
+  return decodeEncoded(await encodePng(surface), `${operation}: failed to load the image`);
 }
 
 /**
- * The image resampled so that neither side exceeds `maxSide` (the image itself when it fits), or
- * null when a side of the fitted size rounds to 0.
+ * The image resampled by the engine's area averaging so that neither side exceeds `maxSide` (the
+ * image itself when it fits), or null when a side of the fitted size rounds to 0. A full-depth image
+ * is fitted at full depth.
  */
-export async function fitImage(image: DecodedImage, maxSide: number): Promise<DecodedImage | null> {
+export async function fitImage(
+  image: DecodedImage,
+  maxSide: number,
+  engine: () => Promise<AnalysisEngine>,
+): Promise<DecodedImage | null> {
   const size = fittedSize(image.naturalWidth, image.naturalHeight, maxSide);
   if (size === null) return null;
   if (size.width === image.naturalWidth && size.height === image.naturalHeight) return image;
-  // A huge picture takes seconds to decode: from its bytes, the browser decodes it off this thread.
-  const source = await createImageBitmap(encodedSources.get(image) ?? dataUrlBlob(image.src) ?? image);
-  const { surface, context } = drawingSurface(size.width, size.height, "fitImage");
-  try {
-    // Band by band, each in a task of its own: one pass over a huge picture would hold the
-    // interface thread for seconds.
-    for (const band of resamplingBands({ width: source.width, height: source.height }, size)) {
-      const part = await createImageBitmap(source, 0, band.sourceY, source.width, band.sourceHeight, {
-        resizeWidth: size.width,
-        resizeHeight: band.height,
-        resizeQuality: "high",
-      });
-      context.drawImage(part, 0, band.y);
-      part.close();
-    }
-  } finally {
-    source.close();
-  }
-  return decodeEncoded(await encodePng(surface), "fitImage: failed to load fitted image");
+  const resampler = await engine();
+  const full = fullDepthOf(image);
+  if (full !== null) return fullDepthImage(resampler.resample(full, size.width, size.height));
+  const { rgba, width, height } = readRgba(image);
+  const data = new Uint8Array(rgba.buffer, rgba.byteOffset, rgba.length);
+  const fitted = resampler.resample({ data, width, height, channels: 4 }, size.width, size.height);
+  const fittedRgba = new Uint8ClampedArray(fitted.data.buffer, fitted.data.byteOffset, fitted.data.length);
+  return imageOfRgba({ rgba: fittedRgba, width: size.width, height: size.height }, "fitImage");
+}
+
+/** The image that shows a 16-bit picture (see `displayRgba`), carrying the picture with it. */
+export async function fullDepthImage(picture: FullDepthPicture): Promise<DecodedImage> {
+  const shown = await imageOfRgba({ rgba: displayRgba(picture), width: picture.width, height: picture.height }, "fullDepthImage");
+  return withFullDepth(shown, picture);
 }
 
 /** The image drawn at its own size on a fresh surface, read out as RGBA. */
@@ -114,6 +125,8 @@ export async function rotateImage(image: DecodedImage, angle: number, fill = "#f
   const width = image.naturalWidth;
   const height = image.naturalHeight;
   const size = rotatedSize(width, height, turn);
+  const full = fullDepthOf(image);
+  if (full !== null && fill === "#ffffff") return fullDepthImage(rotatedPicture(full, turn, size));
   const { surface, context } = drawingSurface(size.width, size.height, "rotateImage");
   context.fillStyle = fill;
   context.fillRect(0, 0, size.width, size.height);
@@ -127,6 +140,8 @@ export async function rotateImage(image: DecodedImage, angle: number, fill = "#f
 export async function cropImage(image: DecodedImage, rect: CropRect): Promise<DecodedImage> {
   const region = cropRegion(rect, image.naturalWidth, image.naturalHeight);
   if (region.width <= 0 || region.height <= 0) throw new Error("cropImage: invalid crop region");
+  const full = fullDepthOf(image);
+  if (full !== null) return fullDepthImage(croppedPicture(full, region));
   const { surface, context } = drawingSurface(region.width, region.height, "cropImage");
   context.drawImage(image, region.x, region.y, region.width, region.height, 0, 0, region.width, region.height);
   return decodeEncoded(await encodePng(surface), "cropImage: failed to load cropped image");
