@@ -10,16 +10,22 @@ export type FullDepthPicture = Picture<Uint16Array>;
 /** The top level of a 16-bit channel. */
 export const FULL_DEPTH_TOP = 65535;
 
-const fullDepthPictures = new WeakMap<DecodedImage, FullDepthPicture>();
-
-/** The 16-bit picture an image shows; null for an 8-bit image. */
-export function fullDepthOf(image: DecodedImage): FullDepthPicture | null {
-  return fullDepthPictures.get(image) ?? null;
+/** A 16-bit picture with the RGBA pixels its image shows (see `displayRgba`). */
+export interface FullDepth {
+  picture: FullDepthPicture;
+  shown: Uint8ClampedArray;
 }
 
-/** Ties a 16-bit picture to the image that shows it. */
-export function withFullDepth(image: DecodedImage, picture: FullDepthPicture): DecodedImage {
-  fullDepthPictures.set(image, picture);
+const fullDepths = new WeakMap<DecodedImage, FullDepth>();
+
+/** The 16-bit picture an image shows; null for an 8-bit image. */
+export function fullDepthOf(image: DecodedImage): FullDepth | null {
+  return fullDepths.get(image) ?? null;
+}
+
+/** Ties a 16-bit picture, and the pixels shown for it, to the image that shows them. */
+export function withFullDepth(image: DecodedImage, fullDepth: FullDepth): DecodedImage {
+  fullDepths.set(image, fullDepth);
   return image;
 }
 
@@ -57,14 +63,21 @@ export function stretchedLevel(level: number, { darkest, brightest }: LevelRange
   return span === 0 ? 0 : Math.floor((510 * (level - darkest) + span) / (2 * span));
 }
 
+/** `stretchedLevel` of every level of the range, looked up instead of computed per pixel. */
+function stretchTable(range: LevelRange): Uint8Array {
+  const table = new Uint8Array(FULL_DEPTH_TOP + 1);
+  for (let level = range.darkest; level <= FULL_DEPTH_TOP; level++) table[level] = stretchedLevel(Math.min(level, range.brightest), range);
+  return table;
+}
+
 /**
  * The 8-bit view of a 16-bit grey raster on which detection and the polarity decision work: every
  * level stretched from the raster's darkest to its brightest level (see `stretchedLevel`).
  */
 export function eightBitView(gray: Uint16Array): Uint8Array {
-  const range = levelRange(gray);
+  const table = stretchTable(levelRange(gray));
   const view = new Uint8Array(gray.length);
-  for (let index = 0; index < gray.length; index++) view[index] = stretchedLevel(gray[index] as number, range);
+  for (let index = 0; index < gray.length; index++) view[index] = table[gray[index] as number] as number;
   return view;
 }
 
@@ -73,15 +86,16 @@ export function eightBitView(gray: Uint16Array): Uint8Array {
  * brightest level of all colour channels (so hues keep their balance), alpha scaled to 8 bits.
  */
 export function displayRgba({ data, width, height, channels }: FullDepthPicture): Uint8ClampedArray<ArrayBuffer> {
-  const range = levelRange(data, channels);
+  const table = stretchTable(levelRange(data, channels));
   const rgba = new Uint8ClampedArray(width * height * 4);
   const grey = channels < 3;
+  const alpha = hasAlpha(channels);
   for (let pixel = 0, from = 0, to = 0; pixel < width * height; pixel++, from += channels, to += 4) {
-    const red = stretchedLevel(data[from] as number, range);
+    const red = table[data[from] as number] as number;
     rgba[to] = red;
-    rgba[to + 1] = grey ? red : stretchedLevel(data[from + 1] as number, range);
-    rgba[to + 2] = grey ? red : stretchedLevel(data[from + 2] as number, range);
-    rgba[to + 3] = hasAlpha(channels) ? Math.floor(((data[from + channels - 1] as number) + 128) / 257) : 255;
+    rgba[to + 1] = grey ? red : (table[data[from + 1] as number] as number);
+    rgba[to + 2] = grey ? red : (table[data[from + 2] as number] as number);
+    rgba[to + 3] = alpha ? Math.floor(((data[from + channels - 1] as number) + 128) / 257) : 255;
   }
   return rgba;
 }

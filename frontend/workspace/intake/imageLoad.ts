@@ -64,7 +64,7 @@ export async function prepareImageLoad(
     gray = pageSideGrayscale(rgba, width, height);
   } else {
     // A full-depth image is measured at full depth; detection and the polarity decision see its 8-bit view.
-    gray = (await engine()).gray16(full);
+    gray = (await engine()).gray16(full.picture);
     pixels.fullDepthView = eightBitView(gray);
   }
   const loadedAt = Date.now();

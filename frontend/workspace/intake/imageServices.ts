@@ -65,11 +65,49 @@ function drawingSurface(width: number, height: number, operation: string) {
   return { surface, context };
 }
 
-/** The image of RGBA pixels: drawn on a surface, encoded as PNG and decoded again. */
-export async function imageOfRgba(pixels: RgbaPixels, operation: string): Promise<DecodedImage> {
-  const { surface, context } = drawingSurface(pixels.width, pixels.height, operation);
-  context.putImageData(new ImageData(pixels.rgba as Uint8ClampedArray<ArrayBuffer>, pixels.width, pixels.height), 0, 0);
-  return decodeEncoded(await encodePng(surface), `${operation}: failed to load the image`);
+const BMP_HEADER_BYTES = 14 + 108;
+
+/**
+ * RGBA pixels as an uncompressed 32-bit bitmap file (a version 4 header with an alpha mask, rows
+ * from the top), which a browser decodes exactly and far faster than it encodes a PNG of the same size.
+ */
+function bitmapFile({ rgba, width, height }: RgbaPixels): Blob {
+  const file = new ArrayBuffer(BMP_HEADER_BYTES + 4 * width * height);
+  const header = new DataView(file, 0, BMP_HEADER_BYTES);
+  const fields: [offset: number, value: number, bytes: 2 | 4][] = [
+    [0, 0x4d42, 2], // "BM"
+    [2, file.byteLength, 4],
+    [10, BMP_HEADER_BYTES, 4],
+    [14, 108, 4],
+    [18, width, 4],
+    [22, -height, 4],
+    [26, 1, 2],
+    [28, 32, 2],
+    [30, 3, 4], // bit fields
+    [34, 4 * width * height, 4],
+    [54, 0x00ff0000, 4], // red, green, blue and alpha masks
+    [58, 0x0000ff00, 4],
+    [62, 0x000000ff, 4],
+    [66, 0xff000000, 4],
+    [70, 0x73524742, 4], // sRGB
+  ];
+  for (const [offset, value, bytes] of fields) {
+    if (bytes === 2) header.setUint16(offset, value, true);
+    else header.setUint32(offset, value >>> 0, true);
+  }
+  const pixels = new Uint8Array(file, BMP_HEADER_BYTES);
+  for (let at = 0; at < pixels.length; at += 4) {
+    pixels[at] = rgba[at + 2] as number;
+    pixels[at + 1] = rgba[at + 1] as number;
+    pixels[at + 2] = rgba[at] as number;
+    pixels[at + 3] = rgba[at + 3] as number;
+  }
+  return new Blob([file], { type: "image/bmp" });
+}
+
+/** The image of RGBA pixels, exactly. */
+export function imageOfRgba(pixels: RgbaPixels, operation: string): Promise<DecodedImage> {
+  return decodeEncoded(bitmapFile(pixels), `${operation}: failed to load the image`);
 }
 
 /**
@@ -87,7 +125,7 @@ export async function fitImage(
   if (size.width === image.naturalWidth && size.height === image.naturalHeight) return image;
   const resampler = await engine();
   const full = fullDepthOf(image);
-  if (full !== null) return fullDepthImage(resampler.resample(full, size.width, size.height));
+  if (full !== null) return fullDepthImage(resampler.resample(full.picture, size.width, size.height));
   const { rgba, width, height } = readRgba(image);
   const data = new Uint8Array(rgba.buffer, rgba.byteOffset, rgba.length);
   const fitted = resampler.resample({ data, width, height, channels: 4 }, size.width, size.height);
@@ -97,14 +135,17 @@ export async function fitImage(
 
 /** The image that shows a 16-bit picture (see `displayRgba`), carrying the picture with it. */
 export async function fullDepthImage(picture: FullDepthPicture): Promise<DecodedImage> {
-  const shown = await imageOfRgba({ rgba: displayRgba(picture), width: picture.width, height: picture.height }, "fullDepthImage");
-  return withFullDepth(shown, picture);
+  const shown = displayRgba(picture);
+  const image = await imageOfRgba({ rgba: shown, width: picture.width, height: picture.height }, "fullDepthImage");
+  return withFullDepth(image, { picture, shown });
 }
 
-/** The image drawn at its own size on a fresh surface, read out as RGBA. */
+/** The image drawn at its own size on a fresh surface, read out as RGBA (a full-depth image's shown pixels as they are). */
 export function readRgba(image: DecodedImage): RgbaPixels {
   const width = image.naturalWidth;
   const height = image.naturalHeight;
+  const full = fullDepthOf(image);
+  if (full !== null) return { rgba: full.shown, width, height };
   const { context } = drawingSurface(width, height, "readRgba");
   context.drawImage(image, 0, 0);
   return { rgba: context.getImageData(0, 0, width, height).data, width, height };
@@ -126,7 +167,7 @@ export async function rotateImage(image: DecodedImage, angle: number, fill = "#f
   const height = image.naturalHeight;
   const size = rotatedSize(width, height, turn);
   const full = fullDepthOf(image);
-  if (full !== null && fill === "#ffffff") return fullDepthImage(rotatedPicture(full, turn, size));
+  if (full !== null && fill === "#ffffff") return fullDepthImage(rotatedPicture(full.picture, turn, size));
   const { surface, context } = drawingSurface(size.width, size.height, "rotateImage");
   context.fillStyle = fill;
   context.fillRect(0, 0, size.width, size.height);
@@ -141,7 +182,7 @@ export async function cropImage(image: DecodedImage, rect: CropRect): Promise<De
   const region = cropRegion(rect, image.naturalWidth, image.naturalHeight);
   if (region.width <= 0 || region.height <= 0) throw new Error("cropImage: invalid crop region");
   const full = fullDepthOf(image);
-  if (full !== null) return fullDepthImage(croppedPicture(full, region));
+  if (full !== null) return fullDepthImage(croppedPicture(full.picture, region));
   const { surface, context } = drawingSurface(region.width, region.height, "cropImage");
   context.drawImage(image, region.x, region.y, region.width, region.height, 0, 0, region.width, region.height);
   return decodeEncoded(await encodePng(surface), "cropImage: failed to load cropped image");
