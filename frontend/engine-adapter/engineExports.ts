@@ -1,5 +1,20 @@
 // What the engine module exports: its memory and the flat operations over 32-bit integers.
 
+/** Quantification of a grey raster (8-bit for fh_op_q, 16-bit for fh_op_q16): the same arguments. */
+type QuantifyOperation = (
+  gray: number,
+  grayLength: number,
+  width: number,
+  height: number,
+  rois: number,
+  roisLength: number,
+  settings: number,
+  settingsLength: number,
+  polarity: number,
+  out: number,
+  outCapacity: number,
+) => number;
+
 export interface EngineExports {
   memory: WebAssembly.Memory;
   fh_op_alloc(size: number): number;
@@ -19,32 +34,8 @@ export interface EngineExports {
     out: number,
     outCapacity: number,
   ): number;
-  fh_op_q(
-    gray: number,
-    grayLength: number,
-    width: number,
-    height: number,
-    rois: number,
-    roisLength: number,
-    settings: number,
-    settingsLength: number,
-    polarity: number,
-    out: number,
-    outCapacity: number,
-  ): number;
-  fh_op_q16(
-    gray: number,
-    grayLength: number,
-    width: number,
-    height: number,
-    rois: number,
-    roisLength: number,
-    settings: number,
-    settingsLength: number,
-    polarity: number,
-    out: number,
-    outCapacity: number,
-  ): number;
+  fh_op_q: QuantifyOperation;
+  fh_op_q16: QuantifyOperation;
   fh_op_resample(
     pixels: number,
     pixelsLength: number,

@@ -11,16 +11,10 @@ import { join } from "node:path";
 import { tiffFile } from "../e2e/support/images.js";
 import { launchBrowser } from "../e2e/support/browser.js";
 import { startHostServer } from "../e2e/support/hostServer.js";
+import { median, openMeasuredWorkbench } from "./measurement.js";
 
 const runs = Number(process.argv[2] ?? 5);
 const SIZE = 4096;
-
-/** @param {number[]} values */
-function median(values) {
-  const sorted = [...values].sort((a, b) => a - b);
-  const middle = Math.floor(sorted.length / 2);
-  return sorted.length % 2 ? /** @type {number} */ (sorted[middle]) : ((sorted[middle - 1] ?? 0) + (sorted[middle] ?? 0)) / 2;
-}
 
 /** Dark dots of radius 60 at 12000 on a membrane at 42000, with a little texture. */
 function scan() {
@@ -57,12 +51,7 @@ try {
   /** @type {number[]} */ const table = [];
   /** @type {number[]} */ const total = [];
   for (let run = 0; run < runs; run++) {
-    const page = await browser.context.newPage();
-    page.on("console", (message) => message.type() === "error" && console.log(`  console: ${message.text()}`));
-    await page.addInitScript(instrumentPage);
-    await page.goto(server.url);
-    await page.locator('.workspace[data-engine-status="ready"]').waitFor();
-    await page.locator(".language-button").click();
+    const page = await openMeasuredWorkbench(browser.context, server.url, instrumentPage);
     const [chooser] = await Promise.all([page.waitForEvent("filechooser"), page.locator(".drop-zone").click()]);
     await chooser.setFiles(file);
     await page.waitForFunction(() => /** @type {any} */ (window).tiffTiming.shownAt > 0, undefined, { timeout: 60_000 });
