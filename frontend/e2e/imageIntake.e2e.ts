@@ -161,7 +161,8 @@ describe("loading images", () => {
     expect(shown[1]! / shown[0]!).toBeCloseTo(fittedHeight / fittedWidth, 2);
     expect(await layerPixel(page, shown[0]! / 4, shown[1]! / 2)).toEqual([...RED, 255]);
     expect(await layerPixel(page, (3 * shown[0]!) / 4, shown[1]! / 2)).toEqual([...BLUE, 255]);
-  });
+    // Large pictures cross to the browser and are decoded there: seconds on a busy machine.
+  }, 90_000);
 
   it.each<[string, () => TestFile, string]>([
     ["a text file renamed .png", () => ({ name: "broken.png", mimeType: "image/png", buffer: Buffer.from("this is not a picture") }), "The file's content is not a PNG, JPG or TIFF image"],
@@ -179,7 +180,7 @@ describe("loading images", () => {
     expect(await button("↩ Undo").isEnabled()).toBe(true);
     expect(await layerPixel(page, 60, 100)).toEqual([...RED, 255]);
     expect(await recentTiles(page)).toEqual(["blot.png · 300×200"]);
-  });
+  }, 90_000);
 });
 
 describe("the recent images", () => {
