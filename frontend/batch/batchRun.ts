@@ -63,7 +63,7 @@ export class BatchRun {
   /** Adds files in the order given; a file of another type fails at once. */
   add(files: readonly File[]): void {
     const added = files.map((file): BatchItem => {
-      const refused = checkDroppedFile(file, Number.POSITIVE_INFINITY) !== null;
+      const refused = checkDroppedFile(file) !== null;
       return {
         id: this.nextId++,
         file,

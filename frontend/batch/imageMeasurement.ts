@@ -44,7 +44,7 @@ export class ImageMeasurement {
     let prepared = this.kept.get(job.image);
     let thumbnail: Blob | null = null;
     if (prepared === undefined || job.thumbnail) {
-      const pixels = await workingPixels(job.file, job.maxSide);
+      const pixels = await workingPixels(job.file, job.maxSide, this.engine);
       if (job.thumbnail) thumbnail = await thumbnailOf(pixels);
       prepared = this.prepare(pixels);
     }

@@ -1,10 +1,10 @@
 // The decoding step of a batch image, run in the batch worker: a file becomes the working image's
 // RGBA pixels as the single-image load makes them (refused when its data stops early, fitted so that
-// neither side exceeds the largest dimension, resampled band by band in the same way), with
-// createImageBitmap and an offscreen surface instead of the page's image elements.
+// neither side exceeds the largest dimension by the engine's resampling), with createImageBitmap and
+// an offscreen surface instead of the page's image elements.
+import type { AnalysisEngine } from "../engine-adapter/AnalysisEngine";
 import { fittedSize } from "../workspace/intake/imageGeometry";
 import type { RgbaPixels } from "../workspace/intake/imageServices";
-import { drawResampled } from "../workspace/intake/resampling";
 import { isTruncatedImage } from "../workspace/intake/truncation";
 
 /** Why a file yields no working image. */
@@ -33,18 +33,20 @@ async function decoded(file: Blob): Promise<ImageBitmap> {
 }
 
 /** The working image's RGBA pixels of `file`; rejects with `UndecodableImage` when there are none. */
-export async function workingPixels(file: Blob, maxSide: number): Promise<RgbaPixels> {
+export async function workingPixels(file: Blob, maxSide: number, engine: AnalysisEngine): Promise<RgbaPixels> {
   const source = await decoded(file);
+  let rgba: Uint8ClampedArray;
   try {
     const size = fittedSize(source.width, source.height, maxSide);
     if (size === null) throw new UndecodableImage("the fitted image has no pixels");
-    const context = surfaceContext(size.width, size.height);
-    if (size.width === source.width && size.height === source.height) {
-      context.drawImage(source, 0, 0);
-    } else {
-      await drawResampled(context, source, size);
-    }
-    return { rgba: context.getImageData(0, 0, size.width, size.height).data, width: size.width, height: size.height };
+    const context = surfaceContext(source.width, source.height);
+    context.drawImage(source, 0, 0);
+    rgba = context.getImageData(0, 0, source.width, source.height).data;
+    if (size.width === source.width && size.height === source.height) return { rgba, width: size.width, height: size.height };
+    const data = new Uint8Array(rgba.buffer, rgba.byteOffset, rgba.length);
+    const fitted = engine.resample({ data, width: source.width, height: source.height, channels: 4 }, size.width, size.height);
+    rgba = new Uint8ClampedArray(fitted.data.buffer, fitted.data.byteOffset, fitted.data.length);
+    return { rgba, width: size.width, height: size.height };
   } finally {
     source.close();
   }

@@ -1,7 +1,7 @@
 import type { Page } from "playwright-core";
 import { beforeEach, describe, expect, it } from "vitest";
 import { servedBuild } from "./support/servedBuild";
-import { browserJpeg, rgbPng, whiteBitmapPng, type Rgb } from "./support/images.js";
+import { browserJpeg, rgbPng, tiffFile, whiteBitmapPng, type Rgb } from "./support/images.js";
 import {
   chooseFile,
   clickAt,
@@ -55,18 +55,18 @@ async function addRoi(x: number, y: number): Promise<void> {
 }
 
 describe("the drop zone", () => {
-  it("is one button named by its text and described by the hint, opening a PNG/JPEG chooser by click, Enter and Space", async () => {
+  it("is one button named by its text and described by the hint, opening a PNG/JPEG/TIFF chooser by click, Enter and Space", async () => {
     const zone = dropZone();
     expect(await zone.getAttribute("tabindex")).toBe("0");
     const description = await zone.evaluate((element) =>
       (element.getAttribute("aria-describedby") ?? "").split(" ").map((id) => document.getElementById(id)?.textContent),
     );
-    expect(description).toEqual(["PNG, JPG · Max 10MB · Runs 100% locally"]);
-    expect(await page.locator(".drop-zone__badges span").allTextContents()).toEqual(["PNG", "JPG"]);
+    expect(description).toEqual(["PNG, JPG · Max 10MB · TIFF max 256MB · Runs 100% locally"]);
+    expect(await page.locator(".drop-zone__badges span").allTextContents()).toEqual(["PNG", "JPG", "TIFF"]);
 
     for (const open of [() => zone.click(), () => zone.press("Enter"), () => zone.press(" ")]) {
       const [chooser] = await Promise.all([page.waitForEvent("filechooser"), open()]);
-      expect(await chooser.element().getAttribute("accept")).toBe("image/png,image/jpeg");
+      expect(await chooser.element().getAttribute("accept")).toBe("image/png,image/jpeg,image/tiff,.tif,.tiff");
     }
     expect(await page.evaluate(() => window.scrollY)).toBe(0);
   });
@@ -78,30 +78,33 @@ describe("the drop zone", () => {
     const described = await dropZone().evaluate((element) =>
       (element.getAttribute("aria-describedby") ?? "").split(" ").map((id) => document.getElementById(id)?.textContent),
     );
-    expect(described).toEqual(["PNG, JPG · Max 10MB · Runs 100% locally", "File exceeds 10MB limit"]);
+    expect(described).toEqual(["PNG, JPG · Max 10MB · TIFF max 256MB · Runs 100% locally", "File exceeds 10MB limit"]);
 
     await dropBlankFile(page, "photo.webp", "image/webp", 100);
-    expect(await alert.textContent()).toBe("Only PNG and JPG are supported");
+    expect(await alert.textContent()).toBe("Only PNG, JPG and TIFF are supported");
     await page.locator(".language-button").click();
-    expect(await alert.textContent()).toBe("僅支援 PNG 和 JPG 格式");
+    expect(await alert.textContent()).toBe("僅支援 PNG、JPG 和 TIFF 格式");
     await page.locator(".language-button").click();
 
-    // Exactly the limit passes the check (and, being no picture, loads nothing).
+    // Exactly the limit passes the check; being no picture, it is then refused for its content.
     await dropBlankFile(page, "limit.png", "image/png", 10_485_760);
-    expect(await alert.textContent()).toBe("");
-    await settle();
+    await page.waitForFunction(() => document.querySelector("[role=alert]")?.textContent === "The file's content is not a PNG, JPG or TIFF image");
     expect(await dropZone().count()).toBe(1);
   });
 
-  it.each<[string, () => Buffer]>([
-    ["a text file renamed .png", () => Buffer.from("this is not a picture")],
-    ["a truncated PNG", () => halvesPng("x.png", 300, 200).buffer.subarray(0, 400)],
-    ["an empty file", () => Buffer.alloc(0)],
-  ])("loads nothing from %s and shows no message", async (_, bytes) => {
+  it.each<[string, () => Buffer, string, string]>([
+    ["a text file renamed .png", () => Buffer.from("this is not a picture"), "The file's content is not a PNG, JPG or TIFF image", "檔案內容不是 PNG、JPG 或 TIFF 影像"],
+    ["an SVG named .png", () => Buffer.from('<svg xmlns="http://www.w3.org/2000/svg" width="9" height="9"/>'), "The file's content is not a PNG, JPG or TIFF image", "檔案內容不是 PNG、JPG 或 TIFF 影像"],
+    ["a truncated PNG", () => halvesPng("x.png", 300, 200).buffer.subarray(0, 400), "The image file is damaged or incomplete and cannot be read", "影像檔已損壞或不完整，無法讀取"],
+    ["an empty file", () => Buffer.alloc(0), "The file is empty: there is no image to load", "檔案是空的，沒有可載入的影像"],
+    ["a PNG of 40,000 × 10 pixels", () => whiteBitmapPng(40000, 10), "The image's dimensions are too large to open", "影像尺寸過大，無法開啟"],
+  ])("loads nothing from %s and says why in both languages", async (_, bytes, english, chinese) => {
     await dropFile(page, { name: "broken.png", mimeType: "image/png", buffer: bytes() });
-    await settle();
+    const alert = page.getByRole("alert");
+    await page.waitForFunction((text) => document.querySelector("[role=alert]")?.textContent === text, english);
     expect(await dropZone().count()).toBe(1);
-    expect(await page.getByRole("alert").textContent()).toBe("");
+    await page.locator(".language-button").click();
+    expect(await alert.textContent()).toBe(chinese);
   });
 });
 
@@ -125,6 +128,26 @@ describe("loading images", () => {
     expect(thumbnail).toEqual(["data:image/jpeg;base64,", 96, 72]);
   });
 
+  it("measures a 16-bit TIFF in its own levels and shows it stretched from its darkest to its brightest level", async () => {
+    // A membrane at 50000 with dots at 10000 and 30000, each larger than the ROI placed on it.
+    const dots = [{ x: 75, y: 100, level: 10000 }, { x: 225, y: 100, level: 30000 }];
+    const level = (x: number, y: number) => dots.find((dot) => (x - dot.x) ** 2 + (y - dot.y) ** 2 <= 900)?.level ?? 50000;
+    await loadByDrop(page, { name: "scan.tif", mimeType: "image/tiff", buffer: tiffFile(300, 200, level) }, { width: 300, height: 200 });
+    expect(await layerPixel(page, 75, 100)).toEqual([0, 0, 0, 255]);
+    expect(await layerPixel(page, 225, 100)).toEqual([128, 128, 128, 255]);
+    expect(await layerPixel(page, 150, 30)).toEqual([255, 255, 255, 255]);
+    await addRoi(75, 100);
+    await addRoi(225, 100);
+    const rows = await page.locator(".results-table tbody tr").evaluateAll((trs) =>
+      trs.map((tr) => [...tr.children].map((cell) => (cell as HTMLElement).innerText)),
+    );
+    // Signal: background minus mean (dark dots); RawIntDen: the 1,257 pixels of a radius-20 ROI.
+    expect(rows.map((cells) => cells.slice(1))).toEqual([
+      ["40000", "100%", "", String(1257 * 10000)],
+      ["20000", "50%", "", String(1257 * 30000)],
+    ]);
+  });
+
   it.each([
     [4096, 3000, "4096×3000"],
     [4097, 100, "4096×100"],
@@ -138,39 +161,26 @@ describe("loading images", () => {
     expect(shown[1]! / shown[0]!).toBeCloseTo(fittedHeight / fittedWidth, 2);
     expect(await layerPixel(page, shown[0]! / 4, shown[1]! / 2)).toEqual([...RED, 255]);
     expect(await layerPixel(page, (3 * shown[0]!) / 4, shown[1]! / 2)).toEqual([...BLUE, 255]);
-  });
+    // Large pictures cross to the browser and are decoded there: seconds on a busy machine.
+  }, 90_000);
 
-  it.each<[string, () => Buffer]>([
-    ["a text file renamed .png", () => Buffer.from("this is not a picture")],
-    ["a truncated PNG", () => halvesPng("x.png", 300, 200).buffer.subarray(0, 400)],
-    ["an empty file", () => Buffer.alloc(0)],
-  ])("Replace Image with %s leaves the image, the ROIs and the history as they were", async (_, bytes) => {
+  it.each<[string, () => TestFile, string]>([
+    ["a text file renamed .png", () => ({ name: "broken.png", mimeType: "image/png", buffer: Buffer.from("this is not a picture") }), "The file's content is not a PNG, JPG or TIFF image"],
+    ["a truncated PNG", () => ({ name: "broken.png", mimeType: "image/png", buffer: halvesPng("x.png", 300, 200).buffer.subarray(0, 400) }), "The image file is damaged or incomplete and cannot be read"],
+    ["an empty file", () => ({ name: "broken.png", mimeType: "image/png", buffer: Buffer.alloc(0) }), "The file is empty: there is no image to load"],
+    ["a GIF", () => ({ name: "anim.gif", mimeType: "image/gif", buffer: Buffer.from("GIF89a") }), "Only PNG, JPG and TIFF are supported"],
+    ["a PNG over 10 MB", () => ({ name: "big.png", mimeType: "image/png", buffer: Buffer.alloc(11_000_000) }), "File exceeds 10MB limit"],
+    ["a 20000 × 20000 picture", () => ({ name: "huge.png", mimeType: "image/png", buffer: whiteBitmapPng(20000, 20000) }), "The image's dimensions are too large to open"],
+  ])("Replace Image with %s says why and leaves the image, the ROIs and the history as they were", async (_, file, message) => {
     await loadByDrop(page, halvesPng("blot.png", 300, 200), { width: 300, height: 200 });
     await addRoi(150, 100);
-    await replaceImage({ name: "broken.png", mimeType: "image/png", buffer: bytes() });
-    await settle();
+    await replaceImage(file());
+    await page.locator(".image-controls__error", { hasText: message }).waitFor();
     expect(await page.locator(".roi-count").textContent()).toBe("1 ROIs");
     expect(await button("↩ Undo").isEnabled()).toBe(true);
     expect(await layerPixel(page, 60, 100)).toEqual([...RED, 255]);
     expect(await recentTiles(page)).toEqual(["blot.png · 300×200"]);
-  });
-
-  it("fits a 20000 × 20000 picture while the page stays usable, keeping the work until it is ready", async () => {
-    await loadByDrop(page, halvesPng("blot.png", 300, 200), { width: 300, height: 200 });
-    await addRoi(150, 100);
-    await replaceImage({ name: "huge.png", mimeType: "image/png", buffer: whiteBitmapPng(20000, 20000) });
-    // Decoding and fitting take seconds; meanwhile the current image takes a new ROI.
-    await addRoi(60, 60);
-    expect(await page.locator(".roi-count").textContent()).toBe("2 ROIs");
-    expect(await recentTiles(page)).toEqual(["blot.png · 300×200"]);
-    await page.waitForFunction(
-      () => document.querySelector(".recent-image__open")?.getAttribute("title") === "huge.png · 4096×4096",
-      undefined,
-      { timeout: 90_000 },
-    );
-    expect(await roiCountShown()).toBe(0);
-    expect(await layerPixel(page, 300, 300)).toEqual([255, 255, 255, 255]);
-  }, 120_000);
+  }, 90_000);
 });
 
 describe("the recent images", () => {

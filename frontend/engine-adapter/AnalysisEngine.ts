@@ -91,6 +91,24 @@ class CallBlocks {
   }
 }
 
+/** A picture of `channels` interleaved channels per pixel, row-major from the top row. */
+export interface Picture<T extends Uint8Array | Uint16Array = Uint8Array | Uint16Array> {
+  data: T;
+  width: number;
+  height: number;
+  channels: number;
+}
+
+/** The bytes of a raster as the engine reads them: 16-bit levels little-endian, as typed arrays hold them here. */
+function bytesOf(levels: Uint8Array | Uint16Array): Uint8Array {
+  return levels instanceof Uint16Array ? new Uint8Array(levels.buffer, levels.byteOffset, levels.byteLength) : levels;
+}
+
+/** 16-bit little-endian levels read from bytes copied out of the engine. */
+function levelsOf(bytes: Uint8Array): Uint16Array {
+  return new Uint16Array(bytes.buffer, bytes.byteOffset, bytes.byteLength / 2);
+}
+
 export class AnalysisEngine {
   constructor(private readonly engine: EngineExports) {}
 
@@ -160,9 +178,56 @@ export class AnalysisEngine {
     });
   }
 
-  /** One measurement record per ROI, in list order. */
+  /**
+   * A picture of `channels` interleaved 8-bit (Uint8Array) or 16-bit (Uint16Array) channels resampled to
+   * `newWidth` × `newHeight` by the engine's exact area averaging, in the same layout.
+   */
+  resample<T extends Uint8Array | Uint16Array>(
+    picture: Picture<T>,
+    newWidth: number,
+    newHeight: number,
+  ): Picture<T> {
+    return this.call((blocks) => {
+      const { data, width, height, channels } = picture;
+      const input = blocks.stage(bytesOf(data));
+      const out = blocks.request(newWidth * newHeight * channels * data.BYTES_PER_ELEMENT);
+      const written =
+        this.engine.fh_op_resample(
+          input.offset,
+          input.length,
+          width,
+          height,
+          channels,
+          data.BYTES_PER_ELEMENT,
+          newWidth,
+          newHeight,
+          out.offset,
+        ) >>> 0;
+      if (written === 0) throw new Error(`The analysis engine refused to resample a ${width} × ${height} picture`);
+      const bytes = blocks.copyOut(out.offset, written);
+      const resampled = (data instanceof Uint16Array ? levelsOf(bytes) : bytes) as T;
+      return { data: resampled, width: newWidth, height: newHeight, channels };
+    });
+  }
+
+  /** The 16-bit grey raster of a picture of 16-bit channels (grey, grey and alpha, RGB or RGBA). */
+  gray16(picture: Picture<Uint16Array>): Uint16Array {
+    return this.call((blocks) => {
+      const { data, width, height, channels } = picture;
+      const input = blocks.stage(bytesOf(data));
+      const out = blocks.request(2 * width * height);
+      const written = this.engine.fh_op_g16(input.offset, input.length, width, height, channels, out.offset) >>> 0;
+      if (written === 0) throw new Error(`The analysis engine refused to convert a ${width} × ${height} picture`);
+      return levelsOf(blocks.copyOut(out.offset, written));
+    });
+  }
+
+  /**
+   * One measurement record per ROI, in list order, in the raster's own levels: an 8-bit raster
+   * (Uint8Array) or a 16-bit one (Uint16Array), whose top level 65535 stands for saturation and OD.
+   */
   quantify(
-    gray: ArrayLike<number>,
+    gray: Uint8Array | Uint16Array,
     width: number,
     height: number,
     rois: readonly RoiCircle[],
@@ -170,12 +235,13 @@ export class AnalysisEngine {
     settings: QuantSettings,
   ): RoiResult[] {
     return this.call((blocks) => {
-      const input = blocks.stage(gray);
+      const input = blocks.stage(bytesOf(gray));
       const roiList = blocks.stage(encodeRoiList(rois));
       const settingsRecord = blocks.stage(encodeQuantSettings(settings));
       const out = blocks.request(quantificationCapacity(rois.length));
+      const operation = gray instanceof Uint16Array ? this.engine.fh_op_q16 : this.engine.fh_op_q;
       const written =
-        this.engine.fh_op_q(
+        operation(
           input.offset,
           input.length,
           width,

@@ -15,9 +15,12 @@ export type BackgroundMethod = "annular" | "rolling-ball";
 
 export type QuantMode = "grayscale" | "od";
 
-/** An 8-bit grey raster, width × height bytes, row-major from the top row, 0 black to 255 white. */
+/**
+ * A grey raster at its image's own depth, width × height levels, row-major from the top row: 8-bit
+ * (0 black to 255 white) or, for a 16-bit image, 16-bit (0 to 65535).
+ */
 export interface GrayImage {
-  gray: Uint8Array;
+  gray: Uint8Array | Uint16Array;
   width: number;
   height: number;
 }

@@ -10,6 +10,7 @@
 import { readFileSync, readdirSync } from "node:fs";
 import { launchBrowser } from "../e2e/support/browser.js";
 import { startHostServer } from "../e2e/support/hostServer.js";
+import { median } from "./measurement.js";
 
 const runs = Number(process.argv[2] ?? 3);
 const IMAGES = Number(process.argv[3] ?? 50);
@@ -19,13 +20,6 @@ const ROWS = 8;
 const COLUMNS = 12;
 const DOT_RADIUS = 30;
 const ROI_RADIUS = 24;
-
-/** @param {number[]} values */
-function median(values) {
-  const sorted = [...values].sort((a, b) => a - b);
-  const middle = Math.floor(sorted.length / 2);
-  return sorted.length % 2 ? /** @type {number} */ (sorted[middle]) : ((sorted[middle - 1] ?? 0) + (sorted[middle] ?? 0)) / 2;
-}
 
 const TICKS_PER_MS = 100 / 1000;
 

@@ -11,16 +11,10 @@ import { launchBrowser } from "../e2e/support/browser.js";
 import { startHostServer } from "../e2e/support/hostServer.js";
 import { browserJpeg, rgbPng, whiteBitmapPng } from "../e2e/support/images.js";
 import { longestPauseSince, pageNow, pauseText, watchLongTasks } from "./support/longTasks.js";
+import { median } from "./measurement.js";
 
 const runs = Number(process.argv[2] ?? 5);
 const DRAG_MOVES = 120;
-
-/** @param {number[]} values */
-function median(values) {
-  const sorted = [...values].sort((a, b) => a - b);
-  const middle = Math.floor(sorted.length / 2);
-  return sorted.length % 2 ? /** @type {number} */ (sorted[middle]) : ((sorted[middle - 1] ?? 0) + (sorted[middle] ?? 0)) / 2;
-}
 
 /** @param {number[]} values */
 const summary = (values) =>

@@ -8,18 +8,12 @@ import { launchBrowser } from "../e2e/support/browser.js";
 import { dropDrawnBlot } from "../e2e/support/drawnBlot.js";
 import { startHostServer } from "../e2e/support/hostServer.js";
 import { longestPauseSince, pageNow, pauseText, watchLongTasks } from "./support/longTasks.js";
+import { median } from "./measurement.js";
 
 const runs = Number(process.argv[2] ?? 7);
 const IMAGE_SIZE = 4096;
 const COLUMNS = 12;
 const ROWS = 8;
-
-/** @param {number[]} values */
-function median(values) {
-  const sorted = [...values].sort((a, b) => a - b);
-  const middle = Math.floor(sorted.length / 2);
-  return sorted.length % 2 ? /** @type {number} */ (sorted[middle]) : ((sorted[middle - 1] ?? 0) + (sorted[middle] ?? 0)) / 2;
-}
 
 /** The dots of the blot: a grid of `ROWS` × `COLUMNS`, evenly spread. */
 const DOTS = Array.from({ length: ROWS * COLUMNS }, (_, index) => ({

@@ -7,15 +7,9 @@ import { gzipSync } from "node:zlib";
 import { launchBrowser } from "../e2e/support/browser.js";
 import { readAssetTable, startHostServer } from "../e2e/support/hostServer.js";
 import { longestPauseSince, pauseText, watchLongTasks } from "./support/longTasks.js";
+import { median } from "./measurement.js";
 
 const runs = Number(process.argv[2] ?? 9);
-
-/** @param {number[]} values */
-function median(values) {
-  const sorted = [...values].sort((a, b) => a - b);
-  const middle = Math.floor(sorted.length / 2);
-  return sorted.length % 2 ? /** @type {number} */ (sorted[middle]) : ((sorted[middle - 1] ?? 0) + (sorted[middle] ?? 0)) / 2;
-}
 
 const kiB = (/** @type {number} */ bytes) => `${(bytes / 1024).toFixed(1)} KiB`;
 

@@ -13,7 +13,8 @@
 import { launchBrowser } from "../e2e/support/browser.js";
 import { dropDrawnBlot } from "../e2e/support/drawnBlot.js";
 import { startHostServer } from "../e2e/support/hostServer.js";
-import { longestPauseSince, pageNow, pauseText, watchLongTasks } from "./support/longTasks.js";
+import { longestPauseSince, pageNow, pauseText } from "./support/longTasks.js";
+import { median, openMeasuredWorkbench } from "./measurement.js";
 
 const movements = Number(process.argv[2] ?? 40);
 const IMAGE_SIZE = 4096;
@@ -26,13 +27,6 @@ const BACKGROUND_METHODS = [
   { name: "annular", button: "Annular Ring" },
   { name: "rolling-ball", button: "Rolling Ball" },
 ];
-
-/** @param {number[]} values */
-function median(values) {
-  const sorted = [...values].sort((a, b) => a - b);
-  const middle = Math.floor(sorted.length / 2);
-  return sorted.length % 2 ? /** @type {number} */ (sorted[middle]) : ((sorted[middle - 1] ?? 0) + (sorted[middle] ?? 0)) / 2;
-}
 
 /** Dot centres in image pixels, evenly spread with a margin of one spacing. */
 function dotCentres(/** @type {{ columns: number, rows: number }} */ { columns, rows }) {
@@ -113,13 +107,7 @@ const browser = await launchBrowser({ viewport: { width: 1440, height: 2800 } })
 try {
   for (const layout of LAYOUTS) {
     const dots = dotCentres(layout);
-    const page = await browser.context.newPage();
-    page.on("console", (message) => message.type() === "error" && console.log(`  console: ${message.text()}`));
-    await page.addInitScript(instrumentPage);
-    await watchLongTasks(page);
-    await page.goto(server.url);
-    await page.locator('.workspace[data-engine-status="ready"]').waitFor();
-    await page.locator(".language-button").click();
+    const page = await openMeasuredWorkbench(browser.context, server.url, instrumentPage);
     await dropDrawnBlot(page, { size: IMAGE_SIZE, dots, radius: 15, shaded: true });
     const addButton = page.getByRole("button", { name: "➕ Add ROI", exact: true });
     await addButton.click();

@@ -47,7 +47,7 @@ export function Workspace({ lang, hidden, onOpenBatch }: WorkspaceProps) {
       <ErrorBoundary lang={lang}>
         {state.imageData === null ? (
           <div className="upload-area">
-            <DropZone lang={lang} onFile={(file) => void intake.openFile(file)} />
+            <DropZone lang={lang} onFile={(file) => void intake.openFile(file)} refusal={intake.refusal} />
           </div>
         ) : (
           <div className="workspace-columns">

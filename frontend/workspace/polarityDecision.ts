@@ -22,6 +22,11 @@ export function membraneVerdict(engine: AnalysisEngine | null, { gray, width, he
   }
 }
 
+/** The 8-bit raster the membrane rule judges: the grey raster, or the 8-bit view of a full-depth one. */
+function judgedRaster(grayImage: GrayImage, fullDepthView: Uint8Array | undefined): GrayImage {
+  return fullDepthView === undefined ? grayImage : { ...grayImage, gray: fullDepthView };
+}
+
 /** The membrane's verdict taken as the polarity, with whether its evidence is weak. */
 export function withMembraneVerdict(state: WorkspaceState, verdict: PolarityVerdict): WorkspaceState {
   return { ...state, polarity: verdict.polarity, polarityWeak: verdict.weak, polarityDecidedBy: "membrane" };
@@ -33,6 +38,6 @@ export function withMembraneVerdict(state: WorkspaceState, verdict: PolarityVerd
  */
 export function withPendingPolarityDecided(state: WorkspaceState): WorkspaceState {
   if (state.polarityDecidedBy !== "nobody" || state.grayImage === null) return state;
-  const verdict = membraneVerdict(state.engine, state.grayImage);
+  const verdict = membraneVerdict(state.engine, judgedRaster(state.grayImage, state.pixels?.fullDepthView));
   return verdict === null ? state : withMembraneVerdict(state, verdict);
 }

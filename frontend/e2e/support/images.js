@@ -81,3 +81,127 @@ export async function browserJpeg(page, width, height) {
   );
   return Buffer.from(base64, "base64");
 }
+
+/** PackBits: runs of three or more equal bytes as repeat runs, the rest as literal runs. @param {Buffer} bytes */
+function packBits(bytes) {
+  /** @type {number[]} */
+  const out = [];
+  let index = 0;
+  while (index < bytes.length) {
+    let run = 1;
+    while (index + run < bytes.length && run < 128 && bytes[index + run] === bytes[index]) run++;
+    if (run >= 3) {
+      out.push(257 - run, /** @type {number} */ (bytes[index]));
+      index += run;
+      continue;
+    }
+    const start = index;
+    while (index < bytes.length && index - start < 128) {
+      if (index + 2 < bytes.length && bytes[index] === bytes[index + 1] && bytes[index] === bytes[index + 2]) break;
+      index++;
+    }
+    out.push(index - start - 1, ...bytes.subarray(start, index));
+  }
+  return Buffer.from(out);
+}
+
+/**
+ * @typedef {object} TiffLayout
+ * @property {8 | 16} [bits] bits per sample (16)
+ * @property {number} [channels] samples per pixel: 1 grey, 2 grey and alpha, 3 RGB, 4 RGBA (1)
+ * @property {"none" | "packbits" | "deflate"} [compression] ("none")
+ * @property {{ rowsPerStrip: number } | { tileWidth: number, tileHeight: number }} [pieces] (one strip)
+ * @property {boolean} [bigEndian] (false)
+ */
+
+/**
+ * A TIFF of one image whose sample (x, y, c) is `sample(x, y, c)`.
+ * @param {number} width @param {number} height @param {(x: number, y: number, c: number) => number} sample
+ * @param {TiffLayout} [layout]
+ */
+export function tiffFile(width, height, sample, layout = {}) {
+  const { bits = 16, channels = 1, compression = "none", pieces = { rowsPerStrip: height }, bigEndian = false } = layout;
+  const bytesPerSample = bits / 8;
+  const tiled = "tileWidth" in pieces;
+  const pieceWidth = tiled ? pieces.tileWidth : width;
+  const pieceHeight = tiled ? pieces.tileHeight : pieces.rowsPerStrip;
+  const across = Math.ceil(width / pieceWidth);
+  const down = Math.ceil(height / pieceHeight);
+  /** @type {Buffer[]} */
+  const stored = [];
+  for (let py = 0; py < down; py++) {
+    for (let px = 0; px < across; px++) {
+      const rows = tiled ? pieceHeight : Math.min(pieceHeight, height - py * pieceHeight);
+      const raw = Buffer.alloc(pieceWidth * rows * channels * bytesPerSample);
+      for (let y = 0; y < rows; y++) {
+        for (let x = 0; x < pieceWidth; x++) {
+          const ix = px * pieceWidth + x;
+          const iy = py * pieceHeight + y;
+          for (let c = 0; c < channels; c++) {
+            const value = ix < width && iy < height ? sample(ix, iy, c) : 0;
+            const at = ((y * pieceWidth + x) * channels + c) * bytesPerSample;
+            if (bits === 8) raw[at] = value;
+            else if (bigEndian) raw.writeUInt16BE(value, at);
+            else raw.writeUInt16LE(value, at);
+          }
+        }
+      }
+      stored.push(compression === "packbits" ? packBits(raw) : compression === "deflate" ? deflateSync(raw) : raw);
+    }
+  }
+  const compressionCode = { none: 1, packbits: 32773, deflate: 8 }[compression];
+  const SHORT = 3;
+  const LONG = 4;
+  /** @type {[number, number, number[]][]} */
+  const entries = [
+    [256, LONG, [width]],
+    [257, LONG, [height]],
+    [258, SHORT, Array(channels).fill(bits)],
+    [259, SHORT, [compressionCode]],
+    [262, SHORT, [channels >= 3 ? 2 : 1]],
+    [tiled ? 324 : 273, LONG, stored.map(() => 0)], // the offsets, filled in below
+    [277, SHORT, [channels]],
+    ...(channels === 2 || channels === 4 ? [/** @type {[number, number, number[]]} */ ([338, SHORT, [2]])] : []),
+  ];
+  if (tiled) entries.push([322, LONG, [pieceWidth]], [323, LONG, [pieceHeight]], [325, LONG, stored.map((b) => b.length)]);
+  else entries.push([278, LONG, [pieceHeight]], [279, LONG, stored.map((b) => b.length)]);
+  entries.sort((a, b) => a[0] - b[0]);
+  const ifdLength = 2 + 12 * entries.length + 4;
+  let extraOffset = 8 + ifdLength;
+  const extras = entries.map(([, type, values]) => {
+    const length = values.length * (type === SHORT ? 2 : 4);
+    return length > 4 ? length : 0;
+  });
+  const piecesOffset = extraOffset + extras.reduce((sum, length) => sum + length + (length % 2), 0);
+  /** @type {number[]} */
+  const offsets = [];
+  let next = piecesOffset;
+  for (const piece of stored) {
+    offsets.push(next);
+    next += piece.length;
+  }
+  for (const entry of entries) if (entry[0] === 273 || entry[0] === 324) entry[2] = offsets;
+  const file = Buffer.alloc(next);
+  const u16 = (/** @type {number} */ value, /** @type {number} */ at) => (bigEndian ? file.writeUInt16BE(value, at) : file.writeUInt16LE(value, at));
+  const u32 = (/** @type {number} */ value, /** @type {number} */ at) => (bigEndian ? file.writeUInt32BE(value, at) : file.writeUInt32LE(value, at));
+  file.write(bigEndian ? "MM" : "II", 0, "latin1");
+  u16(42, 2);
+  u32(8, 4);
+  u16(entries.length, 8);
+  entries.forEach(([tag, type, values], index) => {
+    const at = 10 + 12 * index;
+    u16(tag, at);
+    u16(type, at + 2);
+    u32(values.length, at + 4);
+    const size = type === SHORT ? 2 : 4;
+    let target = at + 8;
+    if (values.length * size > 4) {
+      u32(extraOffset, at + 8);
+      target = extraOffset;
+      extraOffset += values.length * size + ((values.length * size) % 2);
+    }
+    values.forEach((value, k) => (size === 2 ? u16(value, target + 2 * k) : u32(value, target + 4 * k)));
+  });
+  stored.forEach((piece, index) => piece.copy(file, /** @type {number} */ (offsets[index])));
+  return file;
+}

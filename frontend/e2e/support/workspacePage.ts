@@ -1,5 +1,8 @@
 // Drives the workspace as a user would: files dropped on the drop zone or picked in the file
 // chooser, and reads back what the canvas shows.
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
 import type { Locator, Page } from "playwright-core";
 
 export interface TestFile {
@@ -35,10 +38,26 @@ export async function dropBlankFile(page: Page, name: string, mimeType: string, 
   await page.dispatchEvent(".drop-zone", "drop", { dataTransfer });
 }
 
-/** Clicks `trigger` and picks `file` in the file chooser it opens. */
+/** Files above this size go to the chooser from disk: their bytes would cross the driver connection slowly. */
+const CHOOSE_FROM_DISK_BYTES = 1 << 20;
+
+/**
+ * Clicks `trigger` and picks `file` in the file chooser it opens (a large one written to a temporary
+ * file first, whose media type then follows from its name).
+ */
 export async function chooseFile(page: Page, trigger: Locator, file: TestFile): Promise<void> {
   const [chooser] = await Promise.all([page.waitForEvent("filechooser"), trigger.click()]);
-  await chooser.setFiles(file);
+  if (file.buffer.length <= CHOOSE_FROM_DISK_BYTES) {
+    await chooser.setFiles(file);
+    return;
+  }
+  const directory = mkdtempSync(join(tmpdir(), "maculon-choice-"));
+  try {
+    writeFileSync(join(directory, file.name), file.buffer);
+    await chooser.setFiles(join(directory, file.name));
+  } finally {
+    rmSync(directory, { recursive: true });
+  }
 }
 
 export const imageLayer = (page: Page) => page.locator(".image-canvas__image");

@@ -1,15 +1,17 @@
 // The upload drop zone, shown instead of the workspace while no image is loaded: one button-like
-// control that opens the file chooser or takes a dropped file, checks it and hands it on.
+// control that opens the file chooser or takes a dropped file and hands it on; it shows why the last
+// file loaded nothing.
 import { useId, useRef, useState, type DragEvent } from "react";
 import { text } from "../../text/catalogue";
 import type { Language } from "../../text/language";
-import { checkDroppedFile, DROP_ZONE_SIZE_LIMIT, type FileRefusal } from "./fileCheck";
+import type { LoadRefusal } from "./imageRefusal";
 import { ImageFileChooser } from "./ImageFileChooser";
 
 interface DropZoneProps {
   lang: Language;
   onFile: (file: File) => void;
-  sizeLimit?: number;
+  /** Why the last file loaded nothing, if it did not. */
+  refusal: LoadRefusal | null;
 }
 
 function UploadPictogram() {
@@ -24,18 +26,12 @@ function UploadPictogram() {
   );
 }
 
-export function DropZone({ lang, onFile, sizeLimit = DROP_ZONE_SIZE_LIMIT }: DropZoneProps) {
+export function DropZone({ lang, onFile, refusal }: DropZoneProps) {
   const chooser = useRef<HTMLInputElement>(null);
-  const [refusal, setRefusal] = useState<FileRefusal | null>(null);
   const [draggedOver, setDraggedOver] = useState(false);
   const hintId = useId();
   const errorId = useId();
 
-  const check = (file: File) => {
-    const refused = checkDroppedFile(file, sizeLimit);
-    setRefusal(refused);
-    if (refused === null) onFile(file);
-  };
   const onDragOver = (event: DragEvent) => {
     event.preventDefault();
     setDraggedOver(true);
@@ -47,7 +43,7 @@ export function DropZone({ lang, onFile, sizeLimit = DROP_ZONE_SIZE_LIMIT }: Dro
     event.preventDefault();
     setDraggedOver(false);
     const file = event.dataTransfer.files[0];
-    if (file) check(file);
+    if (file) onFile(file);
   };
 
   return (
@@ -74,6 +70,7 @@ export function DropZone({ lang, onFile, sizeLimit = DROP_ZONE_SIZE_LIMIT }: Dro
         <div className="drop-zone__badges">
           <span>PNG</span>
           <span>JPG</span>
+          <span>TIFF</span>
         </div>
         <p id={hintId} className="drop-zone__hint">
           {text("tool", lang, "uploadHint")}
@@ -82,7 +79,7 @@ export function DropZone({ lang, onFile, sizeLimit = DROP_ZONE_SIZE_LIMIT }: Dro
           {refusal && text("tool", lang, refusal)}
         </p>
       </div>
-      <ImageFileChooser ref={chooser} onFile={check} />
+      <ImageFileChooser ref={chooser} onFile={onFile} />
     </>
   );
 }

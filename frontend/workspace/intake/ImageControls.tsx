@@ -1,4 +1,5 @@
-// The image controls row: Replace Image (no size or type check) and the recent images.
+// The image controls row: Replace Image and the recent images, with the reason when the file or recent
+// image chosen loaded nothing.
 import { useRef } from "react";
 import { text } from "../../text/catalogue";
 import type { Language } from "../../text/language";
@@ -31,6 +32,9 @@ export function ImageControls({ lang, state, intake, dispatch }: ImageControlsPr
         onOpen={(entry) => void intake.reopenRecentImage(entry)}
         onRemove={(id) => dispatch(removeRecentImage, id)}
       />
+      <p className="image-controls__error" role="alert">
+        {intake.refusal && text("tool", lang, intake.refusal)}
+      </p>
     </div>
   );
 }

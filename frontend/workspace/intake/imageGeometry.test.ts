@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { limitTo180, normaliseTo180, normaliseTo360 } from "./angles";
-import { cropRegion, fittedSize, resamplingBands, rotatedSize, thumbnailSize } from "./imageGeometry";
+import { cropRegion, fittedSize, rotatedSize, thumbnailSize } from "./imageGeometry";
 
 describe("angle normalisation", () => {
   it.each([
@@ -76,35 +76,5 @@ describe("the thumbnail size", () => {
     [10000, 10, { width: 96, height: 1 }],
   ])("%s × %s gives %o", (width, height, expected) => {
     expect(thumbnailSize(width, height)).toEqual(expected);
-  });
-});
-
-describe("the bands of a fit", () => {
-  it("cover both images top to bottom without gaps, each reading about 25 million source pixels at most", () => {
-    for (const [source, target] of [
-      [{ width: 20000, height: 20000 }, { width: 4096, height: 4096 }],
-      [{ width: 8192, height: 6000 }, { width: 4096, height: 3000 }],
-      [{ width: 4097, height: 100 }, { width: 4096, height: 100 }],
-      [{ width: 100000, height: 3 }, { width: 4096, height: 1 }],
-    ] as const) {
-      const bands = resamplingBands(source, target);
-      expect(bands[0]).toMatchObject({ y: 0, sourceY: 0 });
-      bands.slice(1).forEach((band, index) => {
-        const before = bands[index]!;
-        expect([band.y, band.sourceY]).toEqual([before.y + before.height, before.sourceY + before.sourceHeight]);
-      });
-      const last = bands.at(-1)!;
-      expect([last.y + last.height, last.sourceY + last.sourceHeight]).toEqual([target.height, source.height]);
-      for (const band of bands) {
-        expect(band.sourceHeight).toBeGreaterThan(0);
-        if (band.height > 1) expect(band.sourceHeight * source.width).toBeLessThanOrEqual(25_000_000 + source.width);
-      }
-    }
-  });
-
-  it("splits a 20000 × 20000 picture into bands of 256 rows of the fitted image", () => {
-    const bands = resamplingBands({ width: 20000, height: 20000 }, { width: 4096, height: 4096 });
-    expect(bands).toHaveLength(16);
-    expect(bands[1]).toEqual({ y: 256, height: 256, sourceY: 1250, sourceHeight: 1250 });
   });
 });

@@ -59,31 +59,3 @@ export function thumbnailSize(width: number, height: number): Size {
   const scale = Math.min(1, THUMBNAIL_SIDE / Math.max(width, height));
   return { width: Math.max(1, Math.round(width * scale)), height: Math.max(1, Math.round(height * scale)) };
 }
-
-export interface ResamplingBand {
-  /** Rows y … y + height − 1 of the fitted image … */
-  y: number;
-  height: number;
-  /** … come from rows sourceY … sourceY + sourceHeight − 1 of the picture. */
-  sourceY: number;
-  sourceHeight: number;
-}
-
-/** Source pixels resampled in one band: a few dozen milliseconds of work. */
-const BAND_SOURCE_PIXELS = 25_000_000;
-
-/**
- * Horizontal bands, covering both images top to bottom, in which a picture of `source` size is
- * resampled to `target`, each reading at most about 25 million source pixels (and at least one row).
- */
-export function resamplingBands(source: Size, target: Size): ResamplingBand[] {
-  const sourceRowsPerRow = source.height / target.height;
-  const rowsPerBand = Math.max(1, Math.floor(BAND_SOURCE_PIXELS / (source.width * sourceRowsPerRow)));
-  const bands: ResamplingBand[] = [];
-  for (let y = 0; y < target.height; y += rowsPerBand) {
-    const height = Math.min(rowsPerBand, target.height - y);
-    const sourceY = Math.round(y * sourceRowsPerRow);
-    bands.push({ y, height, sourceY, sourceHeight: Math.round((y + height) * sourceRowsPerRow) - sourceY });
-  }
-  return bands;
-}

@@ -1,7 +1,9 @@
 // The one load operation through which every new working image passes: fitting, RGBA read-out,
-// grey raster, then the resets, the polarity and the recent-image bookkeeping. The RGBA pixels are
+// grey raster (at the image's own depth: 16-bit for a full-depth image), then the resets, the polarity and the recent-image bookkeeping. The RGBA pixels are
 // read out here once and kept with the image, for auto-detection. The pixel work is done
 // before anything changes, so a load that fails leaves the workspace as it was.
+import type { AnalysisEngine } from "../../engine-adapter/AnalysisEngine";
+import { eightBitView, fullDepthOf } from "./fullDepth";
 import { pageSideGrayscale } from "./pageGrayscale";
 import type { GrayImage } from "../../engine-adapter/types";
 import { withPendingPolarityDecided } from "../polarityDecision";
@@ -50,12 +52,21 @@ export async function prepareImageLoad(
   decoded: DecodedImage,
   options: LoadOptions,
   maxSide: number,
+  engine: () => Promise<AnalysisEngine>,
 ): Promise<PreparedImage | null> {
-  const image = await fitImage(decoded, maxSide);
+  const image = await fitImage(decoded, maxSide, engine);
   if (image === null) return null;
   const pixels = readRgba(image);
   const { rgba, width, height } = pixels;
-  const gray = pageSideGrayscale(rgba, width, height);
+  const full = fullDepthOf(image);
+  let gray: Uint8Array | Uint16Array;
+  if (full === null) {
+    gray = pageSideGrayscale(rgba, width, height);
+  } else {
+    // A full-depth image is measured at full depth; detection and the polarity decision see its 8-bit view.
+    gray = (await engine()).gray16(full.picture);
+    pixels.fullDepthView = eightBitView(gray);
+  }
   const loadedAt = Date.now();
   return {
     image,

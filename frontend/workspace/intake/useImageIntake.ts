@@ -1,28 +1,38 @@
 // The intake operations that decode and re-encode images: reading a file, the load operation,
 // re-opening a recent image, rotation and crop. Their changes are the intake actions.
+import { useState } from "react";
+import type { AnalysisEngine } from "../../engine-adapter/AnalysisEngine";
+import { loadAnalysisEngine } from "../../engine-adapter/loadAnalysisEngine";
 import { adoptLoadedImage, endCrop, keepPreCropImage, removeRecentImage, setRotating } from "../actions/intakeActions";
 import type { WorkspaceModel } from "../useWorkspace";
 import type { DecodedImage, WorkspaceState } from "../workspaceState";
 import { normaliseTo180, normaliseTo360 } from "./angles";
+import { checkDroppedFile } from "./fileCheck";
+import { decodeImageFile } from "./imageFile";
+import { refusalOf, type LoadRefusal } from "./imageRefusal";
 import { prepareImageLoad, type LoadOptions } from "./imageLoad";
-import { cropImage, decodeImage, rotateImage } from "./imageServices";
+import { cropImage, rotateImage } from "./imageServices";
 import type { RecentImage } from "./recentImages";
-import { isTruncatedImage } from "./truncation";
 
 /** A crop needs a rectangle at least this many pixels wide and high. */
 export const MIN_CROP_SIDE = 10;
 
 export interface ImageIntake {
-  /** Reads a file whole, decodes and loads it; a file that cannot be read or decoded loads nothing. */
+  /**
+   * Checks a file (size and type, then its content), reads it whole, decodes and loads it. A file that
+   * loads nothing leaves the workspace as it was and sets `refusal` to the reason.
+   */
   openFile(file: File): Promise<void>;
   /** The load operation; false when the image was not loaded. */
   loadImage(image: DecodedImage, options: LoadOptions): Promise<boolean>;
-  /** Re-opens a recent image; an entry that no longer opens is removed. */
+  /** Re-opens a recent image; an entry that no longer opens is removed, with its reason in `refusal`. */
   reopenRecentImage(entry: RecentImage): Promise<void>;
   /** Applies an absolute angle, starting from the rotation base. */
   applyRotation(angle: number): Promise<void>;
   confirmCrop(): Promise<void>;
   resetCrop(): Promise<void>;
+  /** Why the last file or recent image chosen loaded nothing; null once one loads or passes the checks. */
+  refusal: LoadRefusal | null;
 }
 
 function readAsDataUrl(file: File): Promise<string> {
@@ -34,34 +44,65 @@ function readAsDataUrl(file: File): Promise<string> {
   });
 }
 
+/** The bytes of a base64 data URL; empty for any other URL. */
+function dataUrlBytes(url: string): Uint8Array {
+  const match = /^data:[^,]*;base64,/.exec(url);
+  if (match === null) return new Uint8Array(0);
+  const binary = atob(url.slice(match[0].length));
+  const bytes = new Uint8Array(binary.length);
+  for (let index = 0; index < binary.length; index++) bytes[index] = binary.charCodeAt(index);
+  return bytes;
+}
+
 export function useImageIntake({ state, dispatch }: WorkspaceModel): ImageIntake {
+  const [refusal, setRefusal] = useState<LoadRefusal | null>(null);
+
+  /** The engine, waited for when an image needs it before it is ready (fitting, full depth). */
+  const engine = async (): Promise<AnalysisEngine> => {
+    if (state.engine !== null) return state.engine;
+    const loaded = await loadAnalysisEngine();
+    if (!loaded.ok) throw new Error("The analysis engine is not available");
+    return loaded.engine;
+  };
+
   /** The load operation; `alongside` changes the state in the same step as the load. */
   const load = async (image: DecodedImage, options: LoadOptions, alongside: Partial<WorkspaceState> = {}) => {
-    const prepared = await prepareImageLoad(image, options, state.config.roi.maxImageDimensionPx);
+    const prepared = await prepareImageLoad(image, options, state.config.roi.maxImageDimensionPx, engine);
     if (prepared === null) return false;
     dispatch(adoptLoadedImage, prepared, options, alongside);
     return true;
   };
 
-  const openFile = async (file: File) => {
+  /** Decodes and loads bytes; the reason when nothing was loaded, else null. */
+  const loadBytes = async (bytes: Uint8Array, options: LoadOptions): Promise<LoadRefusal | null> => {
     try {
-      if (isTruncatedImage(new Uint8Array(await file.arrayBuffer()))) return;
-      const dataUrl = await readAsDataUrl(file);
-      await load(await decodeImage(dataUrl), { name: file.name, sourceDataUrl: dataUrl });
-    } catch {
-      // A file that cannot be read or decoded loads nothing, silently.
+      return (await load(await decodeImageFile(bytes), options)) ? null : "dimensionsTooLarge";
+    } catch (error) {
+      return refusalOf(error);
     }
+  };
+
+  const openFile = async (file: File) => {
+    const refused = checkDroppedFile(file);
+    setRefusal(refused);
+    if (refused !== null) return;
+    let bytes: Uint8Array;
+    let dataUrl: string;
+    try {
+      bytes = new Uint8Array(await file.arrayBuffer());
+      dataUrl = await readAsDataUrl(file);
+    } catch {
+      setRefusal("fileDamaged");
+      return;
+    }
+    setRefusal(await loadBytes(bytes, { name: file.name, sourceDataUrl: dataUrl }));
   };
 
   const reopenRecentImage = async (entry: RecentImage) => {
     if (entry.id === state.activeRecentImageId) return;
-    let loaded = false;
-    try {
-      loaded = await load(await decodeImage(entry.dataUrl), { name: entry.name, historyId: entry.id });
-    } catch {
-      // Treated as not loaded below.
-    }
-    if (!loaded) dispatch(removeRecentImage, entry.id);
+    const refused = await loadBytes(dataUrlBytes(entry.dataUrl), { name: entry.name, historyId: entry.id });
+    setRefusal(refused);
+    if (refused !== null) dispatch(removeRecentImage, entry.id);
   };
 
   const applyRotation = async (angle: number) => {
@@ -113,5 +154,6 @@ export function useImageIntake({ state, dispatch }: WorkspaceModel): ImageIntake
     applyRotation,
     confirmCrop,
     resetCrop,
+    refusal,
   };
 }

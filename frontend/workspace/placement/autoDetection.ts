@@ -59,8 +59,8 @@ const engineRasters = new WeakMap<RgbaPixels, { engine: AnalysisEngine; raster: 
 function engineRaster(engine: AnalysisEngine, pixels: RgbaPixels): EngineRaster {
   const kept = engineRasters.get(pixels);
   if (kept?.engine === engine) return kept.raster;
-  const { rgba, width, height } = pixels;
-  const gray = engine.rgbaToGrayscale(rgba, width, height);
+  const { rgba, width, height, fullDepthView } = pixels;
+  const gray = fullDepthView ?? engine.rgbaToGrayscale(rgba, width, height);
   const raster = { gray, verdict: engine.membranePolarity(gray, width, height) };
   engineRasters.set(pixels, { engine, raster });
   return raster;

@@ -1,0 +1,26 @@
+// @ts-check
+// What the page measurement scripts share: the median, and a page opened on the workbench with the
+// engine ready, in English, its console errors shown and its long tasks watched.
+import { watchLongTasks } from "./support/longTasks.js";
+
+/** @param {number[]} values */
+export function median(values) {
+  const sorted = [...values].sort((a, b) => a - b);
+  const middle = Math.floor(sorted.length / 2);
+  return sorted.length % 2 ? /** @type {number} */ (sorted[middle]) : ((sorted[middle - 1] ?? 0) + (sorted[middle] ?? 0)) / 2;
+}
+
+/**
+ * A new page on the workbench at `url`, with `instrument` run before the page's own scripts.
+ * @param {import("playwright-core").BrowserContext} context @param {string} url @param {() => void} instrument
+ */
+export async function openMeasuredWorkbench(context, url, instrument) {
+  const page = await context.newPage();
+  page.on("console", (message) => message.type() === "error" && console.log(`  console: ${message.text()}`));
+  await page.addInitScript(instrument);
+  await watchLongTasks(page);
+  await page.goto(url);
+  await page.locator('.workspace[data-engine-status="ready"]').waitFor();
+  await page.locator(".language-button").click();
+  return page;
+}
