@@ -2,7 +2,7 @@
 // workspace, and the footer.
 import { text } from "../text/catalogue";
 import type { Language } from "../text/language";
-import { Workspace } from "../workspace/Workspace";
+import { AnalysisWorkspace } from "../analysis/AnalysisWorkspace";
 import { HeaderActions } from "./HeaderActions";
 import type { Theme } from "./useTheme";
 
@@ -43,7 +43,7 @@ export function WorkbenchFrame({ lang, theme, onToggleTheme, onToggleLanguage }:
             </div>
           </div>
         </section>
-        <Workspace lang={lang} />
+        <AnalysisWorkspace lang={lang} />
       </main>
       <footer className="app-footer">{text("shell", lang, "privacy")}</footer>
     </div>

@@ -1,4 +1,4 @@
-// The analysis tool inside the workbench. Its state lives here, above the error boundary, so that
+// The analysis tool inside the workbench. Its state is given from above the error boundary, so that
 // it survives a failed drawing of the content and a retry.
 import { useCallback } from "react";
 import { ResultsColumn } from "../results/ResultsColumn";
@@ -14,10 +14,9 @@ import { DropZone } from "./intake/DropZone";
 import { useImageIntake } from "./intake/useImageIntake";
 import { ControlPanel } from "./panel/ControlPanel";
 import { usePlacement } from "./placement/usePlacement";
-import { quantificationInputs, useWorkspace } from "./useWorkspace";
+import { quantificationInputs, type WorkspaceModel } from "./useWorkspace";
 
-export function Workspace({ lang }: { lang: Language }) {
-  const workspace = useWorkspace();
+export function Workspace({ lang, workspace }: { lang: Language; workspace: WorkspaceModel }) {
   const intake = useImageIntake(workspace);
   const placement = usePlacement(workspace, lang);
   const { state, rois, dispatch } = workspace;

@@ -23,6 +23,8 @@ export interface WorkspaceSnapshot {
   rois: Roi[];
   canUndo: boolean;
   canRedo: boolean;
+  /** False while a transient ROI list is shown (a drag in progress). */
+  settled: boolean;
 }
 
 export type WorkspaceAction<A extends unknown[]> = (current: WorkspaceSnapshot, ...args: A) => WorkspaceChange;
@@ -37,7 +39,7 @@ export class WorkspaceStore {
   private readonly listeners = new Set<() => void>();
 
   constructor(initial: WorkspaceState) {
-    this.current = { state: initial, rois: NO_ROIS, canUndo: false, canRedo: false };
+    this.current = { state: initial, rois: NO_ROIS, canUndo: false, canRedo: false, settled: true };
   }
 
   /** The latest snapshot; the same object until the next change. */
@@ -73,7 +75,13 @@ export class WorkspaceStore {
 
   private publish(state: WorkspaceState): void {
     const { history } = this;
-    this.current = { state, rois: history.value, canUndo: history.canUndo, canRedo: history.canRedo };
+    this.current = {
+      state,
+      rois: history.value,
+      canUndo: history.canUndo,
+      canRedo: history.canRedo,
+      settled: history.settled,
+    };
     for (const listener of this.listeners) listener();
   }
 }

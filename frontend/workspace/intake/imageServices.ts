@@ -52,7 +52,7 @@ function drawingSurface(width: number, height: number, operation: string) {
 }
 
 /** The bytes of a base64 data URL as a blob; null for any other URL. */
-function dataUrlBlob(url: string): Blob | null {
+export function dataUrlBlob(url: string): Blob | null {
   const match = /^data:([^;,]*)(?:;[^,]*)?;base64,/.exec(url);
   if (match === null) return null;
   const binary = atob(url.slice(match[0].length));

@@ -5,6 +5,7 @@ import type { WorkspaceModel } from "../useWorkspace";
 import type { DecodedImage, WorkspaceState } from "../workspaceState";
 import { normaliseTo180, normaliseTo360 } from "./angles";
 import { prepareImageLoad, type LoadOptions } from "./imageLoad";
+import { workingImageOrigin } from "./imageOrigin";
 import { cropImage, decodeImage, rotateImage } from "./imageServices";
 import type { RecentImage } from "./recentImages";
 import { isTruncatedImage } from "./truncation";
@@ -87,8 +88,14 @@ export function useImageIntake({ state, dispatch }: WorkspaceModel): ImageIntake
     const { imageData: image, cropRect: rect } = state;
     if (image === null || rect === null || rect.w < MIN_CROP_SIDE || rect.h < MIN_CROP_SIDE) return;
     dispatch(keepPreCropImage, image);
+    const { rotationBaseOrigin: base, appliedRotation } = state;
+    const origin = base === null ? null : workingImageOrigin(base, appliedRotation);
     try {
-      await load(await cropImage(image, rect), { skipHistory: true });
+      await load(
+        await cropImage(image, rect),
+        { skipHistory: true },
+        { rotationBaseOrigin: origin && { ...origin, geometry: [...origin.geometry, { crop: { ...rect } }] } },
+      );
     } catch (error) {
       console.error("Crop failed:", error);
     }
@@ -99,7 +106,7 @@ export function useImageIntake({ state, dispatch }: WorkspaceModel): ImageIntake
     const before = state.preCropImage;
     if (before === null) return;
     try {
-      await load(before, { skipHistory: true }, { preCropImage: null });
+      await load(before, { skipHistory: true }, { preCropImage: null, rotationBaseOrigin: state.preCropOrigin, preCropOrigin: null });
     } catch {
       // The uncropped image stays on offer.
     }
