@@ -103,7 +103,8 @@ export function AnalysisWorkspace({ lang }: { lang: Language }) {
       if (contents === null) return null;
       const name = withoutExtension(contents.document.images[0]?.name ?? "") + ANALYSIS_FILE_EXTENSION;
       const blob = new Blob([writeAnalysisFile(contents) as Uint8Array<ArrayBuffer>], { type: ANALYSIS_MEDIA_TYPE });
-      return (await saveChosenFile({ name, kind: "analysis", blob })) ? { tone: "done", keys: ["saved"] } : null;
+      const title = analysisText(lang, "saveDialog");
+      return (await saveChosenFile({ title, name, kind: "analysis", blob })) ? { tone: "done", keys: ["saved"] } : null;
     });
 
   const exportAnnotated = () =>
@@ -114,6 +115,7 @@ export function AnalysisWorkspace({ lang }: { lang: Language }) {
       if (!contents || !image || imageData === null) return null;
       const png = await annotatedPng(imageData, workspace.rois, imageSettingsLines(image, contents.document.savedAt));
       const saved = await saveChosenFile({
+        title: analysisText(lang, "annotatedDialog"),
         name: `${withoutExtension(image.name)}-annotated.png`,
         kind: "image",
         blob: png,
@@ -146,7 +148,7 @@ export function AnalysisWorkspace({ lang }: { lang: Language }) {
         hasAnalysis={hasAnalysis}
         notice={notice}
         onSave={() => void save()}
-        onOpen={() => void chooseAnalysisFile().then((file) => file && open(file.bytes))}
+        onOpen={() => void chooseAnalysisFile(analysisText(lang, "openDialog")).then((file) => file && open(file.bytes))}
         onExportAnnotated={() => void exportAnnotated()}
       />
       <Workspace lang={lang} workspace={workspace} />

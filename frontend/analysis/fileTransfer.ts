@@ -10,8 +10,9 @@ export interface ChosenFile {
   bytes: Uint8Array;
 }
 
-/** One file to save: its suggested name, its kind, its bytes and what goes beside it (same name, other extension). */
+/** One file to save: the dialog's title, its suggested name, its kind, its bytes and what goes beside it (same name, other extension). */
 export interface FileToSave {
+  title: string;
   name: string;
   kind: SaveKind;
   blob: Blob;
@@ -30,14 +31,14 @@ function withExtension(name: string, extension: string): string {
 }
 
 /** Saves the file (and the one beside it); false when the user cancelled the dialog. */
-export async function saveChosenFile({ name, kind, blob, beside }: FileToSave): Promise<boolean> {
+export async function saveChosenFile({ title, name, kind, blob, beside }: FileToSave): Promise<boolean> {
   const files = hostFiles();
   if (files === null) {
     saveFile(blob, name);
     if (beside) saveFile(beside.blob, withExtension(name, beside.extension));
     return true;
   }
-  const handle = await files.chooseSaveTarget(name, kind);
+  const handle = await files.chooseSaveTarget(name, kind, title);
   if (handle === null) return false;
   const besideHandle = beside ? await files.besideTarget(handle, beside.extension) : null;
   await files.write(handle, await bytesOf(blob));
@@ -57,14 +58,14 @@ function chooseInBrowser(): Promise<File | null> {
   });
 }
 
-/** The analysis file the user chooses to open; null when the choice was cancelled. */
-export async function chooseAnalysisFile(): Promise<ChosenFile | null> {
+/** The analysis file the user chooses to open (`title` heads the dialog); null when the choice was cancelled. */
+export async function chooseAnalysisFile(title: string): Promise<ChosenFile | null> {
   const files = hostFiles();
   if (files === null) {
     const file = await chooseInBrowser();
     return file === null ? null : { name: file.name, bytes: await bytesOf(file) };
   }
-  const source = await files.chooseSource();
+  const source = await files.chooseSource(title);
   return source === null ? null : { name: source.name, bytes: await files.read(source) };
 }
 

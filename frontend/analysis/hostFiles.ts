@@ -34,8 +34,8 @@ export class HostFiles {
   constructor(private readonly host: HostBridge) {}
 
   /** The Save dialog; the handle of the chosen file, or null when the user cancelled. */
-  async chooseSaveTarget(suggestedName: string, kind: SaveKind): Promise<number | null> {
-    const chosen = (await this.host.invoke("analysis|choose_save", { suggestedName, kind })) as { handle: number } | null;
+  async chooseSaveTarget(suggestedName: string, kind: SaveKind, title: string): Promise<number | null> {
+    const chosen = (await this.host.invoke("analysis|choose_save", { title, suggestedName, kind })) as { handle: number } | null;
     return chosen?.handle ?? null;
   }
 
@@ -49,8 +49,8 @@ export class HostFiles {
   }
 
   /** The Open dialog's file, or null when the user cancelled. */
-  chooseSource(): Promise<HostSource | null> {
-    return this.host.invoke("analysis|choose_open", {}) as Promise<HostSource | null>;
+  chooseSource(title: string): Promise<HostSource | null> {
+    return this.host.invoke("analysis|choose_open", { title }) as Promise<HostSource | null>;
   }
 
   /** The analysis file the program was started with, handed over once. */

@@ -166,7 +166,7 @@ describe("analysis files", () => {
     const bytes = (await readFile(await png!.path())).toString("base64");
     const centre = turned(DOTS[0]!);
     const pixels = await page.evaluate(
-      async ({ bytes, centre, radius }) => {
+      async ({ bytes, centre, radius, TURNED_HEIGHT }) => {
         const image = new Image();
         image.src = `data:image/png;base64,${bytes}`;
         await image.decode();
@@ -174,25 +174,32 @@ describe("analysis files", () => {
         const context = surface.getContext("2d")!;
         context.drawImage(image, 0, 0);
         const at = (x: number, y: number) => [...context.getImageData(Math.round(x), Math.round(y), 1, 1).data.slice(0, 3)];
+        const band = context.getImageData(0, TURNED_HEIGHT, image.naturalWidth, image.naturalHeight - TURNED_HEIGHT).data;
         return {
           size: [image.naturalWidth, image.naturalHeight],
           // The pixels across the ROI's outline on its right, from inside to outside.
           across: [-2, -1, 0, 1, 2].map((offset) => at(centre.x + radius + offset, centre.y)),
           dot: at(centre.x, centre.y),
           membrane: at(460, 200),
-          legend: at(2, image.naturalHeight - 3),
+          bottomLeft: at(2, TURNED_HEIGHT - 2),
+          bandCorner: at(1, TURNED_HEIGHT + 1),
+          bandLightest: Math.max(...band.filter((_, index) => index % 4 === 1)),
         };
       },
-      { bytes, centre, radius: 20 },
+      { bytes, centre, radius: 20, TURNED_HEIGHT: TURNED.height },
     );
-    expect(pixels.size).toEqual([TURNED.width, TURNED.height]);
+    // The image at its full size, the legend in a band of its own below it.
+    expect(pixels.size[0]).toBe(TURNED.width);
+    expect(pixels.size[1]).toBeGreaterThan(TURNED.height + 10 * 11);
     // The sample outline's colour on the ring; the image itself inside it and away from the marks.
     const distance = (colour: number[], to: number[]) => Math.max(...colour.map((value, index) => Math.abs(value - to[index]!)));
     expect(Math.min(...pixels.across.map((colour) => distance(colour, [0x88, 0xe2, 0xff])))).toBeLessThan(24);
     expect(pixels.dot).toEqual([40, 35, 40]);
     expect(pixels.membrane).toEqual([MEMBRANE, MEMBRANE - 5, MEMBRANE]);
-    // The legend's dark box over the membrane's bottom-left corner.
-    expect(Math.max(...pixels.legend)).toBeLessThan(70);
+    expect(distance(pixels.bottomLeft, [MEMBRANE, MEMBRANE - 5, MEMBRANE])).toBeLessThan(40);
+    // The band's dark ground with light text on it.
+    expect(pixels.bandCorner).toEqual([0x11, 0x18, 0x29]);
+    expect(pixels.bandLightest).toBeGreaterThan(200);
   });
 
   it("offers the last analysis after a reload and restores it; Start empty declines it for good", async () => {
