@@ -77,7 +77,7 @@ export function AnalysisWorkspace({ lang }: { lang: Language }) {
     try {
       setNotice(await task());
     } catch (error) {
-      setNotice({ tone: "refused", keys: ["failedSave"], detail: String(error) });
+      setNotice({ tone: "refused", keys: ["failedFile"], detail: String(error) });
     } finally {
       setBusy(false);
     }

@@ -22,7 +22,7 @@ const zhTW = {
   refusedEngineNotReady: "無法開啟：分析引擎尚未就緒，請稍後再試。",
   refusedImageUnreadable: "無法開啟：分析檔中的影像無法讀取。",
   refusedResultsDiffer: "無法開啟：重新計算的結果與儲存的結果不一致。",
-  failedSave: "無法儲存檔案：",
+  failedFile: "無法讀寫檔案：",
   currentKept: "目前的工作未受影響。",
 };
 
@@ -49,7 +49,7 @@ const en: Record<AnalysisTextKey, string> = {
   refusedEngineNotReady: "Cannot open: the analysis engine is not ready yet; please try again in a moment.",
   refusedImageUnreadable: "Cannot open: the image in the analysis file cannot be read.",
   refusedResultsDiffer: "Cannot open: the recomputed results differ from the saved results.",
-  failedSave: "Could not save the file: ",
+  failedFile: "The file could not be written or read: ",
   currentKept: "Your current work is unchanged.",
 };
 

@@ -7,7 +7,7 @@
 import { copyFileSync, existsSync, readdirSync, readFileSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { sleep, startDriver } from './program_driver.mjs';
-import { check, expectEqual, fail, finish } from './test_report.mjs';
+import { check, driveProgram, expectEqual } from './test_report.mjs';
 
 const driver = startDriver(process.argv[2]);
 const { home, request: webdriver, run } = driver;
@@ -63,7 +63,7 @@ async function restoreCopySettled() {
   }
 }
 
-try {
+await driveProgram(driver, async () => {
   let session = await driver.startProgram();
   let analysed;
   await check('an analysis in progress is kept in the data folder', async () => {
@@ -100,11 +100,5 @@ try {
     await waitFor(session, "return document.querySelectorAll('.results-table tbody tr').length === 4", 'the file is opened');
     expectEqual(await run(session, tableText), analysed, 'results table');
   });
-  await webdriver('DELETE', `/session/${session}`).catch(() => {});
-} catch (error) {
-  fail('the program starts under WebDriver', error);
-} finally {
-  await driver.close();
-}
-
-finish();
+  return session;
+});

@@ -8,7 +8,7 @@
 import { existsSync, readFileSync, readdirSync, renameSync, symlinkSync, unlinkSync } from 'node:fs';
 import { join } from 'node:path';
 import { sleep, startDriver } from './program_driver.mjs';
-import { check, expectEqual, fail, finish } from './test_report.mjs';
+import { check, driveProgram, expectEqual } from './test_report.mjs';
 
 const driver = startDriver(process.argv[2]);
 const { home, request: webdriver, run, runAsync } = driver;
@@ -17,7 +17,7 @@ const startProgram = () => driver.startProgram();
 
 const workbenchReady = "return document.querySelector('.workspace')?.dataset.engineStatus === 'ready'";
 
-try {
+await driveProgram(driver, async () => {
   let session = await startProgram();
   await check('the window draws the workbench and the engine gets ready', async () => {
     await waitFor(session, workbenchReady, 'the engine is ready');
@@ -186,11 +186,5 @@ try {
     await waitFor(session, workbenchReady, 'the engine is ready after the restart');
     expectEqual(await run(session, 'return document.documentElement.dataset.theme'), 'dark', 'theme after restart');
   });
-  await webdriver('DELETE', `/session/${session}`).catch(() => {});
-} catch (error) {
-  fail('the program starts under WebDriver', error);
-} finally {
-  await driver.close();
-}
-
-finish();
+  return session;
+});

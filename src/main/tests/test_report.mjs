@@ -30,3 +30,19 @@ export function finish() {
   console.log(`${results.length - failed} passed, ${failed} failed`);
   process.exit(failed === 0 ? 0 : 1);
 }
+
+/**
+ * Runs `checks` on the program under `driver` (a start that fails counts as a failed check), ends
+ * the session `checks` resolves to and the driver, and finishes the report.
+ */
+export async function driveProgram(driver, checks) {
+  try {
+    const session = await checks();
+    await driver.request('DELETE', `/session/${session}`).catch(() => {});
+  } catch (error) {
+    fail('the program starts under WebDriver', error);
+  } finally {
+    await driver.close();
+  }
+  finish();
+}
