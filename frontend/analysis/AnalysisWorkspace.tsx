@@ -126,7 +126,7 @@ export function AnalysisWorkspace({ lang }: { lang: Language }) {
 
   const hasAnalysis = workspace.state.imageData !== null && workspace.state.rotationBaseOrigin !== null;
   return (
-    <>
+    <Workspace lang={lang} workspace={workspace}>
       {offer && (
         <RestoreBanner
           lang={lang}
@@ -151,8 +151,7 @@ export function AnalysisWorkspace({ lang }: { lang: Language }) {
         onOpen={() => void chooseAnalysisFile(analysisText(lang, "openDialog")).then((file) => file && open(file.bytes))}
         onExportAnnotated={() => void exportAnnotated()}
       />
-      <Workspace lang={lang} workspace={workspace} />
-    </>
+    </Workspace>
   );
 }
 

@@ -30,6 +30,9 @@ const blot = rgbPng(480, 220, (x, y) => {
 const TURNED = { width: 480, height: 221 };
 const turned = (dot: { x: number; y: number }) => ({ x: TURNED.width - 1 - dot.x, y: TURNED.height - 1 - dot.y });
 
+/** Each test drives a whole analysis, some of them twice. */
+const TEST_TIMEOUT = 120_000;
+
 const button = (name: string) => page.getByRole("button", { name, exact: true });
 
 async function openPage(): Promise<void> {
@@ -121,7 +124,7 @@ describe("analysis files", () => {
     // The half turn is the applied rotation again: Reset 0° returns to the file as it was loaded.
     await button("↺ Reset 0°").click();
     await page.waitForFunction(() => document.querySelector<HTMLCanvasElement>(".image-canvas__image")?.height === 220);
-  });
+  }, TEST_TIMEOUT);
 
   it("refuses damaged, foreign, newer and altered files with the current work left as it was", async () => {
     await analyseBlot();
@@ -145,7 +148,7 @@ describe("analysis files", () => {
       expect(await page.locator(".analysis-bar__notice").innerText()).toMatch(/Your current work is unchanged\.$/);
       expect(await workShown(), name).toEqual(shown);
     }
-  });
+  }, TEST_TIMEOUT);
 
   it("exports the annotated image at full size with the ROIs and legend drawn, and the settings beside it", async () => {
     await analyseBlot();
@@ -200,7 +203,7 @@ describe("analysis files", () => {
     // The band's dark ground with light text on it.
     expect(pixels.bandCorner).toEqual([0x11, 0x18, 0x29]);
     expect(pixels.bandLightest).toBeGreaterThan(200);
-  });
+  }, TEST_TIMEOUT);
 
   it("offers the last analysis after a reload and restores it; Start empty declines it for good", async () => {
     await analyseBlot();
@@ -224,7 +227,7 @@ describe("analysis files", () => {
     await openPage();
     expect(await restoreCopySettings()).toBeNull();
     expect(await page.locator(".restore-banner").count()).toBe(0);
-  });
+  }, TEST_TIMEOUT);
 });
 
 /** The settings of the restore copy the page keeps in its database, or null when it keeps none. */

@@ -1,6 +1,6 @@
 // The analysis tool inside the workbench. Its state is given from above the error boundary, so that
 // it survives a failed drawing of the content and a retry.
-import { useCallback } from "react";
+import { useCallback, type ReactNode } from "react";
 import { ResultsColumn } from "../results/ResultsColumn";
 import { text } from "../text/catalogue";
 import type { Language } from "../text/language";
@@ -16,13 +16,21 @@ import { ControlPanel } from "./panel/ControlPanel";
 import { usePlacement } from "./placement/usePlacement";
 import { quantificationInputs, type WorkspaceModel } from "./useWorkspace";
 
-export function Workspace({ lang, workspace }: { lang: Language; workspace: WorkspaceModel }) {
+interface WorkspaceProps {
+  lang: Language;
+  workspace: WorkspaceModel;
+  /** Shown above the tool, outside its error boundary (the analysis files' controls). */
+  children?: ReactNode;
+}
+
+export function Workspace({ lang, workspace, children }: WorkspaceProps) {
   const intake = useImageIntake(workspace);
   const placement = usePlacement(workspace, lang);
   const { state, rois, dispatch } = workspace;
   const onSelectRoi = useCallback((id: number | null) => dispatch(selectRoi, id), [dispatch]);
   return (
     <section className="workspace" data-engine-status={state.engineStatus}>
+      {children}
       <ErrorBoundary lang={lang}>
         {state.imageData === null ? (
           <div className="upload-area">
