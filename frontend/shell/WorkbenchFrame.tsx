@@ -5,7 +5,7 @@ import { BatchMode } from "../batch/BatchMode";
 import { batchSetupFrom, type BatchWorkspaceSetup } from "../batch/batchSetup";
 import { text } from "../text/catalogue";
 import type { Language } from "../text/language";
-import { Workspace } from "../workspace/Workspace";
+import { AnalysisWorkspace } from "../analysis/AnalysisWorkspace";
 import { HeaderActions } from "./HeaderActions";
 import type { Theme } from "./useTheme";
 
@@ -47,7 +47,7 @@ export function WorkbenchFrame({ lang, theme, onToggleTheme, onToggleLanguage }:
             </div>
           </div>
         </section>
-        <Workspace lang={lang} hidden={batch !== null} onOpenBatch={(workspace) => setBatch(batchSetupFrom(workspace))} />
+        <AnalysisWorkspace lang={lang} hidden={batch !== null} onOpenBatch={(workspace) => setBatch(batchSetupFrom(workspace))} />
         {batch !== null && <BatchMode lang={lang} setup={batch} onClose={() => setBatch(null)} />}
       </main>
       <footer className="app-footer">{text("shell", lang, "privacy")}</footer>

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { HostBridge } from "./hostBridge";
+import type { HostBridge } from "../host/hostBridge";
 import { checkForUpdate, installUpdate, type FoundUpdate } from "./updateCheck";
 
 interface Call {

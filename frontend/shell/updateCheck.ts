@@ -1,5 +1,5 @@
 // The update check and install: the host calls behind the update banner.
-import type { HostBridge } from "./hostBridge";
+import type { HostBridge } from "../host/hostBridge";
 
 export type UpdateStatus = "idle" | "available" | "none" | "error" | "installing";
 

@@ -1,6 +1,6 @@
 // The root's update state: the one check per start, the found update, the busy flag and the install.
 import { useCallback, useEffect, useRef, useState } from "react";
-import { desktopHost } from "./hostBridge";
+import { desktopHost } from "../host/hostBridge";
 import { checkForUpdate, installUpdate, type FoundUpdate, type UpdateStatus } from "./updateCheck";
 
 export interface UpdateState {

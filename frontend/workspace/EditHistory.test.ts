@@ -60,10 +60,10 @@ describe("EditHistory", () => {
     const history = new EditHistory(before);
     history.setTransient([{ id: 1, cx: 11 }]);
     history.setTransient([{ id: 1, cx: 15 }]);
-    expect(history.canUndo).toBe(false);
+    expect([history.canUndo, history.settled]).toEqual([false, false]);
     const released = [{ id: 1, cx: 20 }];
     history.set(released);
-    expect(history.value).toBe(released);
+    expect([history.value, history.settled]).toEqual([released, true]);
     history.undo();
     expect(history.value).toBe(before);
     expect(history.canUndo).toBe(false);

@@ -36,6 +36,11 @@ export class EditHistory<T> {
     return this.redoStack.length > 0;
   }
 
+  /** Whether `value` is the committed value: no transient change is being shown. */
+  get settled(): boolean {
+    return this.current === this.committed;
+  }
+
   /** Records one undo step: the committed value goes on the undo stack and the redo stack empties. */
   set(value: T): void {
     this.undoStack.push(this.asLeft(this.committed));

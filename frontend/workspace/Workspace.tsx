@@ -1,6 +1,6 @@
-// The analysis tool inside the workbench. Its state lives here, above the error boundary, so that
+// The analysis tool inside the workbench. Its state is given from above the error boundary, so that
 // it survives a failed drawing of the content and a retry.
-import { useCallback, useMemo } from "react";
+import { useCallback, useMemo, type ReactNode } from "react";
 import type { AssayEdits } from "../results/assay/assayEdits";
 import { ResultsColumn } from "../results/ResultsColumn";
 import { text } from "../text/catalogue";
@@ -16,19 +16,21 @@ import { DropZone } from "./intake/DropZone";
 import { useImageIntake } from "./intake/useImageIntake";
 import { ControlPanel } from "./panel/ControlPanel";
 import { usePlacement } from "./placement/usePlacement";
-import { quantificationInputs, useWorkspace } from "./useWorkspace";
+import { quantificationInputs, type WorkspaceModel } from "./useWorkspace";
 import type { WorkspaceSnapshot } from "./workspaceStore";
 
 interface WorkspaceProps {
   lang: Language;
+  workspace: WorkspaceModel;
   /** Hidden, not ended, while batch mode is shown: the work in it stays. */
   hidden: boolean;
   /** Batch mode opens with the workspace as it stands. */
   onOpenBatch: (workspace: WorkspaceSnapshot) => void;
+  /** Shown above the tool, outside its error boundary (the analysis files' controls). */
+  children?: ReactNode;
 }
 
-export function Workspace({ lang, hidden, onOpenBatch }: WorkspaceProps) {
-  const workspace = useWorkspace();
+export function Workspace({ lang, workspace, hidden, onOpenBatch, children }: WorkspaceProps) {
   const intake = useImageIntake(workspace);
   const placement = usePlacement(workspace, lang);
   const { state, rois, dispatch } = workspace;
@@ -44,6 +46,7 @@ export function Workspace({ lang, hidden, onOpenBatch }: WorkspaceProps) {
   );
   return (
     <section className="workspace" data-engine-status={state.engineStatus} hidden={hidden}>
+      {children}
       <ErrorBoundary lang={lang}>
         {state.imageData === null ? (
           <div className="upload-area">

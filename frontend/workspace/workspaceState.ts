@@ -4,6 +4,7 @@ import type { AnalysisEngine } from "../engine-adapter/AnalysisEngine";
 import type { EngineLoadFailureReason } from "../engine-adapter/loadAnalysisEngine";
 import type { BackgroundMethod, GrayImage, Polarity, QuantMode, ThresholdMethod } from "../engine-adapter/types";
 import { BUILT_IN_ANALYSIS_CONFIG, type AnalysisConfig } from "./analysisConfig";
+import type { ImageOrigin } from "./intake/imageOrigin";
 import type { RgbaPixels } from "./intake/imageServices";
 import type { PolarityDecider } from "./polarityDecision";
 import type { GridSkips } from "./placement/gridGeneration";
@@ -86,6 +87,10 @@ export interface WorkspaceState {
   recentImages: RecentImage[];
   activeRecentImageId: string | null;
   rotationBaseImage: DecodedImage | null;
+  /** The file and actions the rotation base comes from. */
+  rotationBaseOrigin: ImageOrigin | null;
+  /** The file and actions the pre-crop image comes from. */
+  preCropOrigin: ImageOrigin | null;
   appliedRotation: number;
   previewRotation: number;
   rotating: boolean;
@@ -169,6 +174,8 @@ export function createInitialWorkspaceState(templates: RoiTemplate[], templateNo
     recentImages: [],
     activeRecentImageId: null,
     rotationBaseImage: null,
+    rotationBaseOrigin: null,
+    preCropOrigin: null,
     appliedRotation: 0,
     previewRotation: 0,
     rotating: false,

@@ -27,6 +27,8 @@ export interface WorkspaceSnapshot {
   rois: Roi[];
   canUndo: boolean;
   canRedo: boolean;
+  /** False while a transient ROI list is shown (a drag in progress). */
+  settled: boolean;
 }
 
 export type WorkspaceAction<A extends unknown[]> = (current: WorkspaceSnapshot, ...args: A) => WorkspaceChange;
@@ -51,7 +53,7 @@ export class WorkspaceStore {
   private readonly listeners = new Set<() => void>();
 
   constructor(initial: WorkspaceState) {
-    this.current = { state: initial, rois: NO_ROIS, canUndo: false, canRedo: false };
+    this.current = { state: initial, rois: NO_ROIS, canUndo: false, canRedo: false, settled: true };
     // An entry is kept with the scene as it stands when it is left, settings changed since included.
     this.history = new EditHistory<HistoryEntry>(
       { rois: NO_ROIS, scene: sceneOf(initial), imageStep: false },
@@ -107,7 +109,13 @@ export class WorkspaceStore {
 
   private publish(state: WorkspaceState): void {
     const { history } = this;
-    this.current = { state, rois: history.value.rois, canUndo: history.canUndo, canRedo: history.canRedo };
+    this.current = {
+      state,
+      rois: history.value.rois,
+      canUndo: history.canUndo,
+      canRedo: history.canRedo,
+      settled: history.settled,
+    };
     for (const listener of this.listeners) listener();
   }
 }

@@ -13,6 +13,7 @@
 #include <optional>
 #include <thread>
 
+#include "analysis_files/analysis_file_commands.h"
 #include "app_context.h"
 #include "bridge/command_router.h"
 #include "bridge/process_commands.h"
@@ -95,6 +96,15 @@ int main(int argc, char** argv) {
     std::cerr << "Maculon: the generated application context failed during creation: " << build.failure << "\n";
     return kFailureStatus;
   }
+  // The user's files: dialogs over the window, the file named on the command line, the restore copy.
+  maculon::add_analysis_file_commands(
+      router, resources,
+      {.dialogs = {.choose_save = [&](const maculon::SaveDialogTexts& texts, maculon::SavedFileKind kind) {
+                     return window_system->choose_save_path(texts, kind);
+                   },
+                   .choose_open = [&](const std::string& title) { return window_system->choose_open_path(title); }},
+       .restore_copy = maculon::application_data_folder(build.context->identity.identifier) / "restore.maculon",
+       .startup_file = maculon::startup_analysis_file(argc, argv)});
   // The one window may call every command the host services registered, and nothing else.
   router.grant(build.context->window.label, router.command_names());
 

@@ -31,6 +31,7 @@ describe("how each change of the ROI list enters the edit history", () => {
     rois: ROIS,
     canUndo: false,
     canRedo: false,
+    settled: true,
   });
   it.each<[string, WorkspaceChange, HistoryIntent]>([
     ["a drag in progress", previewRois(current(), moved(ROIS)), "transient"],

@@ -1,6 +1,7 @@
 // Changes made by bringing an image in and transforming it, and by the start-up loads.
 import { withLoadedImage, type LoadOptions, type PreparedImage } from "../intake/imageLoad";
 import { limitTo180 } from "../intake/angles";
+import { workingImageOrigin } from "../intake/imageOrigin";
 import { withoutRecentImage } from "../intake/recentImages";
 import type { Roi } from "../../model/roi";
 import type { WorkspaceChange, WorkspaceSnapshot } from "../workspaceStore";
@@ -63,9 +64,10 @@ export function setCropRect(_: WorkspaceSnapshot, cropRect: CropRect): Workspace
   return { state: { cropRect } };
 }
 
-/** Keeps the image as it was before a crop, for Reset Crop. */
-export function keepPreCropImage(_: WorkspaceSnapshot, preCropImage: DecodedImage): WorkspaceChange {
-  return { state: { preCropImage } };
+/** Keeps the image as it was before a crop, and where it came from, for Reset Crop. */
+export function keepPreCropImage({ state }: WorkspaceSnapshot, preCropImage: DecodedImage): WorkspaceChange {
+  const { rotationBaseOrigin: base, appliedRotation } = state;
+  return { state: { preCropImage, preCropOrigin: base === null ? null : workingImageOrigin(base, appliedRotation) } };
 }
 
 /** A start-up load's result, as its loader applies it to the state. */

@@ -112,7 +112,14 @@ export function withLoadedImage(state: WorkspaceState, prepared: PreparedImage, 
     };
   }
   if (options.skipHistory) return next;
-  if (options.historyId !== undefined) return { ...next, activeRecentImageId: options.historyId };
+  if (options.historyId !== undefined) {
+    const reopened = next.recentImages.find((entry) => entry.id === options.historyId);
+    return {
+      ...next,
+      activeRecentImageId: options.historyId,
+      rotationBaseOrigin: reopened ? { source: { name: reopened.name, dataUrl: reopened.dataUrl }, geometry: [] } : null,
+    };
+  }
   if (newEntry === null) return next;
   const entry = {
     ...newEntry,
@@ -120,5 +127,10 @@ export function withLoadedImage(state: WorkspaceState, prepared: PreparedImage, 
     width: grayImage.width,
     height: grayImage.height,
   };
-  return { ...next, recentImages: withRecentImage(next.recentImages, entry), activeRecentImageId: entry.id };
+  return {
+    ...next,
+    recentImages: withRecentImage(next.recentImages, entry),
+    activeRecentImageId: entry.id,
+    rotationBaseOrigin: { source: { name: entry.name, dataUrl: entry.dataUrl }, geometry: [] },
+  };
 }

@@ -110,6 +110,16 @@ export function imageOfRgba(pixels: RgbaPixels, operation: string): Promise<Deco
   return decodeEncoded(bitmapFile(pixels), `${operation}: failed to load the image`);
 }
 
+/** The bytes of a base64 data URL as a blob; null for any other URL. */
+export function dataUrlBlob(url: string): Blob | null {
+  const match = /^data:([^;,]*)(?:;[^,]*)?;base64,/.exec(url);
+  if (match === null) return null;
+  const binary = atob(url.slice(match[0].length));
+  const bytes = new Uint8Array(binary.length);
+  for (let index = 0; index < binary.length; index++) bytes[index] = binary.charCodeAt(index);
+  return new Blob([bytes], { type: match[1] ?? "" });
+}
+
 /**
  * The image resampled by the engine's area averaging so that neither side exceeds `maxSide` (the
  * image itself when it fits), or null when a side of the fitted size rounds to 0. A full-depth image

@@ -11,7 +11,8 @@ import { checkDroppedFile } from "./fileCheck";
 import { decodeImageFile } from "./imageFile";
 import { refusalOf, type LoadRefusal } from "./imageRefusal";
 import { prepareImageLoad, type LoadOptions } from "./imageLoad";
-import { cropImage, rotateImage } from "./imageServices";
+import { workingImageOrigin } from "./imageOrigin";
+import { cropImage, dataUrlBlob, rotateImage } from "./imageServices";
 import type { RecentImage } from "./recentImages";
 
 /** A crop needs a rectangle at least this many pixels wide and high. */
@@ -42,16 +43,6 @@ function readAsDataUrl(file: File): Promise<string> {
     reader.onerror = () => reject(reader.error);
     reader.readAsDataURL(file);
   });
-}
-
-/** The bytes of a base64 data URL; empty for any other URL. */
-function dataUrlBytes(url: string): Uint8Array {
-  const match = /^data:[^,]*;base64,/.exec(url);
-  if (match === null) return new Uint8Array(0);
-  const binary = atob(url.slice(match[0].length));
-  const bytes = new Uint8Array(binary.length);
-  for (let index = 0; index < binary.length; index++) bytes[index] = binary.charCodeAt(index);
-  return bytes;
 }
 
 export function useImageIntake({ state, dispatch }: WorkspaceModel): ImageIntake {
@@ -100,7 +91,7 @@ export function useImageIntake({ state, dispatch }: WorkspaceModel): ImageIntake
 
   const reopenRecentImage = async (entry: RecentImage) => {
     if (entry.id === state.activeRecentImageId) return;
-    const refused = await loadBytes(dataUrlBytes(entry.dataUrl), { name: entry.name, historyId: entry.id });
+    const refused = await loadBytes(new Uint8Array(await (dataUrlBlob(entry.dataUrl) ?? new Blob()).arrayBuffer()), { name: entry.name, historyId: entry.id });
     setRefusal(refused);
     if (refused !== null) dispatch(removeRecentImage, entry.id);
   };
@@ -127,9 +118,19 @@ export function useImageIntake({ state, dispatch }: WorkspaceModel): ImageIntake
   const confirmCrop = async () => {
     const { imageData: image, cropRect: rect } = state;
     if (image === null || rect === null || rect.w < MIN_CROP_SIDE || rect.h < MIN_CROP_SIDE) return;
+    const { rotationBaseOrigin: base, appliedRotation } = state;
+    const origin = base === null ? null : workingImageOrigin(base, appliedRotation);
     try {
       // The uncropped image is kept in the same step as the crop, so undo leaves no Reset Crop behind.
-      await load(await cropImage(image, rect), { skipHistory: true }, { preCropImage: image });
+      await load(
+        await cropImage(image, rect),
+        { skipHistory: true },
+        {
+          preCropImage: image,
+          preCropOrigin: origin,
+          rotationBaseOrigin: origin && { ...origin, geometry: [...origin.geometry, { crop: { ...rect } }] },
+        },
+      );
     } catch (error) {
       console.error("Crop failed:", error);
       dispatch(keepPreCropImage, image);
@@ -141,7 +142,7 @@ export function useImageIntake({ state, dispatch }: WorkspaceModel): ImageIntake
     const before = state.preCropImage;
     if (before === null) return;
     try {
-      await load(before, { skipHistory: true }, { preCropImage: null });
+      await load(before, { skipHistory: true }, { preCropImage: null, rotationBaseOrigin: state.preCropOrigin, preCropOrigin: null });
     } catch {
       // The uncropped image stays on offer.
     }

@@ -54,12 +54,12 @@ export function startDriver(program) {
     home,
     pid: driver.pid,
     request,
-    /** Starts the program (retrying while the driver comes up) and returns its session id. */
-    async startProgram() {
+    /** Starts the program with `args` (retrying while the driver comes up) and returns its session id. */
+    async startProgram(args = []) {
       for (let attempt = 0; ; attempt++) {
         try {
           const session = await request('POST', '/session', {
-            capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: program, args: ['--automation'] } } },
+            capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: program, args: ['--automation', ...args] } } },
           });
           return session.sessionId;
         } catch (error) {

@@ -9,32 +9,16 @@
 import { existsSync, readFileSync, readdirSync, renameSync, symlinkSync, unlinkSync } from 'node:fs';
 import { join } from 'node:path';
 import { sleep, startDriver } from './program_driver.mjs';
+import { check, driveProgram, expectEqual } from './test_report.mjs';
 
 const driver = startDriver(process.argv[2]);
 const { home, request: webdriver, run, runAsync } = driver;
 const waitFor = (session, script, what) => driver.waitFor(session, script, what);
 const startProgram = () => driver.startProgram();
 
-const results = [];
-async function check(name, test) {
-  try {
-    await test();
-    results.push([name, true]);
-    console.log(`ok - ${name}`);
-  } catch (error) {
-    results.push([name, false]);
-    console.log(`not ok - ${name}: ${error.message}`);
-  }
-}
-function expectEqual(actual, expected, what) {
-  if (JSON.stringify(actual) !== JSON.stringify(expected)) {
-    throw new Error(`${what}: expected ${JSON.stringify(expected)}, got ${JSON.stringify(actual)}`);
-  }
-}
-
 const workbenchReady = "return document.querySelector('.workspace')?.dataset.engineStatus === 'ready'";
 
-try {
+await driveProgram(driver, async () => {
   let session = await startProgram();
   await check('the window draws the workbench and the engine gets ready', async () => {
     await waitFor(session, workbenchReady, 'the engine is ready');
@@ -226,14 +210,5 @@ try {
     await waitFor(session, workbenchReady, 'the engine is ready after the restart');
     expectEqual(await run(session, 'return document.documentElement.dataset.theme'), 'dark', 'theme after restart');
   });
-  await webdriver('DELETE', `/session/${session}`).catch(() => {});
-} catch (error) {
-  results.push(['the program starts under WebDriver', false]);
-  console.log(`not ok - the program starts under WebDriver: ${error.message}`);
-} finally {
-  await driver.close();
-}
-
-const failed = results.filter(([, passed]) => !passed).length;
-console.log(`${results.length - failed} passed, ${failed} failed`);
-process.exit(failed === 0 ? 0 : 1);
+  return session;
+});

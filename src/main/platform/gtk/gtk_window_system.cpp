@@ -11,6 +11,7 @@
 #include "bridge/page_bridge.h"
 #include "download_names.h"
 #include "navigation_policy.h"
+#include "platform/main_thread_wait.h"
 #include "platform/window_system.h"
 
 namespace maculon {
@@ -27,6 +28,20 @@ void on_main_thread(Task task) {
         return G_SOURCE_REMOVE;
       },
       heap_task, [](gpointer data) { delete static_cast<Task*>(data); });
+}
+
+// The file types the dialogs offer: analysis files, or PNG images.
+void add_file_filter(GtkFileChooser* chooser, SavedFileKind kind) {
+  GtkFileFilter* filter = gtk_file_filter_new();
+  if (kind == SavedFileKind::kAnalysis) {
+    gtk_file_filter_set_name(filter, "Maculon analysis (*.maculon)");
+    gtk_file_filter_add_pattern(filter, "*.maculon");
+    gtk_file_filter_add_mime_type(filter, "application/x-maculon-analysis");
+  } else {
+    gtk_file_filter_set_name(filter, "PNG image (*.png)");
+    gtk_file_filter_add_pattern(filter, "*.png");
+  }
+  gtk_file_chooser_add_filter(chooser, filter);
 }
 
 // The name under which the page's messages reach the host: window.webkit.messageHandlers.maculon.
@@ -86,12 +101,48 @@ class GtkWindowSystem final : public WindowSystem {
     });
   }
 
+  std::optional<std::filesystem::path> choose_save_path(const SaveDialogTexts& texts, SavedFileKind kind) override {
+    return wait_for_main_thread(on_main_thread<std::function<void()>>, [this, texts, kind] {
+      return run_file_dialog(texts.title, GTK_FILE_CHOOSER_ACTION_SAVE, kind, [&](GtkFileChooser* chooser) {
+        gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+        gtk_file_chooser_set_current_name(chooser, std::filesystem::path(texts.suggested_name).filename().c_str());
+      });
+    });
+  }
+
+  std::optional<std::filesystem::path> choose_open_path(const std::string& title) override {
+    return wait_for_main_thread(on_main_thread<std::function<void()>>, [this, title] {
+      return run_file_dialog(title, GTK_FILE_CHOOSER_ACTION_OPEN, SavedFileKind::kAnalysis, [](GtkFileChooser*) {});
+    });
+  }
+
  private:
+  // Shows the system's file dialog over the window until the user chooses; on the main thread.
+  template <typename Prepare>
+  std::optional<std::filesystem::path> run_file_dialog(const std::string& title, GtkFileChooserAction action,
+                                                       SavedFileKind kind, Prepare prepare) {
+    if (window_ == nullptr) return std::nullopt;
+    GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
+        title.c_str(), GTK_WINDOW(window_), action, action == GTK_FILE_CHOOSER_ACTION_SAVE ? "_Save" : "_Open", "_Cancel");
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+    add_file_filter(chooser, kind);
+    prepare(chooser);
+    std::optional<std::filesystem::path> chosen;
+    if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
+      if (gchar* name = gtk_file_chooser_get_filename(chooser)) {
+        chosen = std::filesystem::path(name);
+        g_free(name);
+      }
+    }
+    g_object_unref(dialog);
+    return chosen;
+  }
+
   WebKitWebContext* create_web_context() {
     const std::string& identifier = context_->identity.identifier;
     // The persistent store (local storage) lives in the user's data folder, named after the application.
     WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
-        "base-data-directory", application_directory(g_get_user_data_dir(), identifier).c_str(),
+        "base-data-directory", application_data_folder(identifier).c_str(),
         "base-cache-directory", application_directory(g_get_user_cache_dir(), identifier).c_str(), nullptr);
     WebKitWebContext* web_context = webkit_web_context_new_with_website_data_manager(data);
     g_object_unref(data);
@@ -292,6 +343,10 @@ class GtkWindowSystem final : public WindowSystem {
 };
 
 }  // namespace
+
+std::filesystem::path application_data_folder(const std::string& identifier) {
+  return application_directory(g_get_user_data_dir(), identifier);
+}
 
 std::unique_ptr<WindowSystem> create_window_system(int& argc, char**& argv) {
   return std::make_unique<GtkWindowSystem>(argc, argv);

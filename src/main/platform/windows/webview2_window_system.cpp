@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <objidl.h>
 #include <shlobj.h>
+#include <shobjidl.h>
 #include <shlwapi.h>
 #include <wrl/client.h>
 
@@ -19,6 +20,7 @@
 
 #include "bridge/page_bridge.h"
 #include "download_names.h"
+#include "platform/main_thread_wait.h"
 #include "platform/window_system.h"
 #include "platform/windows/wide_text.h"
 #include "web_origin.h"
@@ -134,7 +136,7 @@ class WebView2WindowSystem final : public WindowSystem {
     require_runtime(version == nullptr && SUCCEEDED(found) ? HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) : found);
 
     create_window();
-    const std::filesystem::path data = known_folder(FOLDERID_LocalAppData) / widen(context.identity.identifier);
+    const std::filesystem::path data = application_data_folder(context.identity.identifier);
     check(CreateCoreWebView2EnvironmentWithOptions(
               nullptr, data.c_str(), nullptr,
               handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
@@ -160,7 +162,47 @@ class WebView2WindowSystem final : public WindowSystem {
     if (HWND window = window_) PostMessageW(window, WM_CLOSE, 0, 0);
   }
 
+  std::optional<std::filesystem::path> choose_save_path(const SaveDialogTexts& texts, SavedFileKind kind) override {
+    return wait_for_main_thread([this](std::function<void()> task) { on_main_thread(std::move(task)); },
+                                [this, texts, kind] {
+                                  return run_file_dialog(CLSID_FileSaveDialog, texts.title, kind, &texts.suggested_name);
+                                });
+  }
+
+  std::optional<std::filesystem::path> choose_open_path(const std::string& title) override {
+    return wait_for_main_thread([this](std::function<void()> task) { on_main_thread(std::move(task)); },
+                                [this, title] {
+                                  return run_file_dialog(CLSID_FileOpenDialog, title, SavedFileKind::kAnalysis, nullptr);
+                                });
+  }
+
  private:
+  // The system's file dialog over the window until the user chooses; on the main thread. A save
+  // dialog (`suggested` given) asks before replacing a file, an open dialog takes existing files only.
+  std::optional<std::filesystem::path> run_file_dialog(REFCLSID dialog_class, const std::string& title,
+                                                       SavedFileKind kind, const std::string* suggested) {
+    if (window_ == nullptr) return std::nullopt;
+    ComPtr<IFileDialog> dialog;
+    check(CoCreateInstance(dialog_class, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&dialog)), "creating a file dialog");
+    const COMDLG_FILTERSPEC analysis{L"Maculon analysis (*.maculon)", L"*.maculon"};
+    const COMDLG_FILTERSPEC image{L"PNG image (*.png)", L"*.png"};
+    dialog->SetFileTypes(1, kind == SavedFileKind::kAnalysis ? &analysis : &image);
+    dialog->SetDefaultExtension(kind == SavedFileKind::kAnalysis ? L"maculon" : L"png");
+    dialog->SetTitle(widen(title).c_str());
+    if (suggested != nullptr) dialog->SetFileName(std::filesystem::path(widen(*suggested)).filename().c_str());
+    FILEOPENDIALOGOPTIONS options = 0;
+    dialog->GetOptions(&options);
+    dialog->SetOptions(options | FOS_FORCEFILESYSTEM | (suggested != nullptr ? FOS_OVERWRITEPROMPT : FOS_FILEMUSTEXIST));
+    if (dialog->Show(window_) != S_OK) return std::nullopt;  // cancelled
+    ComPtr<IShellItem> item;
+    PWSTR path = nullptr;
+    if (FAILED(dialog->GetResult(&item)) || FAILED(item->GetDisplayName(SIGDN_FILESYSPATH, &path))) {
+      CoTaskMemFree(path);
+      return std::nullopt;
+    }
+    return std::filesystem::path(take(path));
+  }
+
   void create_window() {
     HINSTANCE instance = GetModuleHandleW(nullptr);
     WNDCLASSEXW window_class{};
@@ -462,6 +504,10 @@ class WebView2WindowSystem final : public WindowSystem {
 };
 
 }  // namespace
+
+std::filesystem::path application_data_folder(const std::string& identifier) {
+  return known_folder(FOLDERID_LocalAppData) / widen(identifier);
+}
 
 std::unique_ptr<WindowSystem> create_window_system(int&, char**&) { return std::make_unique<WebView2WindowSystem>(); }
 

@@ -1,0 +1,168 @@
+// The analysis of the workspace: captured from its state as an analysis file's contents, and
+// replayed from such contents into a workspace of its own (the file's image through the one load
+// path, its image actions, settings and ROIs), which is adopted only when its results equal the saved
+// ones byte for byte.
+import { version as applicationVersion } from "../package.json";
+import { ENGINE_INTERFACE_VERSION } from "../engine-adapter/records";
+import { csvText } from "../results/csvExport";
+import { quantify, type QuantificationInputs } from "../results/quantificationRun";
+import { labelMap, rowTypes } from "../results/resultRows";
+import { roiRecord } from "../model/roi";
+import { setCropRect } from "../workspace/actions/intakeActions";
+import { normaliseTo360 } from "../workspace/intake/angles";
+import { workingImageOrigin } from "../workspace/intake/imageOrigin";
+import { dataUrlBlob } from "../workspace/intake/imageServices";
+import { useImageIntake, type ImageIntake } from "../workspace/intake/useImageIntake";
+import { quantificationInputs, workspaceModel, type WorkspaceModel } from "../workspace/useWorkspace";
+import { WorkspaceStore, type WorkspaceChange, type WorkspaceSnapshot } from "../workspace/workspaceStore";
+import { ANALYSIS_FORMAT, ANALYSIS_FORMAT_VERSION, type AnalysisDocument, type AnalysisSettings, type ImageRecord } from "./analysisDocument";
+import { imageEntryName, readAnalysisFile, sha256Hex, type AnalysisContents, type FileRefusal } from "./analysisFile";
+import { settingsText } from "./settingsText";
+
+/** Why an analysis that read well cannot be opened. */
+export type ReplayRefusal = "several-images" | "engine-not-ready" | "image-unreadable" | "results-differ";
+
+/** The single-image CSV text of the results the workspace shows for `inputs`. */
+export function resultsCsv(inputs: QuantificationInputs): string {
+  const results = quantify(inputs, console.error);
+  const { rois } = inputs;
+  return csvText({ results, types: rowTypes(results, rois), labels: labelMap(rois), quantMode: inputs.settings.quantMode });
+}
+
+let latestHash: { dataUrl: string; sha256: string } | null = null;
+
+/** The hash of a source file, remembered for the latest one (an autosave after every edit asks again). */
+async function sourceHash(dataUrl: string, bytes: Uint8Array): Promise<string> {
+  if (latestHash?.dataUrl !== dataUrl) latestHash = { dataUrl, sha256: await sha256Hex(bytes) };
+  return latestHash.sha256;
+}
+
+function analysisSettings({ state }: WorkspaceModel, rollingBallRadius: number): AnalysisSettings {
+  return {
+    polarity: state.polarity,
+    thresholdMethod: state.thresholdMethod,
+    sensitivity: state.sensitivity,
+    enhanceFaint: state.enhanceFaint,
+    margin: state.margin,
+    defaultRadius: state.defaultRadius,
+    backgroundMethod: state.backgroundMethod,
+    rollingBallRadius,
+    rollingBallRadiusAuto: state.rollingBallRadiusAuto,
+    quantMode: state.quantMode,
+  };
+}
+
+/** The workspace's analysis as an analysis file's contents; null while no image file is loaded. */
+export async function captureAnalysis(workspace: WorkspaceModel, savedAt: Date): Promise<AnalysisContents | null> {
+  const { rotationBaseOrigin, appliedRotation } = workspace.state;
+  if (rotationBaseOrigin === null || workspace.state.imageData === null) return null;
+  const origin = workingImageOrigin(rotationBaseOrigin, appliedRotation);
+  const blob = dataUrlBlob(origin.source.dataUrl);
+  if (blob === null) return null;
+  const bytes = new Uint8Array(await blob.arrayBuffer());
+  const sha256 = await sourceHash(origin.source.dataUrl, bytes);
+  const file = imageEntryName(sha256, origin.source.name, blob.type);
+  const image: ImageRecord = {
+    name: origin.source.name,
+    file,
+    sha256,
+    byteLength: bytes.length,
+    ...(blob.type === "" ? {} : { mediaType: blob.type }),
+    geometry: origin.geometry,
+    settings: analysisSettings(workspace, workspace.rollingBallRadius),
+    rois: workspace.rois.map(roiRecord),
+    resultsCsv: resultsCsv(quantificationInputs(workspace)),
+  };
+  const document: AnalysisDocument = {
+    format: ANALYSIS_FORMAT,
+    formatVersion: ANALYSIS_FORMAT_VERSION,
+    application: { name: "Maculon", version: applicationVersion },
+    engine: { interfaceVersion: ENGINE_INTERFACE_VERSION },
+    savedAt: savedAt.toISOString(),
+    images: [image],
+  };
+  return { document, settingsText: settingsText(document), images: new Map([[file, bytes]]) };
+}
+
+/**
+ * The settings and ROIs of an opened analysis, over its freshly loaded image: one fresh start of the
+ * history, nothing selected. A polarity the membrane rule also gave stays the rule's; any other is the user's.
+ */
+export function adoptAnalysisSettings({ state }: WorkspaceSnapshot, image: ImageRecord): WorkspaceChange {
+  const { settings } = image;
+  const byMembrane = state.polarityDecidedBy === "membrane" && state.polarity === settings.polarity;
+  return {
+    state: {
+      ...settings,
+      polarityDecidedBy: byMembrane ? "membrane" : "user",
+      polarityWeak: byMembrane && state.polarityWeak,
+      mode: "select",
+      selectedRoiId: null,
+      cropRect: null,
+    },
+    rois: { list: image.rois.map(roiRecord), history: "reset" },
+  };
+}
+
+/** An opened analysis put in place of the current work: its state and ROI list, with no history. */
+export function adoptOpenedAnalysis(_: WorkspaceSnapshot, opened: WorkspaceSnapshot): WorkspaceChange {
+  return { state: opened.state, rois: { list: opened.rois, history: "reset" } };
+}
+
+// The intake operations read the state they were made with, so each step takes them afresh.
+const intakeOf = (store: WorkspaceStore): ImageIntake => useImageIntake(workspaceModel(store, store.snapshot()));
+
+async function replayedImage(store: WorkspaceStore, image: ImageRecord, bytes: Uint8Array): Promise<boolean> {
+  const loadedBefore = store.snapshot().state.imageData;
+  const type = image.mediaType ?? "";
+  await intakeOf(store).openFile(new File([bytes as Uint8Array<ArrayBuffer>], image.name, { type }));
+  if (store.snapshot().state.imageData === loadedBefore) return false;
+  for (const step of image.geometry) {
+    const before = store.snapshot().state.imageData;
+    if ("rotate" in step) {
+      await intakeOf(store).applyRotation(step.rotate);
+      if (store.snapshot().state.appliedRotation !== normaliseTo360(step.rotate)) return false;
+    } else {
+      store.dispatch(setCropRect, step.crop);
+      await intakeOf(store).confirmCrop();
+    }
+    if (store.snapshot().state.imageData === before) return false;
+  }
+  return true;
+}
+
+/**
+ * The workspace `current` would become with the analysis opened, or why it cannot be opened. The
+ * current workspace itself is not touched.
+ */
+export async function replayAnalysis(
+  contents: AnalysisContents,
+  current: WorkspaceSnapshot,
+): Promise<{ ok: true; opened: WorkspaceSnapshot } | { ok: false; refusal: ReplayRefusal }> {
+  const [image, ...others] = contents.document.images;
+  if (image === undefined || others.length > 0) return { ok: false, refusal: "several-images" };
+  if (current.state.engine === null) return { ok: false, refusal: "engine-not-ready" };
+  const store = new WorkspaceStore(current.state);
+  const bytes = contents.images.get(image.file);
+  if (bytes === undefined || !(await replayedImage(store, image, bytes))) return { ok: false, refusal: "image-unreadable" };
+  store.dispatch(adoptAnalysisSettings, image);
+  const opened = workspaceModel(store, store.snapshot());
+  if (resultsCsv(quantificationInputs(opened)) !== image.resultsCsv) return { ok: false, refusal: "results-differ" };
+  return { ok: true, opened: store.snapshot() };
+}
+
+/** Why an analysis file is not opened. */
+export type OpenRefusal = FileRefusal | ReplayRefusal;
+
+/**
+ * Opens the analysis file `bytes` in place of the current work; the refusal, with the current work
+ * untouched, when it cannot be opened.
+ */
+export async function openAnalysis(bytes: Uint8Array, workspace: WorkspaceModel): Promise<OpenRefusal | null> {
+  const read = await readAnalysisFile(bytes);
+  if (!read.ok) return read.refusal;
+  const replayed = await replayAnalysis(read.contents, workspace.latest());
+  if (!replayed.ok) return replayed.refusal;
+  workspace.dispatch(adoptOpenedAnalysis, replayed.opened);
+  return null;
+}
