@@ -1,0 +1,41 @@
+// The engine operations the analyser calls, through the native engine library and its memory: each
+// input staged in an engine block, every block released when the call ends.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "layout.h"
+#include "page_rules.h"
+
+namespace cli {
+
+// One result record as the page decodes it; `od` is NaN when not computed.
+struct RoiResult {
+  uint32_t id = 0;
+  bool standard = false;
+  float mean = 0, integrated_density = 0, background = 0, corrected = 0, relative_percent = 0;
+  bool saturated = false;
+  float saturated_percent = 0, raw_int_den = 0, ctcf = 0, od = 0;
+};
+
+struct QuantSettings {
+  QuantMode quant_mode = QuantMode::grayscale;
+  BackgroundMethod background = BackgroundMethod::annular;
+  uint32_t rolling_ball_radius = 60;
+  double saturation_warn_percent = 5;
+};
+
+struct PolarityVerdict {
+  Polarity polarity;
+  bool weak;
+};
+
+// The membrane rule's verdict on an 8-bit grey raster.
+PolarityVerdict membrane_polarity(const GreyRaster& eight_bit);
+
+// The results of the ROIs, in list order, measured at the raster's depth; empty when the engine
+// refuses the call. Throws InputError when the engine runs out of working memory.
+std::vector<RoiResult> quantify(const GreyRaster& raster, const std::vector<Roi>& rois, Polarity polarity,
+                                const QuantSettings& settings);
+
+}  // namespace cli
