@@ -111,13 +111,82 @@ uint32_t offset_or_zero(FuzzedDataProvider& input, const KeptBlock& block) {
   return input.ConsumeProbability<float>() < 0.95f ? block.offset : 0;
 }
 
+double real(FuzzedDataProvider& input, double low, double high) {
+  switch (input.ConsumeIntegralInRange<int>(0, 7)) {
+    case 0: {
+      const uint64_t bits = input.ConsumeIntegral<uint64_t>();
+      double value;
+      std::memcpy(&value, &bits, 8);
+      return value;
+    }
+    case 1: return 0.0;
+    default: return input.ConsumeFloatingPointInRange<double>(low, high);
+  }
+}
+
+void append_f64(std::vector<uint8_t>& bytes, double value) {
+  uint64_t bits;
+  std::memcpy(&bits, &value, 8);
+  for (int k = 0; k < 8; ++k) bytes.push_back(static_cast<uint8_t>(bits >> (8 * k)));
+}
+
+// The operations a call may make, in the order the input's byte chooses them.
+enum Operation : int {
+  kGrey, kPolarity, kThreshold, kOpening, kMembranePolarity, kDetect, kQuantify, kVersion, kSubtract, kBlocks,
+  kQuantify16, kSubtract16, kFitCurve, kInvertCurve, kResample, kGrey16, kOperationCount
+};
+
+// Bytes per pixel of the raster an operation reads.
+size_t raster_depth(int operation) {
+  switch (operation) {
+    case kGrey: return 4;
+    case kResample:
+    case kGrey16: return 8;  // four channels; 16-bit ones for the 16-bit grey conversion
+    case kQuantify16:
+    case kSubtract16: return 2;
+    default: return 1;
+  }
+}
+
+// The ROI list and settings record of a quantification, kept for the call.
+void quantification_inputs(FuzzedDataProvider& input, uint32_t width, uint32_t height, std::vector<KeptBlock>& inputs) {
+  std::vector<uint8_t> rois;
+  const uint32_t count = input.ConsumeIntegralInRange<uint32_t>(0, 6);
+  append_u32(rois, count);
+  for (uint32_t k = 0; k < count; ++k) {
+    append_u32(rois, input.ConsumeIntegral<uint32_t>());
+    append_f32(rois, number(input, -5.0f, width + 5.0f));
+    append_f32(rois, number(input, -5.0f, height + 5.0f));
+    append_f32(rois, number(input, 0.0f, 40.0f));
+  }
+  std::vector<uint8_t> settings;
+  append_u32(settings, input.ConsumeIntegralInRange<uint32_t>(0, 3));
+  append_u32(settings, input.ConsumeIntegralInRange<uint32_t>(0, 3));
+  append_u32(settings, input.ConsumeIntegralInRange<uint32_t>(0, 60));
+  append_f32(settings, number(input, 0.0f, 100.0f));
+  inputs.push_back(keep(rois));
+  inputs.push_back(keep(settings));
+}
+
+// A list of standard_record: concentrations and signals, usually plausible.
+std::vector<uint8_t> standards_list(FuzzedDataProvider& input) {
+  std::vector<uint8_t> standards;
+  const uint32_t count = input.ConsumeIntegralInRange<uint32_t>(0, 9);
+  append_u32(standards, count);
+  for (uint32_t k = 0; k < count; ++k) {
+    append_f64(standards, real(input, 0.0, 1e4));
+    append_f64(standards, real(input, -10.0, 1e6));
+  }
+  return standards;
+}
+
 void one_call(FuzzedDataProvider& input, std::vector<KeptBlock>& kept) {
   const uint32_t width = input.ConsumeIntegralInRange<uint32_t>(0, kMaxSide);
   const uint32_t height = input.ConsumeIntegralInRange<uint32_t>(0, kMaxSide);
   const size_t pixels = size_t{width} * height;
-  const int operation = input.ConsumeIntegralInRange<int>(0, 9);
+  const int operation = input.ConsumeIntegralInRange<int>(0, kOperationCount - 1);
 
-  if (operation == 9) {  // allocate a block to keep, or give one back
+  if (operation == kBlocks) {  // allocate a block to keep, or give one back
     if (!kept.empty() && input.ConsumeBool()) {
       const size_t which = input.ConsumeIntegralInRange<size_t>(0, kept.size() - 1);
       release(kept[which]);
@@ -130,59 +199,110 @@ void one_call(FuzzedDataProvider& input, std::vector<KeptBlock>& kept) {
     return;
   }
 
-  const KeptBlock gray = keep(raster_bytes(input, operation == 0 ? 4 * pixels : pixels));
-  const uint32_t gray_length = length_near(input, (operation == 0 ? 4 : 1) * pixels);
+  const size_t depth = raster_depth(operation);
+  const KeptBlock gray = keep(raster_bytes(input, depth * pixels));
+  const uint32_t gray_length = length_near(input, depth * pixels);
   std::vector<KeptBlock> inputs{gray};
-  GuardedOutput out = guarded_output(operation == 7 ? 4 : static_cast<uint32_t>(pixels));
+  GuardedOutput out = guarded_output(operation == kVersion ? 4 : static_cast<uint32_t>(pixels * (depth == 1 ? 1 : 2)));
+  // An output of another size, in place of the one made above.
+  const auto output_of = [&out](uint32_t capacity) {
+    out.check();
+    release(out.whole);
+    out = guarded_output(capacity);
+  };
   uint32_t result = 0;
 
   switch (operation) {
-    case 0: result = fh_op_g(offset_or_zero(input, gray), gray_length, width, height, out.offset()); break;
-    case 1: result = fh_op_p(offset_or_zero(input, gray), gray_length, width, height); break;
-    case 2: result = fh_op_t(offset_or_zero(input, gray), gray_length, input.ConsumeIntegralInRange<uint32_t>(0, 5)); break;
-    case 3: result = fh_op_m(offset_or_zero(input, gray), gray_length, width, height, out.offset()); break;
-    case 4: result = fh_op_membrane_polarity(offset_or_zero(input, gray), gray_length, width, height); break;
-    case 5: {
+    case kGrey: result = fh_op_g(offset_or_zero(input, gray), gray_length, width, height, out.offset()); break;
+    case kPolarity: result = fh_op_p(offset_or_zero(input, gray), gray_length, width, height); break;
+    case kThreshold:
+      result = fh_op_t(offset_or_zero(input, gray), gray_length, input.ConsumeIntegralInRange<uint32_t>(0, 5));
+      break;
+    case kOpening: result = fh_op_m(offset_or_zero(input, gray), gray_length, width, height, out.offset()); break;
+    case kMembranePolarity:
+      result = fh_op_membrane_polarity(offset_or_zero(input, gray), gray_length, width, height);
+      break;
+    case kDetect: {
       const uint32_t capacity = input.ConsumeIntegralInRange<uint32_t>(0, 4 + 64 * 16);
-      out = guarded_output(capacity);
+      output_of(capacity);
       result = fh_op_d(offset_or_zero(input, gray), gray_length, width, height,
                        float_bits(number(input, 0.3f, 1.0f)), input.ConsumeIntegralInRange<uint32_t>(0, 2),
                        input.ConsumeIntegralInRange<uint32_t>(0, 5), out.offset(), capacity);
       break;
     }
-    case 6: {
-      std::vector<uint8_t> rois;
-      const uint32_t count = input.ConsumeIntegralInRange<uint32_t>(0, 6);
-      append_u32(rois, count);
-      for (uint32_t k = 0; k < count; ++k) {
-        append_u32(rois, input.ConsumeIntegral<uint32_t>());
-        append_f32(rois, number(input, -5.0f, width + 5.0f));
-        append_f32(rois, number(input, -5.0f, height + 5.0f));
-        append_f32(rois, number(input, 0.0f, 40.0f));
-      }
-      std::vector<uint8_t> settings;
-      append_u32(settings, input.ConsumeIntegralInRange<uint32_t>(0, 3));
-      append_u32(settings, input.ConsumeIntegralInRange<uint32_t>(0, 3));
-      append_u32(settings, input.ConsumeIntegralInRange<uint32_t>(0, 60));
-      append_f32(settings, number(input, 0.0f, 100.0f));
-      const KeptBlock roi_block = keep(rois);
-      const KeptBlock settings_block = keep(settings);
-      inputs.push_back(roi_block);
-      inputs.push_back(settings_block);
+    case kQuantify:
+    case kQuantify16: {
+      quantification_inputs(input, width, height, inputs);
+      const KeptBlock rois = inputs[1];
+      const KeptBlock settings = inputs[2];
       const uint32_t capacity = input.ConsumeIntegralInRange<uint32_t>(0, 4 + 56 * 8);
-      out = guarded_output(capacity);
-      result = fh_op_q(offset_or_zero(input, gray), gray_length, width, height, offset_or_zero(input, roi_block),
-                       length_near(input, rois.size()), offset_or_zero(input, settings_block),
-                       length_near(input, settings.size()), input.ConsumeIntegralInRange<uint32_t>(0, 2),
-                       out.offset(), capacity);
-      if (result > capacity) fail("fh_op_q reported more bytes than its capacity");
+      output_of(capacity);
+      const auto quantify = operation == kQuantify ? fh_op_q : fh_op_q16;
+      result = quantify(offset_or_zero(input, gray), gray_length, width, height, offset_or_zero(input, rois),
+                        length_near(input, rois.bytes.size()), offset_or_zero(input, settings),
+                        length_near(input, settings.bytes.size()), input.ConsumeIntegralInRange<uint32_t>(0, 2),
+                        out.offset(), capacity);
+      if (result > capacity) fail("a quantification reported more bytes than its capacity");
       break;
     }
-    case 7: result = fh_op_v(out.offset()); break;
-    case 8:
-      result = fh_op_r(offset_or_zero(input, gray), gray_length, width, height,
-                       input.ConsumeIntegralInRange<uint32_t>(0, 120), out.offset());
+    case kVersion: result = fh_op_v(out.offset()); break;
+    case kSubtract:
+    case kSubtract16: {
+      const auto subtract = operation == kSubtract ? fh_op_r : fh_op_r16;
+      result = subtract(offset_or_zero(input, gray), gray_length, width, height,
+                        input.ConsumeIntegralInRange<uint32_t>(0, 120), out.offset());
       break;
+    }
+    case kResample: {
+      const uint32_t channels = input.ConsumeIntegralInRange<uint32_t>(0, 5);
+      const uint32_t bytes_per_channel = input.ConsumeIntegralInRange<uint32_t>(0, 3);
+      const uint32_t new_width = input.ConsumeIntegralInRange<uint32_t>(0, kMaxSide);
+      const uint32_t new_height = input.ConsumeIntegralInRange<uint32_t>(0, kMaxSide);
+      output_of(new_width * new_height * 8);
+      // The picture's own length, for its channels, is right most of the time.
+      const uint32_t picture_length =
+          input.ConsumeBool() ? static_cast<uint32_t>(pixels * channels * bytes_per_channel) : gray_length;
+      if (picture_length > gray.bytes.size()) break;
+      result = fh_op_resample(offset_or_zero(input, gray), picture_length, width, height, channels, bytes_per_channel,
+                              new_width, new_height, out.offset());
+      if (result > new_width * new_height * 8) fail("fh_op_resample wrote more than its picture");
+      break;
+    }
+    case kGrey16: {
+      const uint32_t channels = input.ConsumeIntegralInRange<uint32_t>(0, 5);
+      const uint32_t picture_length =
+          input.ConsumeBool() ? static_cast<uint32_t>(pixels * channels * 2) : gray_length;
+      if (picture_length > gray.bytes.size()) break;
+      result = fh_op_g16(offset_or_zero(input, gray), picture_length, width, height, channels, out.offset());
+      break;
+    }
+    case kFitCurve:
+    case kInvertCurve: {
+      const std::vector<uint8_t> standards = standards_list(input);
+      inputs.push_back(keep(standards));
+      const uint32_t capacity = input.ConsumeIntegralInRange<uint32_t>(0, 80 + 8 * 10);
+      output_of(capacity);
+      result = fh_op_fit(offset_or_zero(input, inputs.back()), length_near(input, standards.size()),
+                         input.ConsumeIntegralInRange<uint32_t>(0, 3), out.offset(), capacity);
+      if (result > capacity) fail("fh_op_fit reported more bytes than its capacity");
+      if (operation == kFitCurve || result == 0) break;
+      // The curve just written, read back as the caller would pass it.
+      const KeptBlock curve = keep(std::vector<uint8_t>(engine::at(out.offset()), engine::at(out.offset()) + result));
+      inputs.push_back(curve);
+      std::vector<uint8_t> samples;
+      const uint32_t count = input.ConsumeIntegralInRange<uint32_t>(0, 8);
+      append_u32(samples, count);
+      for (uint32_t k = 0; k < count; ++k) append_f64(samples, real(input, -100.0, 1e6));
+      const KeptBlock sample_block = keep(samples);
+      inputs.push_back(sample_block);
+      const uint32_t sample_capacity = input.ConsumeIntegralInRange<uint32_t>(0, 4 + 16 * 8);
+      output_of(sample_capacity);
+      result = fh_op_invert(offset_or_zero(input, curve), length_near(input, curve.bytes.size()),
+                            offset_or_zero(input, sample_block), length_near(input, samples.size()), out.offset(),
+                            sample_capacity);
+      if (result > sample_capacity) fail("fh_op_invert reported more bytes than its capacity");
+      break;
+    }
   }
   (void)result;
 

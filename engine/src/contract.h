@@ -12,9 +12,11 @@
 //  - Inputs are never modified.
 //  - Operations without a capacity argument write exactly their stated number of bytes at `out`; the
 //    caller supplies a block at least that large.
-//  - Operations with a capacity argument assemble the whole result in working memory first and copy it to
-//    `out` only when its length is at most the capacity; otherwise they write nothing and return 0. A
-//    result is never cut short.
+//  - Operations with a capacity argument copy the result to `out` only when its length is at most the
+//    capacity; otherwise they write nothing and return 0. A result is never cut short.
+//  - Every result is assembled whole in working memory before it is moved to `out`, so the caller's
+//    range may lie anywhere in memory, over one of the operation's own inputs or over free memory, and
+//    the result still arrives as it would in a block of its own.
 //  - Working memory comes from the block allocator and is released before the operation returns. When it
 //    cannot be had, the operation fails as a whole: the module traps, the native library throws
 //    `engine::OutOfWorkingMemory`.
@@ -298,6 +300,38 @@ uint32_t fh_op_q16(uint32_t gray, uint32_t gray_length, uint32_t width, uint32_t
 // ≠ 2 × width × height.
 FH_EXPORT(fh_op_r16)
 uint32_t fh_op_r16(uint32_t gray, uint32_t gray_length, uint32_t width, uint32_t height, uint32_t radius,
+                   uint32_t out);
+
+// ---------------------------------------------------------------------------------------------
+// Pictures before they become grey rasters. A picture holds width × height pixels of `channels` (1 … 4)
+// interleaved channels of `bytes_per_channel` (1, or 2 little-endian) bytes each, row-major from the top
+// row; channel meanings do not matter to `fh_op_resample`.
+
+// Resamples a picture to new_width × new_height by area averaging, each channel on its own: a target pixel
+// is the mean of the source picture over the target pixel's area, each source pixel weighted by the area
+// it shares with it. Exactly: along an axis of n source and m target pixels, source pixel i covers
+// [i·m, (i + 1)·m) and target pixel t covers [t·n, (t + 1)·n); the overlaps along x and y multiply to
+// integer weights summing to width × height, the weighted sum S is formed exactly, and the level is
+// floor((2 S + width × height) / (2 × width × height)), the mean rounded to nearest with halves upwards.
+// Writes new_width × new_height × channels × bytes_per_channel bytes at `out`, in the same layout, and
+// returns that count. (Fitting a picture to at most M pixels a side: when its width w or height h
+// exceeds M, f = min(M / w, M / h) in double precision and the new size is round(w·f) × round(h·f),
+// halves upwards.)
+// Refuses (0): `pixels` or `out` 0; channels outside 1 … 4; bytes_per_channel not 1 or 2; no pixels in
+// either size; `pixels_length` ≠ width × height × channels × bytes_per_channel.
+FH_EXPORT(fh_op_resample)
+uint32_t fh_op_resample(uint32_t pixels, uint32_t pixels_length, uint32_t width, uint32_t height, uint32_t channels,
+                        uint32_t bytes_per_channel, uint32_t new_width, uint32_t new_height, uint32_t out);
+
+// The 16-bit grey raster of a picture of 16-bit channels: with 3 or 4 channels (R, G, B and an ignored
+// alpha) each level is the luma 0.299 R + 0.587 G + 0.114 B in double precision, added in that order and
+// rounded to nearest with halves upwards; with 1 or 2 channels (grey and an ignored alpha) it is the grey
+// channel itself, which is what those weights give for R = G = B. Writes 2 × width × height bytes at `out`
+// and returns that count.
+// Refuses (0): `pixels` or `out` 0; channels outside 1 … 4; no pixels; `pixels_length`
+// ≠ 2 × channels × width × height.
+FH_EXPORT(fh_op_g16)
+uint32_t fh_op_g16(uint32_t pixels, uint32_t pixels_length, uint32_t width, uint32_t height, uint32_t channels,
                    uint32_t out);
 
 // Fits a standard curve (a CurveModel) to a list of standard_record by unweighted least squares in the

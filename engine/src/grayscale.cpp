@@ -11,14 +11,15 @@ uint32_t fh_op_g(uint32_t rgba, uint32_t rgba_length, uint32_t width, uint32_t h
       !engine::block_in_memory(out, pixels)) {
     return 0;
   }
+  engine::Scratch scratch;
+  uint8_t* gray = scratch.take<uint8_t>(pixels);
   const uint8_t* source = at(rgba);
-  uint8_t* gray = at(out);
   for (uint64_t i = 0; i < pixels; ++i) {
     const uint8_t* p = source + 4 * i;
     // The weighted sum rounded to the nearest level, exact halves upwards.
     gray[i] = static_cast<uint8_t>((299u * p[0] + 587u * p[1] + 114u * p[2] + 500u) / 1000u);
   }
-  return static_cast<uint32_t>(pixels);
+  return engine::deliver_from_scratch(scratch, gray, pixels, out, static_cast<uint32_t>(pixels));
 }
 
 uint32_t fh_op_p(uint32_t gray, uint32_t gray_length, uint32_t width, uint32_t height) {

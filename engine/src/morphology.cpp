@@ -71,13 +71,13 @@ uint32_t fh_op_m(uint32_t mask, uint32_t mask_length, uint32_t width, uint32_t h
   engine::Scratch scratch;
   uint8_t* work_a = scratch.take<uint8_t>(pixels);
   uint8_t* work_b = scratch.take<uint8_t>(pixels);
+  uint8_t* result = scratch.take<uint8_t>(pixels);
   const uint8_t* in = engine::at(mask);
-  uint8_t* result = engine::at(out);
   uint64_t i = 0;
   for (; i + engine::kWordBytes <= pixels; i += engine::kWordBytes) {
     engine::store_word(result + i, engine::nonzero_bytes(engine::load_word(in + i)));
   }
   for (; i < pixels; ++i) result[i] = in[i] != 0 ? engine::kForeground : 0;
   engine::open_mask(result, result, work_a, work_b, width, height);
-  return static_cast<uint32_t>(pixels);
+  return engine::deliver_from_scratch(scratch, result, pixels, out, static_cast<uint32_t>(pixels));
 }

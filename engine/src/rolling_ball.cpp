@@ -235,20 +235,20 @@ uint32_t subtract_background(uint32_t raster, uint32_t raster_length, uint32_t w
     return 0;
   }
   engine::Scratch scratch;
-  uint8_t* result = engine::at(out);
+  uint8_t* result = scratch.take<uint8_t>(out_length);
   if (radius == 0 || pixels == 0) {
     __builtin_memset(result, 0, out_length);
-    return static_cast<uint32_t>(out_length);
+  } else {
+    const uint8_t* levels = engine::at(raster);
+    const float* background =
+        engine::rolling_ball_background<Depth>(scratch, levels, width, height, radius, false);
+    for (size_t i = 0; i < pixels; ++i) {
+      const uint32_t level =
+          level_of_difference<Depth>(static_cast<float>(Depth::at(levels, i)) - background[i]);
+      __builtin_memcpy(result + i * Depth::kBytesPerLevel, &level, Depth::kBytesPerLevel);  // little-endian
+    }
   }
-  const uint8_t* levels = engine::at(raster);
-  const float* background =
-      engine::rolling_ball_background<Depth>(scratch, levels, width, height, radius, false);
-  for (size_t i = 0; i < pixels; ++i) {
-    const uint32_t level =
-        level_of_difference<Depth>(static_cast<float>(Depth::at(levels, i)) - background[i]);
-    __builtin_memcpy(result + i * Depth::kBytesPerLevel, &level, Depth::kBytesPerLevel);  // little-endian
-  }
-  return static_cast<uint32_t>(out_length);
+  return engine::deliver_from_scratch(scratch, result, out_length, out, static_cast<uint32_t>(out_length));
 }
 
 }  // namespace

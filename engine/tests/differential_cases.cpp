@@ -38,6 +38,8 @@ enum Operation : uint32_t {
   kInvert,
   kQuantify16,
   kBackground16,
+  kResample,
+  kGray16,
 };
 enum ArgumentKind : uint32_t { kLiteral, kBuffer, kOutput };
 
@@ -120,6 +122,8 @@ class CaseWriter {
       case kInvert: return fh_op_invert(a[0], a[1], a[2], a[3], a[4], a[5]);
       case kQuantify16: return fh_op_q16(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9], a[10]);
       case kBackground16: return fh_op_r16(a[0], a[1], a[2], a[3], a[4], a[5]);
+      case kResample: return fh_op_resample(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8]);
+      case kGray16: return fh_op_g16(a[0], a[1], a[2], a[3], a[4], a[5]);
     }
     return 0;
   }
@@ -199,6 +203,17 @@ Bytes sixteen_bit(const Raster& raster, std::mt19937& random) {
     levels[2 * i + 1] = static_cast<uint8_t>(level >> 8);
   }
   return levels;
+}
+
+// 16-bit channels from 8-bit ones: each value times 257 plus a random low part, two bytes, little-endian.
+Bytes sixteen_bit_channels(const Bytes& channels, std::mt19937& random) {
+  Bytes values(channels.size() * 2);
+  for (size_t i = 0; i < channels.size(); ++i) {
+    const uint32_t value = std::min<uint32_t>(65535, channels[i] * 257 + random() % 257);
+    values[2 * i] = static_cast<uint8_t>(value);
+    values[2 * i + 1] = static_cast<uint8_t>(value >> 8);
+  }
+  return values;
 }
 
 Bytes settings(uint32_t quant_mode, uint32_t background_method, uint32_t radius, float warn_percent) {
@@ -358,6 +373,21 @@ int main(int argc, char** argv) {
           settings(kNoQuantMode, kRollingBall, 200, 100.0f),
       };
       const uint32_t gray16 = writer.add_buffer(sixteen_bit(raster, low_parts));
+      const uint32_t rgba16 = writer.add_buffer(sixteen_bit_channels(writer.buffer(rgba), low_parts));
+
+      // Fitting: 8-bit RGBA and 16-bit grey and RGBA pictures shrunk and enlarged.
+      const uint32_t new_sizes[][2] = {{std::max(1u, w / 2 + 1), std::max(1u, h / 3 + 1)}, {w + 3, h + 2}};
+      for (const auto& size : new_sizes) {
+        const uint32_t nw = size[0], nh = size[1];
+        writer.run(kResample, {buffer(rgba), literal(4 * pixels), literal(w), literal(h), literal(4), literal(1),
+                               literal(nw), literal(nh), out}, 4 * nw * nh);
+        writer.run(kResample, {buffer(gray16), literal(2 * pixels), literal(w), literal(h), literal(1), literal(2),
+                               literal(nw), literal(nh), out}, 2 * nw * nh);
+        writer.run(kResample, {buffer(rgba16), literal(8 * pixels), literal(w), literal(h), literal(4), literal(2),
+                               literal(nw), literal(nh), out}, 8 * nw * nh);
+      }
+      writer.run(kGray16, {buffer(rgba16), literal(8 * pixels), literal(w), literal(h), literal(4), out}, 2 * pixels);
+      writer.run(kGray16, {buffer(gray16), literal(2 * pixels), literal(w), literal(h), literal(1), out}, 2 * pixels);
       for (const Bytes& s : quant_settings) {
         const uint32_t settings_buffer = writer.add_buffer(s);
         for (uint32_t quant_polarity : {fh::kDarkOnLight, fh::kLightOnDark}) {

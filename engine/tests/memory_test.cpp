@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -191,45 +192,85 @@ struct DeliveryInputs {
 };
 
 TEST_F(EngineMemory, ResultsArriveWhateverTheCallersBlockOverlaps) {
-  // The caller's output range may lie where the operation takes its working memory, or where the
-  // remembered rolling-ball background lies: the result still arrives whole, and later calls stay right.
+  // The caller's output range may lie where the operation takes its working memory, where the
+  // remembered rolling-ball background lies, or over the operation's own input: the result still
+  // arrives whole, and later calls stay right.
+  struct Staged {
+    Block gray, rgba, rois, settings;
+  };
+  constexpr uint32_t kWidth = DeliveryInputs::kWidth, kHeight = DeliveryInputs::kHeight, kPixels = kWidth * kHeight;
   struct Case {
     const char* what;
-    uint32_t background_method, threshold_method;
-    bool quantify;
+    uint32_t background_method;
+    uint32_t capacity;
+    std::function<uint32_t(const Staged&, uint32_t out)> run;
   };
-  const Case cases[] = {{"quantification, annular", fh::kAnnular, 0, true},
-                        {"quantification, rolling ball", fh::kRollingBall, 0, true},
-                        {"detection, Otsu", 0, fh::kOtsu, false},
-                        {"detection, adaptive", 0, fh::kAdaptive, false}};
+  const auto detect = [](uint32_t method) {
+    return [method](const Staged& in, uint32_t out) {
+      return fh_op_d(in.gray.offset(), kPixels, kWidth, kHeight, engine_test::float_bits(0.8f), fh::kDarkOnLight,
+                     method, out, engine_test::list_length(1024, fh::circle_record::kBytes));
+    };
+  };
+  const auto quantify = [](const Staged& in, uint32_t out) {
+    return fh_op_q(in.gray.offset(), kPixels, kWidth, kHeight, in.rois.offset(), in.rois.size(), in.settings.offset(),
+                   in.settings.size(), fh::kDarkOnLight, out, engine_test::list_length(3, fh::result_record::kBytes));
+  };
+  const Case cases[] = {
+      {"quantification, annular", fh::kAnnular, engine_test::list_length(3, fh::result_record::kBytes), quantify},
+      {"quantification, rolling ball", fh::kRollingBall, engine_test::list_length(3, fh::result_record::kBytes),
+       quantify},
+      {"detection, Otsu", 0, engine_test::list_length(1024, fh::circle_record::kBytes), detect(fh::kOtsu)},
+      {"detection, adaptive", 0, engine_test::list_length(1024, fh::circle_record::kBytes), detect(fh::kAdaptive)},
+      {"grey conversion", 0, kPixels,
+       [](const Staged& in, uint32_t out) { return fh_op_g(in.rgba.offset(), 4 * kPixels, kWidth, kHeight, out); }},
+      {"mask opening", 0, kPixels,
+       [](const Staged& in, uint32_t out) { return fh_op_m(in.gray.offset(), kPixels, kWidth, kHeight, out); }},
+      {"rolling-ball subtraction", 0, kPixels,
+       [](const Staged& in, uint32_t out) { return fh_op_r(in.gray.offset(), kPixels, kWidth, kHeight, 9, out); }},
+      {"resampling", 0, 4 * 27 * 20,
+       [](const Staged& in, uint32_t out) {
+         return fh_op_resample(in.rgba.offset(), 4 * kPixels, kWidth, kHeight, 4, 1, 27, 20, out);
+       }},
+      {"16-bit grey conversion", 0, 2 * kPixels / 2,
+       [](const Staged& in, uint32_t out) {
+         return fh_op_g16(in.rgba.offset(), 4 * kPixels, kWidth, kHeight / 2, 4, out);
+       }},
+  };
   for (const Case& c : cases) {
     engine::reset_native_memory(kFourGiB);
     const DeliveryInputs inputs(c.background_method);
-    const Block gray = engine_test::stage(inputs.gray);
-    const Block rois = engine_test::stage(inputs.rois);
-    const Block settings = engine_test::stage(inputs.settings);
-    const uint32_t capacity = c.quantify ? engine_test::list_length(3, fh::result_record::kBytes)
-                                         : engine_test::list_length(1024, fh::circle_record::kBytes);
-    const auto run = [&](uint32_t out) {
-      const uint32_t pixels = static_cast<uint32_t>(inputs.gray.size());
-      return c.quantify ? fh_op_q(gray.offset(), pixels, inputs.kWidth, inputs.kHeight, rois.offset(), rois.size(),
-                                  settings.offset(), settings.size(), fh::kDarkOnLight, out, capacity)
-                        : fh_op_d(gray.offset(), pixels, inputs.kWidth, inputs.kHeight, engine_test::float_bits(0.8f),
-                                  fh::kDarkOnLight, c.threshold_method, out, capacity);
-    };
+    std::vector<uint8_t> rgba(4 * kPixels);
+    for (uint32_t i = 0; i < kPixels; ++i) {
+      for (uint32_t k = 0; k < 4; ++k) rgba[4 * i + k] = static_cast<uint8_t>(inputs.gray[i] + 7 * k);
+    }
+    const Staged staged{engine_test::stage(inputs.gray), engine_test::stage(rgba), engine_test::stage(inputs.rois),
+                        engine_test::stage(inputs.settings)};
     std::vector<uint8_t> expected;
     {
-      const Block own = engine_test::output_block(capacity);
-      const uint32_t written = run(own.offset());
+      const Block own = engine_test::output_block(c.capacity);
+      const uint32_t written = c.run(staged, own.offset());
       ASSERT_GT(written, engine_test::list_length(0, 1)) << c.what;
       expected.assign(own.data(), own.data() + written);
     }
+    // Over the inputs: the result replaces them, computed from them as they were.
+    for (const Block* input : {&staged.gray, &staged.rgba}) {
+      for (const uint32_t shift : {0u, 1u, 5u}) {
+        const std::vector<uint8_t> kept(input->data(), input->data() + input->size());
+        const uint32_t out = input->offset() + shift;
+        if (shift + expected.size() <= input->size()) {
+          ASSERT_EQ(c.run(staged, out), expected.size()) << c.what << ", output over an input";
+          EXPECT_EQ(std::vector<uint8_t>(engine::at(out), engine::at(out) + expected.size()), expected)
+              << c.what << ", output over an input, shifted by " << shift;
+        }
+        std::copy(kept.begin(), kept.end(), input->data());
+      }
+    }
     // Where working memory begins: the first free room, with enough memory beyond it for every range.
     constexpr uint32_t kSpan = 48 * 1024;
-    const uint32_t next = fh_op_alloc(static_cast<int32_t>(2 * kSpan + capacity));
-    fh_op_free(next, static_cast<int32_t>(2 * kSpan + capacity));
+    const uint32_t next = fh_op_alloc(static_cast<int32_t>(2 * kSpan + c.capacity));
+    fh_op_free(next, static_cast<int32_t>(2 * kSpan + c.capacity));
     for (uint32_t out = next; out < next + kSpan; out += 12) {
-      ASSERT_EQ(run(out), expected.size()) << c.what << ", output at " << out - next;
+      ASSERT_EQ(c.run(staged, out), expected.size()) << c.what << ", output at " << out - next;
       ASSERT_EQ(std::vector<uint8_t>(engine::at(out), engine::at(out) + expected.size()), expected)
           << c.what << ", output at " << out - next;
     }
