@@ -85,7 +85,7 @@ Layout with_command_line_settings(Layout layout, const Options& options) {
 
 class Run {
  public:
-  explicit Run(const Options& options) : options_(options) {}
+  explicit Run(Options options) : options_(std::move(options)) {}
 
   int operator()() {
     try {
@@ -150,6 +150,12 @@ class Run {
         inputs_.push_back(Input{path, path.filename().string(), path.stem().string(), nullptr, &layouts_.front()});
       }
     }
+    if (!options_.names_an_output()) {
+      (inputs_.size() == 1 ? options_.output : options_.batch_csv) = kStandardOutput;
+    }
+    if (options_.output && inputs_.size() > 1) {
+      throw InputError("--output takes the CSV of one image; use --output-dir or --batch-csv");
+    }
     if (options_.output_dir || options_.analysis_dir) {
       std::set<std::string> stems;
       for (const Input& input : inputs_) {
@@ -167,7 +173,6 @@ class Run {
         throw InputError((*directory)->string() + ": the folder cannot be made");
       }
     }
-    if (options_.output) check_not_taken(*options_.output, options_.force);
     std::vector<const Layout*> layouts;
     for (const Input& input : inputs_) layouts.push_back(input.layout);
     columns_ = batch_columns(layouts);
@@ -250,7 +255,7 @@ class Run {
     return failed_ == 0 ? kAllAnalysed : kSomeFailed;
   }
 
-  const Options& options_;
+  Options options_;
   std::vector<Layout> layouts_;
   std::vector<StoredImage> stored_;
   std::vector<Input> inputs_;

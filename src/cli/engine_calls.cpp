@@ -106,6 +106,40 @@ std::vector<RoiResult> decoded_results(const uint8_t* bytes, uint32_t length) {
 
 }  // namespace
 
+DecodedImage resampled(const DecodedImage& image, Size size) {
+  const bool deep = image.depth == 16;
+  const uint32_t channels = deep ? 3 : 4;
+  const uint32_t bytes_per_channel = deep ? 2 : 1;
+  const void* pixels = deep ? static_cast<const void*>(image.rgb16.data()) : image.rgba8.data();
+  const std::size_t length = std::size_t{image.width} * image.height * channels * bytes_per_channel;
+  const std::size_t out_length = std::size_t{size.width} * size.height * channels * bytes_per_channel;
+  DecodedImage out{size.width, size.height, image.depth, {}, {}};
+  CallBlocks blocks;
+  const uint32_t input = blocks.stage(pixels, length);
+  const uint32_t output = blocks.request(out_length);
+  const uint32_t written = fh_op_resample(input, static_cast<uint32_t>(length), image.width, image.height, channels,
+                                          bytes_per_channel, size.width, size.height, output);
+  if (written != out_length) throw InputError("the engine could not fit the image");
+  if (deep) {
+    out.rgb16.resize(out_length / 2);
+    std::memcpy(out.rgb16.data(), engine::at(output), out_length);
+  } else {
+    out.rgba8.assign(engine::at(output), engine::at(output) + out_length);
+  }
+  return out;
+}
+
+GreyRaster grey_raster_16(const DecodedImage& image) {
+  const std::size_t pixels = std::size_t{image.width} * image.height;
+  CallBlocks blocks;
+  const uint32_t input = blocks.stage(image.rgb16.data(), pixels * 6);
+  const uint32_t output = blocks.request(pixels * 2);
+  if (fh_op_g16(input, static_cast<uint32_t>(pixels * 6), image.width, image.height, 3, output) != pixels * 2) {
+    throw InputError("the engine could not convert the image to grey");
+  }
+  return GreyRaster{image.width, image.height, 16, std::vector<uint8_t>(engine::at(output), engine::at(output) + pixels * 2)};
+}
+
 PolarityVerdict membrane_polarity(const GreyRaster& eight_bit) {
   CallBlocks blocks;
   const uint32_t gray = blocks.stage(eight_bit.levels.data(), eight_bit.levels.size());

@@ -30,6 +30,12 @@ struct PolarityVerdict {
   bool weak;
 };
 
+// The picture resampled to `size` by the engine's exact area averaging, at its own depth.
+DecodedImage resampled(const DecodedImage& image, Size size);
+
+// The 16-bit grey raster of a 16-bit picture: the engine's conversion with the page's weights.
+GreyRaster grey_raster_16(const DecodedImage& image);
+
 // The membrane rule's verdict on an 8-bit grey raster.
 PolarityVerdict membrane_polarity(const GreyRaster& eight_bit);
 

@@ -11,12 +11,8 @@ namespace {
 DecodedImage fitted(DecodedImage image) {
   const std::optional<Size> size = fitted_size(image.width, image.height, kMaxImageSide);
   if (!size) throw InputError("the image is too narrow to fit to " + std::to_string(kMaxImageSide) + " pixels");
-  if (size->width != image.width || size->height != image.height) {
-    throw InputError("the image is " + std::to_string(image.width) + " × " + std::to_string(image.height) +
-                     " pixels; fitting a side above " + std::to_string(kMaxImageSide) +
-                     " pixels as the desktop program does is not available in this version");
-  }
-  return image;
+  if (size->width == image.width && size->height == image.height) return image;
+  return resampled(image, *size);
 }
 
 // The 8-bit raster the membrane rule judges: the raster itself, or a 16-bit raster's levels brought to
@@ -44,7 +40,7 @@ ImageAnalysis analyse_image(std::span<const uint8_t> file_bytes, const Layout& l
                        "that cannot be reproduced bit for bit here; analyse this image in the desktop program");
     }
   }
-  const GreyRaster raster = page_grey_raster(image);
+  const GreyRaster raster = image.depth == 16 ? grey_raster_16(image) : page_grey_raster(image);
 
   ImageAnalysis analysis;
   analysis.width = raster.width;

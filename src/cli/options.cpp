@@ -128,7 +128,7 @@ void apply(Options& options, int option, const std::string& value) {
   }
 }
 
-// The combinations that make no sense, and the default output.
+// The combinations that make no sense.
 void check(Options& options) {
   if (options.template_file.has_value() == options.analysis_file.has_value()) {
     throw UsageError{"give the layout as either --template FILE or --analysis FILE"};
@@ -138,16 +138,6 @@ void check(Options& options) {
   if (options.images.empty() && !options.analysis_file) throw UsageError{"no image given"};
   if (options.output && options.images.size() > 1) throw UsageError{"--output takes the CSV of one image; use --output-dir or --batch-csv"};
   if (options.output && options.output_dir) throw UsageError{"give either --output or --output-dir"};
-  const bool any_output =
-      options.output || options.output_dir || options.batch_csv || options.analysis_dir || options.json_lines;
-  if (!any_output) {
-    // One image's CSV, or the batch CSV of several, on standard output.
-    if (options.images.size() == 1) {
-      options.output = kStandardOutput;
-    } else {
-      options.batch_csv = kStandardOutput;
-    }
-  }
   int to_standard_output = 0;
   for (const auto* path : {&options.output, &options.batch_csv, &options.json_lines}) {
     to_standard_output += path->has_value() && **path == kStandardOutput;
@@ -182,7 +172,7 @@ ParsedCommandLine parse_command_line(int argc, char** argv) {
         const std::string named = optopt != 0 ? std::string("-") + static_cast<char>(optopt) : std::string(argv[optind - 1]);
         throw UsageError{option == ':' ? named + " needs a value" : "unknown option " + named};
       }
-      apply(parsed.options, option, optarg);
+      apply(parsed.options, option, optarg != nullptr ? optarg : "");
     }
     for (int index = optind; index < argc; ++index) parsed.options.images.emplace_back(argv[index]);
     check(parsed.options);

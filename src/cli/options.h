@@ -33,6 +33,10 @@ struct Options {
   unsigned jobs = 1;
 
   std::vector<std::filesystem::path> images;
+
+  // Whether any output was asked for; without one, the CSV of a single image, or the batch CSV of
+  // several, goes to standard output.
+  bool names_an_output() const { return output || output_dir || batch_csv || analysis_dir || json_lines; }
 };
 
 struct ParsedCommandLine {

@@ -12,33 +12,14 @@ double round_half_up(double value) {
   return value - floor >= 0.5 ? floor + 1 : floor;
 }
 
-namespace {
-
-template <typename Level>
-Level luma(uint32_t red, uint32_t green, uint32_t blue, uint32_t top) {
-  const double value = 0.299 * red + 0.587 * green + 0.114 * blue;
-  return static_cast<Level>(std::clamp(round_half_up(value), 0.0, static_cast<double>(top)));
-}
-
-}  // namespace
-
 GreyRaster page_grey_raster(const DecodedImage& image) {
-  GreyRaster raster{image.width, image.height, image.depth, {}};
   const std::size_t pixels = std::size_t{image.width} * image.height;
-  if (image.depth == 16) {
-    raster.levels.resize(pixels * 2);
-    for (std::size_t pixel = 0; pixel < pixels; ++pixel) {
-      const uint16_t* rgb = image.rgb16.data() + pixel * 3;
-      const auto level = luma<uint16_t>(rgb[0], rgb[1], rgb[2], 65535);
-      raster.levels[pixel * 2] = static_cast<uint8_t>(level & 0xff);
-      raster.levels[pixel * 2 + 1] = static_cast<uint8_t>(level >> 8);
-    }
-  } else {
-    raster.levels.resize(pixels);
-    for (std::size_t pixel = 0; pixel < pixels; ++pixel) {
-      const uint8_t* rgba = image.rgba8.data() + pixel * 4;
-      raster.levels[pixel] = luma<uint8_t>(rgba[0], rgba[1], rgba[2], 255);
-    }
+  GreyRaster raster{image.width, image.height, 8, std::vector<uint8_t>(pixels)};
+  for (std::size_t pixel = 0; pixel < pixels; ++pixel) {
+    const uint8_t* rgba = image.rgba8.data() + pixel * 4;
+    // The order of the additions is part of the result; the rounded luma never leaves 0 … 255.
+    const double luma = 0.299 * rgba[0] + 0.587 * rgba[1] + 0.114 * rgba[2];
+    raster.levels[pixel] = static_cast<uint8_t>(round_half_up(luma));
   }
   return raster;
 }

@@ -18,8 +18,8 @@ struct GreyRaster {
   std::vector<uint8_t> levels;
 };
 
-// The page-side grey raster: per pixel the double-precision luma (0.299 R + 0.587 G) + 0.114 B, in
-// that order, rounded half up; at the image's own depth. Alpha is ignored.
+// The page-side grey raster of an 8-bit picture: per pixel the double-precision luma
+// (0.299 R + 0.587 G) + 0.114 B, in that order, rounded half up. Alpha is ignored.
 GreyRaster page_grey_raster(const DecodedImage& image);
 
 struct Size {
