@@ -1,12 +1,15 @@
 import { describe, expect, it } from "vitest";
+import { rgbPng } from "./support/images.js";
 import { servedBuild } from "./support/servedBuild";
 import { engineStatus, waitForEngineStatus } from "./support/workbenchPage";
+import { clickAt, layerPixel, loadByDrop } from "./support/workspacePage";
 
 const served = servedBuild();
 
 declare global {
   interface Window {
     failWorkspaceDrawing: boolean;
+    failCircles: boolean;
   }
 }
 
@@ -61,6 +64,38 @@ describe("the error boundary", () => {
     expect(await page.locator(".upload-area .drop-zone__title").textContent()).toBe("Drop image here or click to upload");
     // The workspace's own state survived: the engine loaded during the failure is still there.
     expect(await engineStatus(page)).toBe("ready");
+    await page.close();
+  });
+
+  it("brings back the image and its ROIs on retry after the canvas failed to draw them", async () => {
+    const page = await served.browser.context.newPage();
+    // While armed, drawing a circle fails, as drawing an ROI that cannot be drawn would.
+    await page.addInitScript(() => {
+      window.failCircles = false;
+      const arc = CanvasRenderingContext2D.prototype.arc;
+      CanvasRenderingContext2D.prototype.arc = function (...args: Parameters<typeof arc>) {
+        if (window.failCircles) throw new DOMException("drawing failed", "IndexSizeError");
+        arc.apply(this, args);
+      };
+    });
+    await page.goto(served.server.url);
+    await page.locator(".language-button").click();
+    const grey: [number, number, number] = [120, 130, 140];
+    await loadByDrop(page, { name: "plate.png", mimeType: "image/png", buffer: rgbPng(300, 200, () => grey) }, { width: 300, height: 200 });
+    const add = page.getByRole("button", { name: "➕ Add ROI", exact: true });
+    await add.click();
+    await clickAt(page, 100, 100);
+    await page.evaluate(() => (window.failCircles = true));
+    await clickAt(page, 200, 100);
+
+    const card = page.locator(".workspace > .tool-container.error-boundary");
+    expect(await card.count()).toBe(1);
+    await page.evaluate(() => (window.failCircles = false));
+    await card.getByRole("button", { name: "Retry" }).click();
+    expect(await card.count()).toBe(0);
+    expect(await page.locator(".roi-count").textContent()).toBe("2 ROIs");
+    expect(await layerPixel(page, 20, 20)).toEqual([...grey, 255]);
+    expect(await page.locator(".results-table tbody tr").count()).toBe(2);
     await page.close();
   });
 });

@@ -248,7 +248,6 @@ describe("rotation", () => {
     expect(await layerPixel(page, turned.width / 2, turned.height / 4)).toEqual([...RED, 255]);
     expect(await layerPixel(page, turned.width / 2, (3 * turned.height) / 4)).toEqual([...BLUE, 255]);
     expect(await roiCountShown()).toBe(0);
-    expect(await button("↩ Undo").isDisabled()).toBe(true);
     expect(await rotationShown()).toBe("90.0°");
 
     await button("⤴ 180°").click();
@@ -344,5 +343,85 @@ describe("crop", () => {
     await waitForDisplaySize(page, { width: 600, height: 400 });
     expect(await button("↺ Reset Crop").count()).toBe(0);
     expect(await recentTiles(page)).toEqual(["plate.png · 600×400"]);
+  });
+});
+
+describe("image steps in the edit history", () => {
+  const undo = () => button("↩ Undo").click();
+  const redo = () => button("↪ Redo").click();
+  const roiCountText = () => page.locator(".roi-count").textContent();
+
+  it("undoes Replace Image, a recent image and a rotation back to the image before, with its ROIs, and redoes them", async () => {
+    await loadByDrop(page, halvesPng("red.png", 300, 200, RED, RED), { width: 300, height: 200 });
+    await addRoi(100, 100);
+    await addRoi(200, 100);
+    await replaceImage(halvesPng("blue.png", 200, 300, BLUE, BLUE));
+    await waitForDisplaySize(page, { width: 200, height: 300 });
+    expect(await roiCountShown()).toBe(0);
+
+    await undo();
+    await waitForDisplaySize(page, { width: 300, height: 200 });
+    expect(await layerPixel(page, 150, 50)).toEqual([...RED, 255]);
+    expect(await roiCountText()).toBe("2 ROIs");
+    expect(await page.locator(".recent-image.is-active img").getAttribute("alt")).toBe("red.png");
+    await redo();
+    await waitForDisplaySize(page, { width: 200, height: 300 });
+    expect(await roiCountShown()).toBe(0);
+
+    await addRoi(100, 100);
+    await button("↻ +90°").click();
+    await waitForDisplaySize(page, { width: 300, height: 201 });
+    await undo();
+    await waitForDisplaySize(page, { width: 200, height: 300 });
+    expect(await roiCountText()).toBe("1 ROIs");
+    expect(await rotationShown()).toBe("0.0°");
+    await redo();
+    await waitForDisplaySize(page, { width: 300, height: 201 });
+    expect(await rotationShown()).toBe("90.0°");
+
+    await page.getByRole("img", { name: "red.png" }).click();
+    await waitForDisplaySize(page, { width: 300, height: 200 });
+    await undo();
+    await waitForDisplaySize(page, { width: 300, height: 201 });
+    expect(await page.locator(".recent-image.is-active img").getAttribute("alt")).toBe("blue.png");
+    // Back through the rotation and the ROI added, to the red image with its two ROIs.
+    await undo();
+    await undo();
+    await undo();
+    await waitForDisplaySize(page, { width: 300, height: 200 });
+    expect(await roiCountText()).toBe("2 ROIs");
+  });
+
+  it("resets a crop only on the image it was made on; undo brings the cropped image back with its ROIs", async () => {
+    await loadByDrop(page, halvesPng("plate.png", 600, 400), { width: 600, height: 400 });
+    await button("✂️ Crop").click();
+    await overlay(page).scrollIntoViewIfNeeded();
+    const start = await pointAt(page, 100, 100);
+    const end = await pointAt(page, 400, 300);
+    await page.mouse.move(start.x, start.y);
+    await page.mouse.down();
+    await page.mouse.move(end.x, end.y, { steps: 4 });
+    await page.mouse.up();
+    await button("Confirm Crop").click();
+    await waitForDisplaySize(page, { width: 300, height: 200 });
+    await addRoi(100, 100);
+
+    await replaceImage(halvesPng("other.png", 500, 250, BLUE, BLUE));
+    await waitForDisplaySize(page, { width: 500, height: 250 });
+    await addRoi(200, 100);
+    // The replacing image was never cropped: there is nothing for Reset Crop to return to.
+    expect(await button("↺ Reset Crop").count()).toBe(0);
+
+    await undo();
+    await undo();
+    await waitForDisplaySize(page, { width: 300, height: 200 });
+    expect(await roiCountText()).toBe("1 ROIs");
+    await button("↺ Reset Crop").click();
+    await waitForDisplaySize(page, { width: 600, height: 400 });
+    expect(await roiCountShown()).toBe(0);
+    await undo();
+    await waitForDisplaySize(page, { width: 300, height: 200 });
+    expect(await roiCountText()).toBe("1 ROIs");
+    expect(await button("↺ Reset Crop").count()).toBe(1);
   });
 });

@@ -349,6 +349,78 @@ describe("templates", () => {
     await page.close();
   });
 
+  it("leaves out stored templates it cannot use, says which and why, and loads the others", async () => {
+    const roi = { id: 1, cx: 150, cy: 150, radius: 12, type: "sample" };
+    const stored = [
+      { name: "negative", rois: [{ ...roi, radius: -5 }], defaultRadius: 20, createdAt: 1 },
+      { name: "kept", rois: [roi], defaultRadius: 12, createdAt: 2 },
+      { name: "crowded", rois: Array.from({ length: 50_000 }, (_, index) => ({ ...roi, id: index + 1 })), defaultRadius: 20, createdAt: 3 },
+    ];
+    const { page, pageErrors } = await served.openWorkbench();
+    await page.evaluate((value) => localStorage.setItem("fernhollow_roi_templates", value), JSON.stringify(stored));
+    await page.reload();
+    await prepare(page, blot(dots, 225, 50));
+    expect(await page.locator(".template-notice").textContent()).toBe(
+      '2 saved templates were left out, as they cannot be used: "negative" (a radius that is not a positive number), "crowded" (more than 1,024 ROIs).',
+    );
+    await page.locator(".language-button").click();
+    expect(await page.locator(".template-notice").textContent()).toBe(
+      "已略過 2 個無法使用的已保存模板：「negative」（半徑不是正數）、「crowded」（超過 1,024 個 ROI）。",
+    );
+    await page.locator(".language-button").click();
+    await button(page, "💾 Templates").click();
+    expect(await page.locator(".template-list__name").allTextContents()).toEqual(["kept"]);
+    await page.locator(".template-list__load").click();
+    expect(await roiCount(page)).toBe("1 ROIs");
+    expect(await page.locator(".error-boundary").count()).toBe(0);
+    expect(pageErrors).toEqual([]);
+    await page.evaluate(() => localStorage.removeItem("fernhollow_roi_templates"));
+    await page.close();
+  });
+
+  it("does not list a template the store cannot keep or one of more than 1,024 ROIs, and says so", async () => {
+    const page = await openWith(blot(dots, 225, 50));
+    const name = page.getByPlaceholder("Template name…");
+    const notice = page.locator(".template-notice");
+    const listed = async () => {
+      await button(page, "💾 Templates").click();
+      const names = await page.locator(".template-list__name").allTextContents();
+      await button(page, "💾 Templates").click();
+      return names;
+    };
+
+    // A grid of 26 × 50 = 1,300 ROIs, all inside the image.
+    await button(page, "📐 Grid").click();
+    await page.getByRole("spinbutton", { name: "Rows", exact: true }).fill("26");
+    await page.getByRole("spinbutton", { name: "Cols", exact: true }).fill("50");
+    await button(page, "🎯 Set 2 Points").click();
+    await clickAt(page, 100, 100);
+    await clickAt(page, 500, 300);
+    await page.locator(".grid-panel__generate").click();
+    expect(await roiCount(page)).toBe("1300 ROIs");
+    await name.fill("crowded");
+    await name.press("Enter");
+    expect(await notice.textContent()).toBe('Template "crowded" was not saved: more than 1,024 ROIs.');
+    expect(await name.inputValue()).toBe("crowded");
+    expect(await listed()).toEqual([]);
+
+    await button(page, "↺ Reset").click();
+    await page.evaluate(() => {
+      Storage.prototype.setItem = () => {
+        throw new DOMException("The quota has been exceeded.", "QuotaExceededError");
+      };
+    });
+    await name.fill("plate");
+    await button(page, "Save").click();
+    expect(await notice.textContent()).toBe('Template "plate" was not saved: the storage is full or unavailable.');
+    await page.locator(".language-button").click();
+    expect(await notice.textContent()).toBe("模板「plate」未保存：儲存空間已滿或無法使用。");
+    await page.locator(".language-button").click();
+    expect(await listed()).toEqual([]);
+    expect(await page.evaluate(() => localStorage.getItem("fernhollow_roi_templates"))).toBeNull();
+    await page.close();
+  });
+
   it.each([
     ["text that is not JSON", "{not json", []],
     ["a JSON object", JSON.stringify({ name: "plate", rois: [], defaultRadius: 20, createdAt: 1 }), []],

@@ -1,5 +1,5 @@
-// The window's persistent key-value store. A store that cannot be read or written is treated as
-// empty and its failures are ignored: nothing here ever raises.
+// The window's persistent key-value store. A store that cannot be read is treated as empty; a write
+// it refuses says so by its result: nothing here ever raises.
 
 export function readStoredText(key: string): string | null {
   try {
@@ -9,10 +9,12 @@ export function readStoredText(key: string): string | null {
   }
 }
 
-export function writeStoredText(key: string, value: string): void {
+/** Whether the store took the value; one that refuses it keeps its previous value. */
+export function writeStoredText(key: string, value: string): boolean {
   try {
     window.localStorage.setItem(key, value);
+    return true;
   } catch {
-    // A store that refuses the write keeps its previous value.
+    return false;
   }
 }

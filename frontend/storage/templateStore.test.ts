@@ -12,12 +12,14 @@ const template = {
   createdAt: 1700000000000,
 };
 
+const withRoi = (name: string, fields: Record<string, unknown>) => ({ ...template, name, rois: [{ ...template.rois[0], ...fields }] });
+
 describe("stored templates", () => {
   afterEach(() => vi.unstubAllGlobals());
 
   it("reads the stored JSON list", () => {
     storeHolding(JSON.stringify([template]));
-    expect(readStoredTemplates()).toEqual([template]);
+    expect(readStoredTemplates()).toEqual({ templates: [template], refused: [] });
   });
 
   it.each([
@@ -28,32 +30,51 @@ describe("stored templates", () => {
     ["JSON null", "null"],
   ])("gives the empty list for %s", (_, stored) => {
     storeHolding(stored);
-    expect(readStoredTemplates()).toEqual([]);
+    expect(readStoredTemplates()).toEqual({ templates: [], refused: [] });
   });
 
-  it("keeps only the whole templates of a list holding malformed records", () => {
-    const broken = [
-      { name: "x" },
-      { ...template, name: "   " },
-      { ...template, name: "no rois", rois: "A1" },
-      { ...template, name: "bad roi", rois: [{ id: 1, cx: "1", cy: 2, radius: 5, type: "sample" }] },
-      { ...template, name: "bad type", rois: [{ id: 1, cx: 1, cy: 2, radius: 5, type: "control" }] },
-      { ...template, name: "no radius", defaultRadius: null },
-      null,
-      "plate",
-    ];
+  it("keeps the usable templates of a list and names each record it leaves out with the reason", () => {
+    const refused = [
+      [{ name: "x" }, "x", "malformed"],
+      [{ ...template, name: "   " }, null, "malformed"],
+      [{ ...template, name: "no rois", rois: "A1" }, "no rois", "malformed"],
+      [withRoi("bad type", { type: "control" }), "bad type", "malformed"],
+      [withRoi("text centre", { cx: "1" }), "text centre", "centre"],
+      [withRoi("no centre", { cy: null }), "no centre", "centre"],
+      [withRoi("negative", { radius: -4 }), "negative", "radius"],
+      [withRoi("zero", { radius: 0 }), "zero", "radius"],
+      [{ ...template, name: "no radius", defaultRadius: null }, "no radius", "radius"],
+      [{ ...template, name: "crowded", rois: Array.from({ length: 1025 }, () => template.rois[0]) }, "crowded", "too-many-rois"],
+      [null, null, "malformed"],
+      ["plate", null, "malformed"],
+    ] as const;
     const empty = { name: "empty", rois: [], defaultRadius: 20, createdAt: 1 };
-    storeHolding(JSON.stringify([broken[0], template, ...broken.slice(1), empty]));
-    expect(readStoredTemplates()).toEqual([template, empty]);
+    const full = { ...template, name: "full", rois: Array.from({ length: 1024 }, () => template.rois[0]) };
+    storeHolding(JSON.stringify([refused[0][0], template, ...refused.slice(1).map(([record]) => record), empty, full]));
+    expect(readStoredTemplates()).toEqual({
+      templates: [template, empty, full],
+      refused: refused.map(([, name, problem]) => ({ name, problem })),
+    });
+  });
+
+  it("refuses centres and radii that parse as infinite", () => {
+    const text = JSON.stringify([withRoi("far", { cx: 0 }), withRoi("huge", { radius: 0 })])
+      .replace('"cx":0', '"cx":1e400')
+      .replace('"radius":0', '"radius":1e400');
+    storeHolding(text);
+    expect(readStoredTemplates().refused).toEqual([
+      { name: "far", problem: "centre" },
+      { name: "huge", problem: "radius" },
+    ]);
   });
 
   it("reads each template with its own fields only, and the later of two sharing a name", () => {
     const extra = { ...template, colour: "red", rois: [{ ...template.rois[0], note: "x" }] };
     const later = { ...template, defaultRadius: 9 };
     storeHolding(JSON.stringify([extra, later]));
-    expect(readStoredTemplates()).toEqual([later]);
+    expect(readStoredTemplates().templates).toEqual([later]);
     storeHolding(JSON.stringify([extra]));
-    expect(readStoredTemplates()).toEqual([template]);
+    expect(readStoredTemplates()).toEqual({ templates: [template], refused: [] });
   });
 
   it("gives the empty list when the store cannot be read", () => {
@@ -62,6 +83,6 @@ describe("stored templates", () => {
         throw new DOMException("storage is disabled", "SecurityError");
       },
     });
-    expect(readStoredTemplates()).toEqual([]);
+    expect(readStoredTemplates()).toEqual({ templates: [], refused: [] });
   });
 });

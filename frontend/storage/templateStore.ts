@@ -1,35 +1,19 @@
 // The saved ROI layouts in the persistent store: one JSON list under its key, read leniently.
-import { roiRecord, type Roi, type RoiTemplate } from "../model/roi";
+import { roiRecord, type RoiTemplate } from "../model/roi";
+import { templateProblem, type RecordProblem } from "../model/templateChecks";
 import { readStoredText, writeStoredText } from "./persistentStore";
 
 export const TEMPLATE_STORE_KEY = "fernhollow_roi_templates";
 
-const isFiniteNumber = (value: unknown): value is number => typeof value === "number" && Number.isFinite(value);
-
-function isRoi(value: unknown): value is Roi {
-  if (typeof value !== "object" || value === null) return false;
-  const record = value as Record<string, unknown>;
-  return (
-    isFiniteNumber(record["id"]) &&
-    isFiniteNumber(record["cx"]) &&
-    isFiniteNumber(record["cy"]) &&
-    isFiniteNumber(record["radius"]) &&
-    (record["type"] === "sample" || record["type"] === "standard") &&
-    (record["label"] === undefined || typeof record["label"] === "string")
-  );
+/** A stored record left out, with its name when it has one. */
+export interface RefusedTemplate {
+  name: string | null;
+  problem: RecordProblem;
 }
 
-function isTemplate(value: unknown): value is RoiTemplate {
-  if (typeof value !== "object" || value === null) return false;
-  const record = value as Record<string, unknown>;
-  return (
-    typeof record["name"] === "string" &&
-    record["name"].trim() !== "" &&
-    Array.isArray(record["rois"]) &&
-    record["rois"].every(isRoi) &&
-    isFiniteNumber(record["defaultRadius"]) &&
-    isFiniteNumber(record["createdAt"])
-  );
+export interface StoredTemplates {
+  templates: RoiTemplate[];
+  refused: RefusedTemplate[];
 }
 
 /** A copy of the template with exactly its four fields, as it is stored. */
@@ -37,24 +21,36 @@ function templateRecord({ name, rois, defaultRadius, createdAt }: RoiTemplate): 
   return { name, rois: rois.map(roiRecord), defaultRadius, createdAt };
 }
 
-/**
- * The stored templates. A missing, unreadable or unparsable store, or a value that is not a list,
- * gives the empty list; records that are not whole templates are left out.
- */
-export function readStoredTemplates(): RoiTemplate[] {
-  const stored = readStoredText(TEMPLATE_STORE_KEY);
-  if (stored === null) return [];
-  try {
-    const parsed: unknown = JSON.parse(stored);
-    if (!Array.isArray(parsed)) return [];
-    // Names are keys: of records sharing a name, the later one wins.
-    const byName = new Map(parsed.filter(isTemplate).map((template) => [template.name, templateRecord(template)]));
-    return [...byName.values()];
-  } catch {
-    return [];
-  }
+function refusal(value: unknown, problem: RecordProblem): RefusedTemplate {
+  const name = typeof value === "object" && value !== null ? (value as Record<string, unknown>)["name"] : undefined;
+  return { name: typeof name === "string" && name.trim() !== "" ? name : null, problem };
 }
 
-export function writeStoredTemplates(templates: readonly RoiTemplate[]): void {
-  writeStoredText(TEMPLATE_STORE_KEY, JSON.stringify(templates));
+/**
+ * The stored templates. A missing, unreadable or unparsable store, or a value that is not a list,
+ * gives the empty list; records that are not usable templates are left out and named in `refused`.
+ */
+export function readStoredTemplates(): StoredTemplates {
+  const stored = readStoredText(TEMPLATE_STORE_KEY);
+  let parsed: unknown = null;
+  try {
+    parsed = stored === null ? null : JSON.parse(stored);
+  } catch {
+    // Read as an empty store.
+  }
+  if (!Array.isArray(parsed)) return { templates: [], refused: [] };
+  // Names are keys: of records sharing a name, the later one wins.
+  const byName = new Map<string, RoiTemplate>();
+  const refused: RefusedTemplate[] = [];
+  for (const value of parsed as unknown[]) {
+    const problem = templateProblem(value);
+    if (problem !== null) refused.push(refusal(value, problem));
+    else byName.set((value as RoiTemplate).name, templateRecord(value as RoiTemplate));
+  }
+  return { templates: [...byName.values()], refused };
+}
+
+/** Writes the whole list; false when the store refuses it (full, or not there). */
+export function writeStoredTemplates(templates: readonly RoiTemplate[]): boolean {
+  return writeStoredText(TEMPLATE_STORE_KEY, JSON.stringify(templates));
 }

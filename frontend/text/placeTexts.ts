@@ -1,10 +1,8 @@
 // Texts shown in one place only, each given in both languages beside the others of its view rather
 // than in a catalogue table: the messages of auto-detection, the note on weak polarity evidence, the
-// canvas's accessible name, the grid's count of skipped points and the sentences the results column
-// puts together.
-import type { Language } from "./language";
-
-type Bilingual<T = string> = Record<Language, T>;
+// canvas's accessible name, the grid's count of skipped points, the notices of the templates and the
+// sentences the results column puts together.
+import type { Bilingual } from "./language";
 
 /** Auto-detection asked for while the engine is loading. */
 export const ENGINE_LOADING: Bilingual = {
@@ -50,6 +48,52 @@ export const GRID_SKIPPED: Bilingual<(skipped: { nodes: number; marginBand: numb
     if (marginBand === 0) return `${head}超出影像範圍`;
     return `${head}${marginBand} 個位於邊界排除帶內（將「邊界排除」設為 0 即可保留），${outsideImage} 個超出影像範圍`;
   },
+};
+
+/** Why a template record is refused, said after its name. */
+export const TEMPLATE_PROBLEMS: Bilingual<Record<"malformed" | "radius" | "centre" | "too-many-rois", string>> = {
+  en: {
+    malformed: "not a complete template",
+    radius: "a radius that is not a positive number",
+    centre: "an ROI centre that is not a finite number",
+    "too-many-rois": "more than 1,024 ROIs",
+  },
+  "zh-TW": {
+    malformed: "不是完整的模板",
+    radius: "半徑不是正數",
+    centre: "ROI 中心不是有限數值",
+    "too-many-rois": "超過 1,024 個 ROI",
+  },
+};
+
+/** How many refused records a notice names; the rest are counted. */
+const NAMED_REFUSALS = 3;
+
+/** Saved templates left out when the store was read: how many, then the first few by name and reason. */
+export const TEMPLATES_LEFT_OUT: Bilingual<(refused: ReadonlyArray<{ name: string | null; reason: string }>) => string> = {
+  en: (refused) => {
+    const named = refused.slice(0, NAMED_REFUSALS).map(({ name, reason }) => `${name === null ? "an unnamed one" : `"${name}"`} (${reason})`);
+    const more = refused.length > NAMED_REFUSALS ? `, and ${refused.length - NAMED_REFUSALS} more` : "";
+    const count = refused.length === 1 ? "1 saved template was" : `${refused.length} saved templates were`;
+    return `${count} left out, as they cannot be used: ${named.join(", ")}${more}.`;
+  },
+  "zh-TW": (refused) => {
+    const named = refused.slice(0, NAMED_REFUSALS).map(({ name, reason }) => `${name === null ? "未命名模板" : `「${name}」`}（${reason}）`);
+    const more = refused.length > NAMED_REFUSALS ? `，以及其他 ${refused.length - NAMED_REFUSALS} 個` : "";
+    return `已略過 ${refused.length} 個無法使用的已保存模板：${named.join("、")}${more}。`;
+  },
+};
+
+/** A template that was not saved, and why. */
+export const TEMPLATE_NOT_SAVED: Bilingual<(name: string, reason: string) => string> = {
+  en: (name, reason) => `Template "${name}" was not saved: ${reason}.`,
+  "zh-TW": (name, reason) => `模板「${name}」未保存：${reason}。`,
+};
+
+/** Why a template was not saved when the store refused to keep it. */
+export const TEMPLATE_STORE_REFUSED: Bilingual = {
+  en: "the storage is full or unavailable",
+  "zh-TW": "儲存空間已滿或無法使用",
 };
 
 /** The accessible name of the canvas. */

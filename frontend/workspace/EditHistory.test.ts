@@ -96,4 +96,20 @@ describe("EditHistory", () => {
     history.reset([]);
     expect([history.value, history.canUndo, history.canRedo]).toEqual([[], false, false]);
   });
+
+  it("keeps each value as it stands when it is left, by set, undo and redo alike", () => {
+    // Values carry a note that may change while they are shown; the stacks keep the note of the moment of leaving.
+    let note = "a";
+    const history = new EditHistory<{ list: number; note: string }>({ list: 0, note }, 30, (value) => ({ ...value, note }));
+    note = "b";
+    history.set({ list: 1, note });
+    note = "c";
+    history.undo();
+    expect(history.value).toEqual({ list: 0, note: "b" });
+    note = "d";
+    history.redo();
+    expect(history.value).toEqual({ list: 1, note: "c" });
+    history.undo();
+    expect(history.value).toEqual({ list: 0, note: "d" });
+  });
 });

@@ -1,5 +1,5 @@
-// The undo and redo holder of a value (the workspace's ROI list). Values are never changed in place,
-// so the values on the stacks stay as they were recorded.
+// The undo and redo holder of a value (the workspace's ROI list with the image it belongs to). Values
+// are never changed in place, so the values on the stacks stay as they were recorded.
 
 export const DEFAULT_UNDO_LIMIT = 30;
 
@@ -9,9 +9,15 @@ export class EditHistory<T> {
   private undoStack: T[] = [];
   private redoStack: T[] = [];
 
+  /**
+   * `asLeft` gives the value to keep on a stack for the value being left there, by default the value
+   * itself; a holder whose values carry surroundings that change between steps records them as they
+   * stand when the value is left.
+   */
   constructor(
     initial: T,
     private readonly limit = DEFAULT_UNDO_LIMIT,
+    private readonly asLeft: (value: T) => T = (value) => value,
   ) {
     this.current = initial;
     this.committed = initial;
@@ -32,7 +38,7 @@ export class EditHistory<T> {
 
   /** Records one undo step: the committed value goes on the undo stack and the redo stack empties. */
   set(value: T): void {
-    this.undoStack.push(this.committed);
+    this.undoStack.push(this.asLeft(this.committed));
     if (this.undoStack.length > this.limit) this.undoStack.shift();
     this.redoStack = [];
     this.commit(value);
@@ -45,13 +51,13 @@ export class EditHistory<T> {
 
   undo(): void {
     if (!this.canUndo) return;
-    this.redoStack.push(this.current);
+    this.redoStack.push(this.asLeft(this.current));
     this.commit(this.undoStack.pop() as T);
   }
 
   redo(): void {
     if (!this.canRedo) return;
-    this.undoStack.push(this.current);
+    this.undoStack.push(this.asLeft(this.current));
     this.commit(this.redoStack.pop() as T);
   }
 

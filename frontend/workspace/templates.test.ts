@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import type { Roi, RoiTemplate } from "../model/roi";
 import { readStoredTemplates, writeStoredTemplates } from "../storage/templateStore";
-import { roisFromTemplate, templateName, withSavedTemplate, withoutTemplate } from "./templates";
+import { roisFromTemplate, saveTemplateStored, templateName, withSavedTemplate, withoutTemplate } from "./templates";
 
 describe("saving, loading and deleting templates", () => {
   afterEach(() => vi.unstubAllGlobals());
@@ -54,6 +54,43 @@ describe("saving, loading and deleting templates", () => {
     expect(JSON.parse(stored.get("fernhollow_roi_templates") ?? "")).toEqual([
       { name: "plate", rois, defaultRadius: 12.25, createdAt: 1700000000000 },
     ]);
-    expect(readStoredTemplates()).toEqual(list);
+    expect(readStoredTemplates()).toEqual({ templates: list, refused: [] });
+  });
+
+  describe("a save", () => {
+    const earlier = withSavedTemplate([], "kept", rois, 20, 1);
+    const keeps = () => true;
+    it.each<[string, readonly Roi[], number, (list: RoiTemplate[]) => boolean, string]>([
+      ["more than 1,024 ROIs", Array.from({ length: 1025 }, (_, index) => ({ ...rois[1]!, id: index + 1 })), 20, keeps, "too-many-rois"],
+      ["an ROI of radius 0", [{ ...rois[1]!, radius: 0 }], 20, keeps, "radius"],
+      ["a default radius that is not a number", rois, Number.NaN, keeps, "radius"],
+      ["an ROI centre at infinity", [{ ...rois[1]!, cx: Infinity }], 20, keeps, "centre"],
+      ["a store that is full", rois, 20, () => false, "store-refused"],
+    ])("of %s stores nothing, keeps the list and says why", (_, saved, defaultRadius, store, problem) => {
+      let written: RoiTemplate[] | null = null;
+      const outcome = saveTemplateStored(earlier, "new", saved, defaultRadius, 2, (list) => ((written = list), store(list)));
+      expect(outcome).toEqual({ templates: earlier, notice: { kind: "not-saved", name: "new", problem } });
+      expect(written === null).toBe(problem !== "store-refused");
+    });
+
+    it("of exactly 1,024 ROIs is stored and listed, with no notice", () => {
+      const many = Array.from({ length: 1024 }, (_, index) => ({ ...rois[1]!, id: index + 1 }));
+      const written: RoiTemplate[][] = [];
+      const outcome = saveTemplateStored(earlier, "plate", many, 20, 2, (list) => written.push(list) > 0);
+      expect(outcome.notice).toBeNull();
+      expect(outcome.templates.map((template) => [template.name, template.rois.length])).toEqual([["kept", 3], ["plate", 1024]]);
+      expect(written).toEqual([outcome.templates]);
+    });
+
+    it("that the store throws on is told as not stored", () => {
+      vi.stubGlobal("window", {
+        localStorage: {
+          setItem: () => {
+            throw new DOMException("quota exceeded", "QuotaExceededError");
+          },
+        },
+      });
+      expect(saveTemplateStored(earlier, "new", rois, 20, 2, writeStoredTemplates).notice).toEqual({ kind: "not-saved", name: "new", problem: "store-refused" });
+    });
   });
 });

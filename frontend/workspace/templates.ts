@@ -1,5 +1,20 @@
 // Saving, loading and deleting ROI templates: lists are values, every change builds a new list.
 import { roiRecord, type Roi, type RoiTemplate } from "../model/roi";
+import { templateProblem, type RecordProblem } from "../model/templateChecks";
+import type { RefusedTemplate } from "../storage/templateStore";
+
+/**
+ * What the template row tells the user: stored records left out when the store was read, or a
+ * template that was not saved (refused, or not kept by the store).
+ */
+export type TemplateNotice =
+  | { kind: "left-out"; refused: RefusedTemplate[] }
+  | { kind: "not-saved"; name: string; problem: RecordProblem | "store-refused" };
+
+/** The notice for stored records left out; none when every record was usable. */
+export function leftOutNotice(refused: RefusedTemplate[]): TemplateNotice | null {
+  return refused.length === 0 ? null : { kind: "left-out", refused };
+}
 
 /** The name a typed text saves under: without leading and trailing white space; empty saves nothing. */
 export function templateName(typed: string): string {
@@ -19,6 +34,23 @@ export function withSavedTemplate(
 ): RoiTemplate[] {
   const saved: RoiTemplate = { name, rois: rois.map(roiRecord), defaultRadius, createdAt };
   return [...withoutTemplate(templates, name), saved];
+}
+
+/**
+ * Saving the ROIs under `name`: the new list once `store` has kept it; otherwise the list as it was,
+ * stored nothing, and the notice why (a template that cannot be used, or a store that refused it).
+ */
+export function saveTemplateStored(
+  templates: RoiTemplate[],
+  name: string,
+  rois: readonly Roi[],
+  defaultRadius: number,
+  createdAt: number,
+  store: (list: RoiTemplate[]) => boolean,
+): { templates: RoiTemplate[]; notice: TemplateNotice | null } {
+  const saved = withSavedTemplate(templates, name, rois, defaultRadius, createdAt);
+  const problem = templateProblem(saved.at(-1)) ?? (store(saved) ? null : "store-refused");
+  return problem === null ? { templates: saved, notice: null } : { templates, notice: { kind: "not-saved", name, problem } };
 }
 
 export function withoutTemplate(templates: readonly RoiTemplate[], name: string): RoiTemplate[] {

@@ -5,6 +5,7 @@ import type { QuantificationInputs } from "../results/quantificationRun";
 import { readStoredTemplates } from "../storage/templateStore";
 import { adoptStartupLoad } from "./actions/intakeActions";
 import { startWorkspaceLoads } from "./startupLoads";
+import { leftOutNotice } from "./templates";
 import { WorkspaceStore, type Dispatch, type WorkspaceSnapshot } from "./workspaceStore";
 import { createInitialWorkspaceState, effectiveRollingBallRadius, selectedRoiRadius } from "./workspaceState";
 
@@ -21,7 +22,10 @@ export interface WorkspaceModel extends WorkspaceSnapshot {
 }
 
 export function useWorkspace(): WorkspaceModel {
-  const [store] = useState(() => new WorkspaceStore(createInitialWorkspaceState(readStoredTemplates())));
+  const [store] = useState(() => {
+    const { templates, refused } = readStoredTemplates();
+    return new WorkspaceStore(createInitialWorkspaceState(templates, leftOutNotice(refused)));
+  });
   const snapshot = useSyncExternalStore(store.subscribe, store.snapshot);
 
   useEffect(() => startWorkspaceLoads((apply) => store.dispatch(adoptStartupLoad, apply)), [store]);

@@ -10,6 +10,7 @@ import type { GridSkips } from "./placement/gridGeneration";
 import type { RecentImage } from "./intake/recentImages";
 import type { Roi } from "../model/roi";
 import type { RoiTemplate } from "../model/roi";
+import type { TemplateNotice } from "./templates";
 
 export type DecodedImage = HTMLImageElement;
 
@@ -61,6 +62,8 @@ export interface WorkspaceState {
   defaultRadius: number;
   margin: number;
   templates: RoiTemplate[];
+  /** What the template row says about the stored templates or the last save; none once a save succeeds. */
+  templateNotice: TemplateNotice | null;
   gridConfig: GridConfig;
   /** What the last Generate Grid left out, until the grid or the image changes. */
   gridSkipped: GridSkips | null;
@@ -125,7 +128,7 @@ export function selectedRoiRadius(rois: readonly Roi[], selectedRoiId: number | 
   return selected ? Math.round(selected.radius) : null;
 }
 
-export function createInitialWorkspaceState(templates: RoiTemplate[]): WorkspaceState {
+export function createInitialWorkspaceState(templates: RoiTemplate[], templateNotice: TemplateNotice | null = null): WorkspaceState {
   const config = BUILT_IN_ANALYSIS_CONFIG;
   return {
     imageData: null,
@@ -143,6 +146,7 @@ export function createInitialWorkspaceState(templates: RoiTemplate[]): Workspace
     defaultRadius: config.roi.defaultRadiusPx,
     margin: config.roi.defaultMarginFraction,
     templates,
+    templateNotice,
     gridConfig: { rows: 8, cols: 12, originX: null, originY: null, endX: null, endY: null },
     gridSkipped: null,
     guideLines: null,

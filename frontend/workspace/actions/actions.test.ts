@@ -2,21 +2,27 @@ import { describe, expect, it } from "vitest";
 import type { Roi } from "../../model/roi";
 import type { PreparedImage } from "../intake/imageLoad";
 import { roiAt, workspaceStore, workspaceWith } from "../workspace.fixture";
-import type { DecodedImage } from "../workspaceState";
+import { createInitialWorkspaceState, type DecodedImage, type WorkspaceState } from "../workspaceState";
+import type { AnalysisEngine } from "../../engine-adapter/AnalysisEngine";
+import type { LoadOptions } from "../intake/imageLoad";
 import type { HistoryIntent, WorkspaceChange, WorkspaceSnapshot, WorkspaceStore } from "../workspaceStore";
-import { adoptLoadedImage } from "./intakeActions";
+import { adoptLoadedImage, setPreviewRotation } from "./intakeActions";
 import { adoptDetection, generateGrid, loadTemplate, setGridEnd, setGridOrigin, toggleGridPoints, typeGridCount } from "./placementActions";
 import { applyRoiSizeToAll, clearRois, commitRois, previewRois, setRoiSize } from "./roiActions";
-import { automaticRollingBallRadiusOn, toggleMode, typeRollingBallRadius } from "./settingsActions";
+import { automaticRollingBallRadiusOn, setSensitivity, toggleMode, togglePolarity, typeRollingBallRadius } from "./settingsActions";
 
 const ROIS: Roi[] = [roiAt(1, 40, 40, 10), roiAt(3, 90, 40, 14)];
-const image = { naturalWidth: 300, naturalHeight: 200, src: "image" } as DecodedImage;
-const prepared: PreparedImage = {
-  image,
-  pixels: { rgba: new Uint8ClampedArray(300 * 200 * 4), width: 300, height: 200 },
-  grayImage: { gray: new Uint8Array(300 * 200), width: 300, height: 200 },
-  newEntry: null,
-};
+/** A decoded image of `width` × `height` with its pixels and grey raster, ready to load. */
+function preparedImage(width: number, height: number): PreparedImage {
+  return {
+    image: { naturalWidth: width, naturalHeight: height, src: `image-${width}x${height}` } as DecodedImage,
+    pixels: { rgba: new Uint8ClampedArray(width * height * 4), width, height },
+    grayImage: { gray: new Uint8Array(width * height), width, height },
+    newEntry: null,
+  };
+}
+const prepared = preparedImage(300, 200);
+const { image } = prepared;
 const moved = (list: readonly Roi[]) => list.map((roi) => ({ ...roi, cx: roi.cx + 5 }));
 
 describe("how each change of the ROI list enters the edit history", () => {
@@ -35,7 +41,8 @@ describe("how each change of the ROI list enters the edit history", () => {
     ["auto-detection", adoptDetection(current(), { rois: [roiAt(1, 5, 5)], radius: 12, polarity: { polarity: "light-on-dark", weak: false } }), "reset"],
     ["loading a template", loadTemplate(current(), { name: "t", rois: ROIS, defaultRadius: 9, createdAt: 1 }), "reset"],
     ["grid generation", generateGrid(current()), "reset"],
-    ["an image load", adoptLoadedImage(current(), prepared, { skipHistory: true }), "reset"],
+    ["an image load while an image is shown", adoptLoadedImage(current(), prepared, { skipHistory: true }), "image"],
+    ["the first image load", adoptLoadedImage({ ...current(), state: createInitialWorkspaceState([]) }, prepared, { name: "a.png" }), "reset"],
   ])("%s", (_, change, history) => {
     expect(change.rois?.history).toBe(history);
   });
@@ -118,5 +125,133 @@ describe("the rolling-ball radius in effect", () => {
     expect(effective()).toBe(33);
     store.dispatch(automaticRollingBallRadiusOn);
     expect(effective()).toBe(150);
+  });
+});
+
+describe("steps that bring in another image", () => {
+  /** A store showing a 300 × 200 image with two ROIs drawn on it. */
+  function storeWithImage(): WorkspaceStore {
+    const store = workspaceStore();
+    store.dispatch(adoptLoadedImage, prepared, { name: "first.png" });
+    store.dispatch(commitRois, ROIS);
+    return store;
+  }
+  const shown = (store: WorkspaceStore) => {
+    const { state, rois, canUndo, canRedo } = store.snapshot();
+    return { image: state.imageData, pixels: state.pixels, gray: state.grayImage, rois, canUndo, canRedo };
+  };
+
+  it.each<[string, LoadOptions, Partial<WorkspaceState>]>([
+    ["Replace Image", { name: "second.png", sourceDataUrl: "data:image/png;base64," }, {}],
+    ["a recent image", { name: "second.png", historyId: "img_1_abcdef" }, {}],
+    ["a rotation", { skipHistory: true, preserveOriginal: true }, { appliedRotation: 90, previewRotation: 90 }],
+    ["a crop", { skipHistory: true }, { preCropImage: image }],
+  ])("%s is one undo step: undo brings back the image, its pixels and its ROIs, redo goes forward again", (_, options, alongside) => {
+    const store = storeWithImage();
+    const before = shown(store);
+    const next = preparedImage(120, 80);
+    store.dispatch(adoptLoadedImage, next, options, alongside);
+    const after = shown(store);
+    expect(after).toMatchObject({ image: next.image, rois: [], canUndo: true, canRedo: false });
+
+    store.undo();
+    // The very objects come back: no pixel is copied.
+    expect(shown(store)).toEqual({ ...before, canRedo: true });
+    expect(store.snapshot().state.pixels).toBe(before.pixels);
+    expect(store.snapshot().state).toMatchObject({ appliedRotation: 0, previewRotation: 0, preCropImage: null, activeRecentImageId: null });
+    store.undo();
+    expect(shown(store)).toMatchObject({ image: before.image, rois: [], canUndo: false });
+
+    store.redo();
+    store.redo();
+    expect(shown(store)).toEqual({ ...after, canUndo: true, canRedo: false });
+    expect(store.snapshot().state).toMatchObject(alongside);
+  });
+
+  it("brings back the settings as they stood when the image was left, and leaves them alone for ROI edits", () => {
+    const store = storeWithImage();
+    store.dispatch(togglePolarity);
+    store.dispatch(setSensitivity, 0.5);
+    store.dispatch(setGridOrigin, 10, 20);
+    const first = store.snapshot().state;
+    store.dispatch(adoptLoadedImage, preparedImage(120, 80), { name: "second.png" });
+    expect(store.snapshot().state.gridConfig.originX).toBeNull();
+    store.dispatch(setSensitivity, 0.8);
+    store.dispatch(togglePolarity);
+    store.dispatch(toggleMode, "add");
+
+    store.undo();
+    const back = store.snapshot().state;
+    expect([back.polarity, back.polarityDecidedBy, back.sensitivity, back.gridConfig]).toEqual([
+      first.polarity,
+      "user",
+      0.5,
+      first.gridConfig,
+    ]);
+    // The mode is the session's, not the image's.
+    expect(back.mode).toBe("add");
+
+    store.redo();
+    expect(store.snapshot().state.sensitivity).toBe(0.8);
+    store.undo();
+    store.dispatch(setSensitivity, 0.6);
+    store.undo();
+    expect(store.snapshot().rois).toEqual([]);
+    expect(store.snapshot().state.sensitivity).toBe(0.6);
+  });
+
+  it("undoes an ROI edit without touching the image or its preview angle, then the rotation before it", () => {
+    const store = storeWithImage();
+    store.dispatch(adoptLoadedImage, preparedImage(201, 301), { skipHistory: true, preserveOriginal: true }, { appliedRotation: 90, previewRotation: 90 });
+    store.dispatch(setPreviewRotation, 45);
+    store.dispatch(previewRois, [roiAt(1, 5, 5)]);
+    store.dispatch(commitRois, [roiAt(1, 6, 6)]);
+    store.undo();
+    expect(store.snapshot().state.previewRotation).toBe(45);
+    store.undo();
+    expect(store.snapshot().state).toMatchObject({ appliedRotation: 0, previewRotation: 0, imageData: image });
+    expect(store.snapshot().rois).toBe(ROIS);
+  });
+
+  it("keeps at most 30 steps, image steps among them", () => {
+    const store = storeWithImage();
+    for (let step = 1; step <= 31; step++) store.dispatch(adoptLoadedImage, preparedImage(100 + step, 50), { name: `${step}.png` });
+    let undone = 0;
+    while (store.snapshot().canUndo) {
+      store.undo();
+      undone++;
+    }
+    expect(undone).toBe(30);
+    expect(store.snapshot().state.imageData?.naturalWidth).toBe(101);
+  });
+
+  it("offers Reset Crop only for the image shown: a replaced image has none, undo brings the cropped one back with it", () => {
+    const store = storeWithImage();
+    const cropped = preparedImage(150, 100);
+    store.dispatch(adoptLoadedImage, cropped, { skipHistory: true }, { preCropImage: image });
+    store.dispatch(commitRois, [roiAt(1, 50, 50)]);
+    store.dispatch(adoptLoadedImage, preparedImage(400, 300), { name: "second.png" });
+    expect(store.snapshot().state.preCropImage).toBeNull();
+
+    store.undo();
+    expect(store.snapshot().state).toMatchObject({ imageData: cropped.image, preCropImage: image });
+    expect(store.snapshot().rois).toEqual([roiAt(1, 50, 50)]);
+    // Reset Crop loads the uncropped image, which forgets the pre-crop image; undo returns to the crop.
+    store.dispatch(adoptLoadedImage, { ...prepared }, { skipHistory: true }, { preCropImage: null });
+    expect(store.snapshot().state).toMatchObject({ imageData: image, preCropImage: null });
+    store.undo();
+    expect(store.snapshot().state).toMatchObject({ imageData: cropped.image, preCropImage: image });
+  });
+
+  it("decides a polarity nobody could decide while the image was shown, when it comes back", () => {
+    const store = storeWithImage();
+    expect(store.snapshot().state.polarityDecidedBy).toBe("nobody");
+    store.dispatch(adoptLoadedImage, preparedImage(120, 80), { name: "second.png" });
+    const verdicts: number[] = [];
+    const engine = { membranePolarity: () => (verdicts.push(1), { polarity: "light-on-dark", weak: false }) } as unknown as AnalysisEngine;
+    store.dispatch(() => ({ state: { engine } }));
+    store.undo();
+    expect(store.snapshot().state).toMatchObject({ polarity: "light-on-dark", polarityDecidedBy: "membrane", engine });
+    expect(verdicts).toHaveLength(1);
   });
 });

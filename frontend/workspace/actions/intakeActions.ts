@@ -2,20 +2,33 @@
 import { withLoadedImage, type LoadOptions, type PreparedImage } from "../intake/imageLoad";
 import { limitTo180 } from "../intake/angles";
 import { withoutRecentImage } from "../intake/recentImages";
+import type { Roi } from "../../model/roi";
 import type { WorkspaceChange, WorkspaceSnapshot } from "../workspaceStore";
 import type { CropRect, DecodedImage, WorkspaceState } from "../workspaceState";
 
 /**
+ * One step to another image: `state` (the image with everything tied to it) and `rois` in place. Once
+ * an image is shown this is one undo step, and undo brings back the image before it with its ROIs
+ * and settings; the first image starts the history afresh.
+ */
+export function enterImage({ state: current }: WorkspaceSnapshot, state: Partial<WorkspaceState>, rois: Roi[]): WorkspaceChange {
+  return { state, rois: { list: rois, history: current.imageData === null ? "reset" : "image" } };
+}
+
+/**
  * The load operation's change: the prepared image in place with `alongside` changed in the same
- * step, and an empty ROI list with no history.
+ * step, and an empty ROI list. A load that does not keep transforms starts without a pre-crop image,
+ * so Reset Crop only ever returns to the uncropped state of the image shown.
  */
 export function adoptLoadedImage(
-  { state }: WorkspaceSnapshot,
+  current: WorkspaceSnapshot,
   prepared: PreparedImage,
   options: LoadOptions,
   alongside: Partial<WorkspaceState> = {},
 ): WorkspaceChange {
-  return { state: { ...withLoadedImage(state, prepared, options), ...alongside }, rois: { list: [], history: "reset" } };
+  const loaded = withLoadedImage(current.state, prepared, options);
+  const uncropped = options.preserveOriginal ? {} : { preCropImage: null };
+  return enterImage(current, { ...loaded, ...uncropped, ...alongside }, []);
 }
 
 /** Removes a recent image; removing the active one leaves no entry active. */

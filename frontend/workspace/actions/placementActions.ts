@@ -11,7 +11,7 @@ import {
 } from "../placement/gridGeneration";
 import type { DetectionOutcome } from "../placement/autoDetection";
 import { withMembraneVerdict } from "../polarityDecision";
-import { roisFromTemplate, withSavedTemplate, withoutTemplate } from "../templates";
+import { roisFromTemplate, withoutTemplate, type TemplateNotice } from "../templates";
 import type { WorkspaceChange, WorkspaceSnapshot } from "../workspaceStore";
 import type { GuideLines, WorkspaceMode } from "../workspaceState";
 
@@ -38,9 +38,9 @@ export function loadTemplate(_: WorkspaceSnapshot, template: RoiTemplate): Works
   return { state: { defaultRadius: template.defaultRadius }, rois: { list: roisFromTemplate(template), history: "reset" } };
 }
 
-/** Saves the ROIs and default radius under `name` (already trimmed and not empty). */
-export function saveTemplate({ state, rois }: WorkspaceSnapshot, name: string, createdAt: number): WorkspaceChange {
-  return { state: { templates: withSavedTemplate(state.templates, name, rois, state.defaultRadius, createdAt) } };
+/** The end of a save: the list, with the saved template when it was stored, and the notice when not. */
+export function finishTemplateSave(_: WorkspaceSnapshot, outcome: { templates: RoiTemplate[]; notice: TemplateNotice | null }): WorkspaceChange {
+  return { state: { templates: outcome.templates, templateNotice: outcome.notice } };
 }
 
 export function deleteTemplate({ state }: WorkspaceSnapshot, name: string): WorkspaceChange {

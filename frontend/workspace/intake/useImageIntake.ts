@@ -86,11 +86,12 @@ export function useImageIntake({ state, dispatch }: WorkspaceModel): ImageIntake
   const confirmCrop = async () => {
     const { imageData: image, cropRect: rect } = state;
     if (image === null || rect === null || rect.w < MIN_CROP_SIDE || rect.h < MIN_CROP_SIDE) return;
-    dispatch(keepPreCropImage, image);
     try {
-      await load(await cropImage(image, rect), { skipHistory: true });
+      // The uncropped image is kept in the same step as the crop, so undo leaves no Reset Crop behind.
+      await load(await cropImage(image, rect), { skipHistory: true }, { preCropImage: image });
     } catch (error) {
       console.error("Crop failed:", error);
+      dispatch(keepPreCropImage, image);
     }
     dispatch(endCrop);
   };

@@ -15,6 +15,7 @@ import { CropBar } from "./CropBar";
 import { GridPanel } from "./GridPanel";
 import { SettingSliders } from "./SettingSliders";
 import { TemplateList } from "./TemplateList";
+import { TemplateNotice } from "./TemplateNotice";
 import { TemplateRow } from "./TemplateRow";
 import { Toolbar } from "./Toolbar";
 import { ViewControls } from "./ViewControls";
@@ -52,6 +53,7 @@ export function ControlPanel({ lang, workspace, intake, placement }: ControlPane
       <SettingSliders lang={lang} workspace={workspace} />
       {openPart === "grid" && <GridPanel lang={lang} state={state} dispatch={dispatch} />}
       <TemplateRow lang={lang} placement={placement} listOpen={openPart === "templates"} onToggleList={() => toggle("templates")} />
+      {state.templateNotice !== null && <TemplateNotice lang={lang} notice={state.templateNotice} />}
       {openPart === "templates" && (
         <TemplateList lang={lang} templates={state.templates} onLoad={load} onDelete={placement.deleteTemplate} />
       )}

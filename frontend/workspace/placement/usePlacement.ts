@@ -5,14 +5,17 @@ import { useEffect } from "react";
 import { writeStoredTemplates } from "../../storage/templateStore";
 import type { Language } from "../../text/language";
 import { DETECTION_FAILED } from "../../text/placeTexts";
-import { adoptDetection, deleteTemplate, saveTemplate, setDetecting } from "../actions/placementActions";
-import { templateName } from "../templates";
+import { adoptDetection, deleteTemplate, finishTemplateSave, setDetecting } from "../actions/placementActions";
+import { saveTemplateStored, templateName } from "../templates";
 import type { WorkspaceModel } from "../useWorkspace";
 import { detectRois, engineUnavailableMessage, prepareDetection } from "./autoDetection";
 
 export interface Placement {
   autoDetect(): Promise<void>;
-  /** Saves the ROIs under the trimmed name; false, saving nothing, when that name is empty. */
+  /**
+   * Saves the ROIs under the trimmed name, in the store first; false, saving nothing, when that name
+   * is empty, the template is refused or the store does not keep it (the last two with a notice).
+   */
   saveTemplate(typedName: string): boolean;
   deleteTemplate(name: string): void;
 }
@@ -53,21 +56,20 @@ export function usePlacement({ state, dispatch, latest }: WorkspaceModel, lang: 
     }
   };
 
-  /** Every change of the template list is written to the store as the whole list. */
-  const storeTemplates = () => writeStoredTemplates(latest().state.templates);
 
   return {
     autoDetect,
     saveTemplate: (typedName) => {
       const name = templateName(typedName);
       if (name === "") return false;
-      dispatch(saveTemplate, name, Date.now());
-      storeTemplates();
-      return true;
+      const { state: current, rois } = latest();
+      const outcome = saveTemplateStored(current.templates, name, rois, current.defaultRadius, Date.now(), writeStoredTemplates);
+      dispatch(finishTemplateSave, outcome);
+      return outcome.notice === null;
     },
     deleteTemplate: (name) => {
       dispatch(deleteTemplate, name);
-      storeTemplates();
+      writeStoredTemplates(latest().state.templates);
     },
   };
 }
