@@ -21,13 +21,23 @@ constexpr int kAnalysisFormatVersion = 1;
 
 bool is_finite_number(const json& value) { return value.is_number() && std::isfinite(value.get<double>()); }
 
-// A whole ROI record of the page: finite id, centre and radius, a known type, a text label if any.
+constexpr std::size_t kMaxTemplateRois = 1024;  // as many as auto-detection places
+
+bool is_positive_number(const json& value) { return is_finite_number(value) && value.get<double>() > 0; }
+
+// A usable ROI record of the page: a finite id and centre, a positive radius, a known type, a text
+// label if any, a known amount that is not negative and a non-empty group name if any.
 bool is_roi(const json& value) {
   if (!value.is_object()) return false;
-  for (const char* field : {"id", "cx", "cy", "radius"}) {
+  for (const char* field : {"id", "cx", "cy"}) {
     if (!value.contains(field) || !is_finite_number(value[field])) return false;
   }
+  if (!value.contains("radius") || !is_positive_number(value["radius"])) return false;
   if (!value.contains("type") || (value["type"] != "sample" && value["type"] != "standard")) return false;
+  if (value.contains("concentration") && !(is_finite_number(value["concentration"]) && value["concentration"].get<double>() >= 0)) {
+    return false;
+  }
+  if (value.contains("group") && !(value["group"].is_string() && !value["group"].get<std::string>().empty())) return false;
   return !value.contains("label") || value["label"].is_string();
 }
 
@@ -37,16 +47,17 @@ std::string trimmed(const std::string& text) {
   return text.substr(first, text.find_last_not_of(" \t\r\n\f\v") - first + 1);
 }
 
+// A usable template: a name, at most 1,024 usable ROIs, a positive default radius, a creation time.
 bool is_template(const json& value) {
   if (!value.is_object()) return false;
   if (!value.contains("name") || !value["name"].is_string() || trimmed(value["name"].get<std::string>()).empty()) {
     return false;
   }
-  if (!value.contains("rois") || !value["rois"].is_array()) return false;
+  if (!value.contains("rois") || !value["rois"].is_array() || value["rois"].size() > kMaxTemplateRois) return false;
   for (const json& roi : value["rois"]) {
     if (!is_roi(roi)) return false;
   }
-  return value.contains("defaultRadius") && is_finite_number(value["defaultRadius"]) && value.contains("createdAt") &&
+  return value.contains("defaultRadius") && is_positive_number(value["defaultRadius"]) && value.contains("createdAt") &&
          is_finite_number(value["createdAt"]);
 }
 

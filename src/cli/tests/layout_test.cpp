@@ -40,12 +40,22 @@ TEST(Layout, TemplateRoisAreRenumberedWithEverythingElseAsStored) {
 TEST(Layout, TemplateListsAreReadAsTheStoreReadsThem) {
   TemporaryFolder folder;
   // Incomplete records are left out; of two records named "plate" the later one counts.
-  const std::string list = std::string("[") + kPlate + R"(,{"name":"broken"},7,)" +
+  // Records the page leaves out: incomplete, a radius that is not positive, a negative amount, an
+  // empty group name, a default radius of 0.
+  const std::string refused_records =
+      R"({"name":"broken"},7,{"name":"flat","rois":[{"id":1,"cx":1,"cy":2,"radius":0,"type":"sample"}],"defaultRadius":20,"createdAt":1},)"
+      R"({"name":"owed","rois":[{"id":1,"cx":1,"cy":2,"radius":3,"type":"sample","concentration":-1}],"defaultRadius":20,"createdAt":1},)"
+      R"({"name":"nameless","rois":[{"id":1,"cx":1,"cy":2,"radius":3,"type":"sample","group":""}],"defaultRadius":20,"createdAt":1},)"
+      R"({"name":"pointless","rois":[],"defaultRadius":0,"createdAt":1},)";
+  const std::string list = std::string("[") + kPlate + "," + refused_records +
                            R"({"name":"other","rois":[],"defaultRadius":20,"createdAt":1},)" +
                            R"({"name":"plate","rois":[{"id":1,"cx":1,"cy":2,"radius":3,"type":"sample"}],"defaultRadius":20,"createdAt":2}])";
   const auto path = written(folder, "list.json", list);
   EXPECT_EQ(cli::read_template_file(path, "plate").rois.size(), 1u);
   EXPECT_TRUE(cli::read_template_file(path, "other").rois.empty());
+  for (const char* left_out : {"flat", "owed", "nameless", "pointless"}) {
+    EXPECT_THROW(cli::read_template_file(path, std::string(left_out)), cli::InputError) << left_out;
+  }
   const struct {
     std::string text;
     std::optional<std::string> name;
