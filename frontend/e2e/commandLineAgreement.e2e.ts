@@ -118,11 +118,11 @@ const lightDots = blot([38, 40, 45], (index) => 250 - 25 * index);
 
 describe("maculon-analyze and the page", () => {
   it.each([
-    ["dark dots", darkDots, "annular", "grayscale"],
-    ["dark dots", darkDots, "rolling-ball", "od"],
-    ["light dots", lightDots, "annular", "od"],
-    ["light dots", lightDots, "rolling-ball", "grayscale"],
-  ] as const)("write the same CSV for a PNG of %s, %s background, %s", async (_, image, background, quantMode) => {
+    ["dark dots", "annular", "grayscale", darkDots],
+    ["dark dots", "rolling-ball", "od", darkDots],
+    ["light dots", "annular", "od", lightDots],
+    ["light dots", "rolling-ball", "grayscale", lightDots],
+  ] as const)("write the same CSV for a PNG of %s, %s background, %s", async (_, background, quantMode, image) => {
     const fromPage = await pageCsv(image, "blot.png", "image/png", background, quantMode);
     expect(fromPage.subarray(0, 7).toString("latin1")).toBe("\xEF\xBB\xBFROI,");
     expect((await analyzerCsv(image, "blot.png", background, quantMode)).toString("utf8")).toBe(fromPage.toString("utf8"));
