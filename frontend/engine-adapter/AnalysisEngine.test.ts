@@ -16,7 +16,7 @@ import {
   ThresholdMethodCode,
   VersionRecord,
 } from "./records";
-import type { Polarity, QuantSettings, ThresholdMethod } from "./types";
+import type { CurveModel, Polarity, QuantSettings, ThresholdMethod } from "./types";
 
 /** The real engine's exports, with every block request and release recorded. */
 function recordingEngine() {
@@ -258,6 +258,56 @@ describe("AnalysisEngine over the real engine module", () => {
     });
   });
 
+  describe("standard curves", () => {
+    // Reference fits made with SciPy for the engine's own tests: an 8-point dot-blot series.
+    const amounts = [0.5, 1, 2, 4, 8, 16, 32, 64];
+    const signals = [6.2, 11.8, 22.5, 41.7, 70.3, 104.9, 131.6, 146.2];
+    const standards = (count: number) => amounts.slice(0, count).map((concentration, k) => ({ concentration, signal: signals[k]! }));
+    it.each<[CurveModel, number, number[], number, number[], number[], Array<[boolean, boolean, boolean]>]>([
+      ["linear", 5, [8.504032258064516, 4.1374999999999975, NaN, NaN], 0.9913734973573365,
+        [2, 30, 60, 80], [-0.25135135135135106, 3.041204362256994, 6.568942626837364, 8.92076813655761],
+        [[true, false, false], [false, false, false], [false, false, false], [false, true, false]]],
+      ["linear-through-origin", 5, [9.256304985337243, 0, NaN, NaN], 0.9776096725196298,
+        [-1, 30, 75], [-0.10803446964896718, 3.2410340894690153, 8.10258522367254],
+        [[true, false, false], [false, false, false], [false, true, false]]],
+      ["four-parameter-logistic", 8, [3.0441821847396744, 1.2444464661658996, 9.955572591141024, 160.85817479251625], 0.9998820712991767,
+        [3, 30, 90, 140, 150], [NaN, 2.797035203972591, 11.735743380006635, 45.167646967492075, 80.76990125262218],
+        [[true, false, true], [false, false, false], [false, false, false], [false, false, false], [false, true, false]]],
+    ])("fits %s and reads concentrations off it as SciPy does", (model, count, parameters, rSquared, read, concentrations, flags) => {
+      const { engine } = freshEngine();
+      const curve = engine.fitCurve(standards(count), model)!;
+      expect(curve.status).toBe("fitted");
+      expect(curve.model).toBe(model);
+      expect(curve.residuals).toHaveLength(count);
+      const close = (value: number, expected: number) =>
+        Number.isNaN(expected) ? Number.isNaN(value) : Math.abs(value - expected) <= 1e-6 * Math.max(Math.abs(expected), 1e-3);
+      parameters.forEach((expected, p) => expect(close(curve.parameters[p]!, expected), `parameter ${p}`).toBe(true));
+      expect(close(curve.rSquared, rSquared)).toBe(true);
+      const readings = engine.readConcentrations(curve, read);
+      readings.forEach((reading, k) => {
+        expect(close(reading.concentration, concentrations[k]!), `concentration ${k}`).toBe(true);
+        expect([reading.belowStandards, reading.aboveStandards, reading.notInvertible]).toEqual(flags[k]);
+      });
+    });
+
+    it.each<[string, CurveModel, Array<[number, number]>, string]>([
+      ["no standards", "linear", [], "too-few-standards"],
+      ["one concentration", "linear", [[2, 10], [2, 11]], "too-few-standards"],
+      ["three concentrations for four parameters", "four-parameter-logistic", [[1, 1], [2, 2], [4, 3]], "too-few-standards"],
+      ["a blank on the log axis", "four-parameter-logistic", [[0, 1], [1, 2], [2, 3], [4, 4], [8, 5]], "concentration-out-of-domain"],
+      ["a negative amount", "linear", [[-1, 1], [1, 2]], "concentration-out-of-domain"],
+      ["equal signals", "linear", [[1, 5], [2, 5], [3, 5]], "flat-signals"],
+      ["a hook", "four-parameter-logistic", [[1, 0.1], [2, 0.5], [4, 1.5], [8, 2.5], [16, 1.8], [32, 1]], "not-monotone"],
+      ["a NaN signal", "linear", [[1, NaN], [2, 3]], "not-finite"],
+    ])("reports %s as %s with no numbers and reads nothing off it", (_, model, pairs, status) => {
+      const { engine } = freshEngine();
+      const curve = engine.fitCurve(pairs.map(([concentration, signal]) => ({ concentration, signal })), model)!;
+      expect(curve.status).toBe(status);
+      expect([...curve.parameters, curve.rSquared, ...curve.residuals].every(Number.isNaN)).toBe(true);
+      expect(engine.readConcentrations(curve, [1, 2])).toEqual([]);
+    });
+  });
+
   describe("engine memory", () => {
     it("releases every block it requests, with the length it was requested with", () => {
       const { engine, requested, released } = recordingEngine();
@@ -268,12 +318,15 @@ describe("AnalysisEngine over the real engine module", () => {
       engine.membranePolarity(gray, 50, 40);
       engine.detect(gray, 50, 40, 0.8, "dark-on-light", "adaptive");
       engine.quantify(gray, 50, 40, [{ id: 1, cx: 20, cy: 20, radius: 6 }], "dark-on-light", grayscaleSettings);
+      const curve = engine.fitCurve([{ concentration: 1, signal: 2 }, { concentration: 2, signal: 4 }], "linear")!;
+      engine.readConcentrations(curve, [3]);
       expect(requested.every(([offset]) => offset !== 0)).toBe(true);
       expect([...released].sort()).toEqual([...requested].sort());
       const detectionCapacity = listLength(1024, CircleRecord.bytes);
       expect(requested.map(([, size]) => size)).toEqual([
         VersionRecord.bytes, 8000, 2000, 2000, 2000, 2000, detectionCapacity,
         2000, listLength(1, CircleRecord.bytes), SettingsRecord.bytes, listLength(1, ResultRecord.bytes),
+        listLength(2, 16), 80 + 2 * 8, 80, listLength(1, 8), listLength(1, 16),
       ]);
     });
 

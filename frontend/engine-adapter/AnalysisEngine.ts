@@ -2,11 +2,20 @@
 // requests from the engine, calls the engine once, copies the result out and releases every block.
 import type { EngineExports } from "./engineExports";
 import {
+  ConcentrationRecord,
+  CurveModelCode,
+  curveCapacity,
+  decodeConcentrations,
+  decodeCurve,
   DETECTION_CAPACITY,
   decodeDetections,
   decodeRoiResults,
+  encodeCurveHeader,
   encodeQuantSettings,
   encodeRoiList,
+  encodeSampleSignals,
+  encodeStandards,
+  listLength,
   membranePolarityFromCode,
   polarityCode,
   polarityFromCode,
@@ -14,7 +23,19 @@ import {
   singlePrecisionBits,
   thresholdMethodCode,
 } from "./records";
-import type { Detection, Polarity, PolarityVerdict, QuantSettings, RoiCircle, RoiResult, ThresholdMethod } from "./types";
+import type {
+  CurveFit,
+  CurveModel,
+  CurveReading,
+  CurveStandard,
+  Detection,
+  Polarity,
+  PolarityVerdict,
+  QuantSettings,
+  RoiCircle,
+  RoiResult,
+  ThresholdMethod,
+} from "./types";
 
 /** The engine could not hand out a block: its memory is exhausted. */
 export class EngineMemoryError extends Error {
@@ -168,6 +189,33 @@ export class AnalysisEngine {
           out.length,
         ) >>> 0;
       return decodeRoiResults(blocks.copyOut(out.offset, written));
+    });
+  }
+
+  /**
+   * The standard curve of `model` through the standards, by least squares in the signal. Degenerate
+   * standards give a curve whose status says why and whose reals are all NaN; null when the engine
+   * refuses the arguments.
+   */
+  fitCurve(standards: readonly CurveStandard[], model: CurveModel): CurveFit | null {
+    return this.call((blocks) => {
+      const input = blocks.stage(encodeStandards(standards));
+      const out = blocks.request(curveCapacity(standards.length));
+      const written = this.engine.fh_op_fit(input.offset, input.length, CurveModelCode[model], out.offset, out.length) >>> 0;
+      return decodeCurve(blocks.copyOut(out.offset, written));
+    });
+  }
+
+  /** The concentration of each signal read off a fitted curve, in order; empty when the curve is not fitted. */
+  readConcentrations(curve: CurveFit, signals: readonly number[]): CurveReading[] {
+    if (curve.status !== "fitted") return [];
+    return this.call((blocks) => {
+      const header = blocks.stage(encodeCurveHeader(curve));
+      const input = blocks.stage(encodeSampleSignals(signals));
+      const out = blocks.request(listLength(signals.length, ConcentrationRecord.bytes));
+      const written =
+        this.engine.fh_op_invert(header.offset, header.length, input.offset, input.length, out.offset, out.length) >>> 0;
+      return decodeConcentrations(blocks.copyOut(out.offset, written));
     });
   }
 

@@ -32,14 +32,17 @@ export interface EngineExports {
     out: number,
     outCapacity: number,
   ): number;
+  fh_op_fit(standards: number, standardsLength: number, model: number, out: number, outCapacity: number): number;
+  fh_op_invert(curve: number, curveLength: number, samples: number, samplesLength: number, out: number, outCapacity: number): number;
 }
 
 const OPERATIONS = ["fh_op_alloc", "fh_op_free", "fh_op_v", "fh_op_g", "fh_op_p", "fh_op_membrane_polarity", "fh_op_d", "fh_op_q"] as const;
+const CURVE_OPERATIONS = ["fh_op_fit", "fh_op_invert"] as const;
 
 /** Whether an instance's exports hold everything the adapter calls. */
 export function isEngineExports(exports: WebAssembly.Exports): exports is WebAssembly.Exports & EngineExports {
   return (
     exports["memory"] instanceof WebAssembly.Memory &&
-    OPERATIONS.every((name) => typeof exports[name] === "function")
+    [...OPERATIONS, ...CURVE_OPERATIONS].every((name) => typeof exports[name] === "function")
   );
 }

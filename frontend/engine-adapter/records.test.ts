@@ -4,12 +4,22 @@ import { discRaster, membraneOnBench } from "./rasters.fixture";
 import { engineModuleBytes } from "./realEngine.fixture";
 import {
   CircleRecord,
+  ConcentrationRecord,
+  CurveModelCode,
+  CurveRecord,
+  curveCapacity,
+  decodeCurve,
   DETECTION_CAPACITY,
   decodeDetections,
   decodeRoiResults,
+  encodeCurveHeader,
   encodeQuantSettings,
   encodeRoiList,
+  encodeSampleSignals,
+  encodeStandards,
   ENGINE_INTERFACE_VERSION,
+  FitStatusCode,
+  InversionFlagBit,
   ListLayout,
   listLength,
   PolarityCode,
@@ -190,5 +200,75 @@ describe("the engine contract mirrored here, against the real module", () => {
     ["saturationWarnPercent is read", () => quantify({ ...annularOd, saturationWarnPercent: 100.5 }, PolarityCode.darkOnLight).results.getUint8(secondRecord + ResultRecord.saturated), 0],
   ])("%s", (_, observe, expected) => {
     expect(observe()).toBe(expected);
+  });
+});
+
+describe("the standard-curve records mirrored here, against the real module", () => {
+  const { engine, stage, output, view } = rawCalls();
+  const fit = (concentrations: number[], signals: number[], model: number) => {
+    const standards = encodeStandards(concentrations.map((concentration, k) => ({ concentration, signal: signals[k]! })));
+    const out = output(curveCapacity(concentrations.length));
+    const written = engine.fh_op_fit(stage(standards), standards.length, model, out.offset, out.length);
+    return { written, record: view(out), bytes: new Uint8Array(view(out).buffer) };
+  };
+  // y = 2x + 1 exactly, and a series whose signals never change.
+  const line = fit([1, 2, 3, 4], [3, 5, 7, 9], CurveModelCode.linear);
+  const origin = fit([1, 2, 4], [2, 4, 8], CurveModelCode["linear-through-origin"]);
+  const flat = fit([1, 2, 4, 8], [5, 5, 5, 5], CurveModelCode["four-parameter-logistic"]);
+  const rising = fit([1, 2, 4, 8, 16, 32], [0.1, 0.3, 0.9, 1.7, 2.2, 2.4], CurveModelCode["four-parameter-logistic"]);
+  const real = (curve: typeof line, at: number) => curve.record.getFloat64(at, true);
+  const invert = (header: Uint8Array, signals: number[]) => {
+    const samples = encodeSampleSignals(signals);
+    const out = output(listLength(signals.length, ConcentrationRecord.bytes));
+    const written = engine.fh_op_invert(stage(header), header.length, stage(samples), samples.length, out.offset, out.length);
+    const record = view(out);
+    return {
+      written,
+      concentration: (k: number) => record.getFloat64(listLength(k, ConcentrationRecord.bytes) + ConcentrationRecord.concentration, true),
+      flags: (k: number) => record.getUint32(listLength(k, ConcentrationRecord.bytes) + ConcentrationRecord.flags, true),
+    };
+  };
+  const readLine = invert(encodeCurveHeader(decodeCurve(line.bytes)!), [6, 1, 11, NaN]);
+  const readFlat = decodeCurve(flat.bytes)!;
+
+  it.each<[string, () => number | boolean, number | boolean]>([
+    ["a curve is its header and one residual per standard", () => line.written, curveCapacity(4)],
+    ["curve status", () => line.record.getUint32(CurveRecord.status, true), FitStatusCode.fitted],
+    ["curve model", () => line.record.getUint32(CurveRecord.model, true), CurveModelCode.linear],
+    ["curve count", () => line.record.getUint32(CurveRecord.count, true), 4],
+    ["curve slope", () => real(line, CurveRecord.parameters), 2],
+    ["curve intercept", () => real(line, CurveRecord.parameters + 8), 1],
+    ["the third parameter of a line is NaN", () => Number.isNaN(real(line, CurveRecord.parameters + 16)), true],
+    ["curve rSquared", () => real(line, CurveRecord.rSquared), 1],
+    ["curve lowestSignal", () => real(line, CurveRecord.lowestSignal), 3],
+    ["curve highestSignal", () => real(line, CurveRecord.highestSignal), 9],
+    ["curve residualSumOfSquares", () => real(line, CurveRecord.residualSumOfSquares), 0],
+    ["curve residual", () => real(line, curveCapacity(3)), 0],
+    ["linear-through-origin has no intercept", () => real(origin, CurveRecord.parameters + 8), 0],
+    ["its slope", () => real(origin, CurveRecord.parameters), 2],
+    ["flat signals are their own status", () => flat.record.getUint32(CurveRecord.status, true), FitStatusCode["flat-signals"]],
+    ["and give NaN, not numbers", () => Number.isNaN(real(flat, CurveRecord.rSquared)), true],
+    ["the logistic fit counts its steps", () => rising.record.getUint32(CurveRecord.iterations, true) > 0, true],
+    ["its b is positive", () => real(rising, CurveRecord.parameters + 8) > 0, true],
+    ["its c lies inside the standards", () => real(rising, CurveRecord.parameters + 16) > 1 && real(rising, CurveRecord.parameters + 16) < 32, true],
+    ["an inversion list is its count and its records", () => readLine.written, listLength(4, ConcentrationRecord.bytes)],
+    ["concentration", () => readLine.concentration(0), 2.5],
+    ["belowStandards", () => readLine.flags(1), InversionFlagBit.belowStandards],
+    ["its extrapolated concentration", () => readLine.concentration(1), 0],
+    ["aboveStandards", () => readLine.flags(2), InversionFlagBit.aboveStandards],
+    ["signalNotFinite", () => readLine.flags(3), InversionFlagBit.signalNotFinite],
+    ["a flat line is notInvertible", () => invert(encodeCurveHeader(decodeCurve(fit([1, 2, 3], [1, 2, 1], CurveModelCode.linear).bytes)!), [1.5]).flags(0), InversionFlagBit.notInvertible],
+    ["a curve that is not fitted is refused", () => invert(encodeCurveHeader(readFlat), [1]).written, 0],
+  ])("%s", (_, observe, expected) => {
+    expect(observe()).toBe(expected);
+  });
+
+  it("decodes what the module wrote and encodes the same header back", () => {
+    const curve = decodeCurve(rising.bytes)!;
+    expect(curve.model).toBe("four-parameter-logistic");
+    expect(curve.residuals).toHaveLength(6);
+    expect(encodeCurveHeader(curve)).toEqual(rising.bytes.slice(0, CurveRecord.headerBytes));
+    expect(decodeCurve(rising.bytes.slice(0, CurveRecord.headerBytes - 1))).toBeNull();
+    expect(decodeCurve(rising.bytes.slice(0, curveCapacity(5)))).toBeNull();
   });
 });

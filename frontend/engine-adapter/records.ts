@@ -1,7 +1,12 @@
 // Encoding of the engine's argument codes and records, and decoding of its results.
-// Every record is little-endian with single-precision reals.
+// Every record is little-endian; reals are single precision except in the standard-curve records.
 import type {
+  CurveFit,
+  CurveModel,
+  CurveReading,
+  CurveStandard,
   Detection,
+  FitStatus,
   Polarity,
   PolarityVerdict,
   QuantSettings,
@@ -185,4 +190,136 @@ export function decodeRoiResults(bytes: Uint8Array): RoiResult[] {
     });
   }
   return results;
+}
+
+// Standard curves: reals are double precision, so a curve passes from the fit to the inversion unrounded.
+
+/** Standard-curve models: x is the concentration, y the background-corrected signal. */
+export const CurveModelCode: Readonly<Record<CurveModel, number>> = {
+  linear: 0,
+  "linear-through-origin": 1,
+  "four-parameter-logistic": 2,
+};
+
+/** The status of a fitted curve; every real of a curve that is not fitted is NaN. */
+export const FitStatusCode: Readonly<Record<FitStatus, number>> = {
+  fitted: 0,
+  "too-few-standards": 1,
+  "not-finite": 2,
+  "concentration-out-of-domain": 3,
+  "flat-signals": 4,
+  "not-monotone": 5,
+  "not-converged": 6,
+};
+
+/** Bits of a sample read off a curve. */
+export const InversionFlagBit = { belowStandards: 1, aboveStandards: 2, notInvertible: 4, signalNotFinite: 8 } as const;
+
+/** One standard of the list the fit reads. */
+export const StandardRecord = { concentration: 0, signal: 8, bytes: 16 } as const;
+
+/** The fitted curve: a header, then one residual (observed − fitted signal) per standard. */
+export const CurveRecord = {
+  status: 0,
+  model: 4,
+  count: 8,
+  iterations: 12,
+  parameters: 16,
+  parameterCount: 4,
+  rSquared: 48,
+  lowestSignal: 56,
+  highestSignal: 64,
+  residualSumOfSquares: 72,
+  headerBytes: 80,
+  residualBytes: 8,
+} as const;
+
+/** One sample signal of the list the inversion reads. */
+export const SampleSignalRecord = { signal: 0, bytes: 8 } as const;
+
+/** One sample's concentration of the list the inversion writes. */
+export const ConcentrationRecord = { concentration: 0, flags: 8, reserved: 12, bytes: 16 } as const;
+
+export function curveCapacity(standardCount: number): number {
+  return CurveRecord.headerBytes + CurveRecord.residualBytes * standardCount;
+}
+
+export function encodeStandards(standards: readonly CurveStandard[]): Uint8Array {
+  const bytes = new Uint8Array(listLength(standards.length, StandardRecord.bytes));
+  const view = new DataView(bytes.buffer);
+  view.setUint32(ListLayout.count, standards.length, true);
+  standards.forEach((standard, k) => {
+    const at = listLength(k, StandardRecord.bytes);
+    view.setFloat64(at + StandardRecord.concentration, standard.concentration, true);
+    view.setFloat64(at + StandardRecord.signal, standard.signal, true);
+  });
+  return bytes;
+}
+
+function nameOfCode<N extends string>(codes: Readonly<Record<N, number>>, code: number): N | undefined {
+  return (Object.keys(codes) as N[]).find((name) => codes[name] === code);
+}
+
+/** Decodes a fitted curve; a record shorter than its header (a refused fit) decodes to null. */
+export function decodeCurve(bytes: Uint8Array): CurveFit | null {
+  if (bytes.byteLength < CurveRecord.headerBytes) return null;
+  const view = recordView(bytes);
+  const real = (at: number) => view.getFloat64(at, true);
+  const count = view.getUint32(CurveRecord.count, true);
+  const status = nameOfCode(FitStatusCode, view.getUint32(CurveRecord.status, true));
+  const model = nameOfCode(CurveModelCode, view.getUint32(CurveRecord.model, true));
+  if (status === undefined || model === undefined || bytes.byteLength < curveCapacity(count)) return null;
+  return {
+    status,
+    model,
+    iterations: view.getUint32(CurveRecord.iterations, true),
+    parameters: Array.from({ length: CurveRecord.parameterCount }, (_, p) => real(CurveRecord.parameters + 8 * p)),
+    rSquared: real(CurveRecord.rSquared),
+    lowestSignal: real(CurveRecord.lowestSignal),
+    highestSignal: real(CurveRecord.highestSignal),
+    residualSumOfSquares: real(CurveRecord.residualSumOfSquares),
+    residuals: Array.from({ length: count }, (_, k) => real(curveCapacity(k))),
+  };
+}
+
+/** The header of a curve as the inversion reads it, the same bytes the fit wrote. */
+export function encodeCurveHeader(curve: CurveFit): Uint8Array {
+  const bytes = new Uint8Array(CurveRecord.headerBytes);
+  const view = new DataView(bytes.buffer);
+  view.setUint32(CurveRecord.status, FitStatusCode[curve.status], true);
+  view.setUint32(CurveRecord.model, CurveModelCode[curve.model], true);
+  view.setUint32(CurveRecord.count, curve.residuals.length, true);
+  view.setUint32(CurveRecord.iterations, curve.iterations, true);
+  curve.parameters.forEach((value, p) => view.setFloat64(CurveRecord.parameters + 8 * p, value, true));
+  view.setFloat64(CurveRecord.rSquared, curve.rSquared, true);
+  view.setFloat64(CurveRecord.lowestSignal, curve.lowestSignal, true);
+  view.setFloat64(CurveRecord.highestSignal, curve.highestSignal, true);
+  view.setFloat64(CurveRecord.residualSumOfSquares, curve.residualSumOfSquares, true);
+  return bytes;
+}
+
+export function encodeSampleSignals(signals: readonly number[]): Uint8Array {
+  const bytes = new Uint8Array(listLength(signals.length, SampleSignalRecord.bytes));
+  const view = new DataView(bytes.buffer);
+  view.setUint32(ListLayout.count, signals.length, true);
+  signals.forEach((signal, k) => view.setFloat64(listLength(k, SampleSignalRecord.bytes) + SampleSignalRecord.signal, signal, true));
+  return bytes;
+}
+
+/** Decodes the concentrations read off a curve; anything shorter than its count decodes to none. */
+export function decodeConcentrations(bytes: Uint8Array): CurveReading[] {
+  if (bytes.byteLength < ListLayout.firstRecord) return [];
+  const view = recordView(bytes);
+  const count = view.getUint32(ListLayout.count, true);
+  if (bytes.byteLength < listLength(count, ConcentrationRecord.bytes)) return [];
+  return Array.from({ length: count }, (_, k) => {
+    const at = listLength(k, ConcentrationRecord.bytes);
+    const flags = view.getUint32(at + ConcentrationRecord.flags, true);
+    return {
+      concentration: view.getFloat64(at + ConcentrationRecord.concentration, true),
+      belowStandards: (flags & InversionFlagBit.belowStandards) !== 0,
+      aboveStandards: (flags & InversionFlagBit.aboveStandards) !== 0,
+      notInvertible: (flags & (InversionFlagBit.notInvertible | InversionFlagBit.signalNotFinite)) !== 0,
+    };
+  });
 }

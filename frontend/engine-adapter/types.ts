@@ -61,3 +61,48 @@ export interface RoiResult {
   /** Optical density; absent when the engine did not compute it. */
   od: number | null;
 }
+
+/** A standard-curve model: a straight line, one through the origin, or the four-parameter logistic. */
+export type CurveModel = "linear" | "linear-through-origin" | "four-parameter-logistic";
+
+/** Why a curve was not fitted, or "fitted". */
+export type FitStatus =
+  | "fitted"
+  | "too-few-standards"
+  | "not-finite"
+  | "concentration-out-of-domain"
+  | "flat-signals"
+  | "not-monotone"
+  | "not-converged";
+
+/** One standard: its known concentration and its background-corrected signal. */
+export interface CurveStandard {
+  concentration: number;
+  signal: number;
+}
+
+/** A fitted standard curve; unless `status` is "fitted" every real is NaN. */
+export interface CurveFit {
+  status: FitStatus;
+  model: CurveModel;
+  /** Accepted Levenberg–Marquardt steps of a four-parameter logistic fit. */
+  iterations: number;
+  /** Slope, intercept, NaN, NaN for the lines; a, b, c, d for y = d + (a − d) / (1 + (x / c)^b). */
+  parameters: number[];
+  rSquared: number;
+  lowestSignal: number;
+  highestSignal: number;
+  residualSumOfSquares: number;
+  /** Per standard, in the order given: observed − fitted signal. */
+  residuals: number[];
+}
+
+/** A concentration read off a curve; NaN where the curve cannot be inverted. */
+export interface CurveReading {
+  concentration: number;
+  /** The signal lies below the lowest standard's (the concentration is extrapolated). */
+  belowStandards: boolean;
+  aboveStandards: boolean;
+  /** The curve never takes this signal at a finite concentration, or the signal is not a number. */
+  notInvertible: boolean;
+}

@@ -16,8 +16,14 @@ const isRadius = (value: unknown): boolean => isFiniteNumber(value) && value > 0
 /** What keeps `value` from being an ROI; null for a usable ROI. */
 export function roiProblem(value: unknown): RecordProblem | null {
   if (!isFields(value)) return "malformed";
-  const { id, cx, cy, radius, type, label } = value;
-  if (!isFiniteNumber(id) || (type !== "sample" && type !== "standard") || (label !== undefined && typeof label !== "string")) {
+  const { id, cx, cy, radius, type, label, concentration, group } = value;
+  if (
+    !isFiniteNumber(id) ||
+    (type !== "sample" && type !== "standard") ||
+    (label !== undefined && typeof label !== "string") ||
+    (concentration !== undefined && !(isFiniteNumber(concentration) && concentration >= 0)) ||
+    (group !== undefined && (typeof group !== "string" || group === ""))
+  ) {
     return "malformed";
   }
   if (!isFiniteNumber(cx) || !isFiniteNumber(cy)) return "centre";

@@ -3,6 +3,9 @@
 import { useState } from "react";
 import { text } from "../text/catalogue";
 import type { Language } from "../text/language";
+import type { AssaySettings } from "../model/assay";
+import { AssaySection } from "./assay/AssaySection";
+import type { AssayEdits } from "./assay/assayEdits";
 import { ExportBar } from "./ExportBar";
 import { ResultsTable, TECHNICAL_GROUP_ID } from "./ResultsTable";
 import type { QuantificationInputs } from "./quantificationRun";
@@ -18,9 +21,11 @@ interface ResultsColumnProps {
   inputs: QuantificationInputs;
   /** Choosing a row selects its ROI. */
   onSelectRoi(id: number): void;
+  /** The assay settings and what may change them; without them the column ends at the export bar. */
+  assay?: { settings: AssaySettings; edits: AssayEdits };
 }
 
-export function ResultsColumn({ lang, inputs, onSelectRoi }: ResultsColumnProps) {
+export function ResultsColumn({ lang, inputs, onSelectRoi, assay }: ResultsColumnProps) {
   const results = useQuantificationRun(inputs);
   const [technicalExpanded, setTechnicalExpanded] = useState(false);
 
@@ -77,6 +82,17 @@ export function ResultsColumn({ lang, inputs, onSelectRoi }: ResultsColumnProps)
         {diagnosticsLine(text("tool", lang, "signalDiagnostic"), topSignalList(results, types, labels), lang)}
       </p>
       <ExportBar lang={lang} results={results} types={types} labels={labels} quantMode={quantMode} />
+      {assay !== undefined && inputs.engine !== null && (
+        <AssaySection
+          lang={lang}
+          engine={inputs.engine}
+          results={results}
+          labels={labels}
+          rois={rois}
+          settings={assay.settings}
+          edits={assay.edits}
+        />
+      )}
     </section>
   );
 }

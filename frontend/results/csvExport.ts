@@ -57,7 +57,11 @@ export function csvText({ results, types, labels, quantMode }: CsvInput): string
   return [headerLine(withLabels, withOd), ...rows].join("\n");
 }
 
-/** The file's content: the byte-order mark, then the CSV text (a Blob encodes it as UTF-8). */
+/** A CSV file's content: the byte-order mark, then the text (a Blob encodes it as UTF-8). */
+export function csvBlob(text: string): Blob {
+  return new Blob([BYTE_ORDER_MARK + text], { type: CSV_MEDIA_TYPE });
+}
+
 export function csvFile(input: CsvInput): Blob {
-  return new Blob([BYTE_ORDER_MARK + csvText(input)], { type: CSV_MEDIA_TYPE });
+  return csvBlob(csvText(input));
 }

@@ -77,6 +77,32 @@ describe("stored templates", () => {
     expect(readStoredTemplates()).toEqual({ templates: [template], refused: [] });
   });
 
+  it("keeps the standards' amounts, the replicate groups and the assay settings, filling what a record lacks", () => {
+    const assayed = {
+      ...template,
+      rois: [{ ...template.rois[0], concentration: 2.5, group: "high" }, { id: 4, cx: 9, cy: 9, radius: 5, type: "sample", group: "A" }],
+      assay: { unit: "ng", curveModel: "four-parameter-logistic", cvLimitPercent: 15, controlGroup: "A" },
+    };
+    const partial = { ...template, name: "partial", assay: { unit: "pg", curveModel: "cubic", cvLimitPercent: -1 } };
+    const unreadable = { ...template, name: "unreadable", assay: "ng" };
+    storeHolding(JSON.stringify([assayed, partial, unreadable]));
+    expect(readStoredTemplates().templates).toEqual([
+      assayed,
+      { ...partial, assay: { unit: "pg", curveModel: "linear", cvLimitPercent: 20, controlGroup: null } },
+      { ...template, name: "unreadable" },
+    ]);
+  });
+
+  it.each([
+    ["a negative amount", { concentration: -1 }],
+    ["an amount that is text", { concentration: "2" }],
+    ["an empty group name", { group: "" }],
+    ["a group that is a number", { group: 3 }],
+  ])("leaves out a template with %s", (_, fields) => {
+    storeHolding(JSON.stringify([{ ...template, rois: [{ ...template.rois[0], ...fields }] }]));
+    expect(readStoredTemplates()).toEqual({ templates: [], refused: [{ name: template.name, problem: "malformed" }] });
+  });
+
   it("gives the empty list when the store cannot be read", () => {
     vi.stubGlobal("window", {
       get localStorage(): Storage {

@@ -1,4 +1,5 @@
 // The saved ROI layouts in the persistent store: one JSON list under its key, read leniently.
+import { assaySettingsFrom } from "../model/assay";
 import { roiRecord, type RoiTemplate } from "../model/roi";
 import { templateProblem, type RecordProblem } from "../model/templateChecks";
 import { readStoredText, writeStoredText } from "./persistentStore";
@@ -16,9 +17,10 @@ export interface StoredTemplates {
   refused: RefusedTemplate[];
 }
 
-/** A copy of the template with exactly its four fields, as it is stored. */
-function templateRecord({ name, rois, defaultRadius, createdAt }: RoiTemplate): RoiTemplate {
-  return { name, rois: rois.map(roiRecord), defaultRadius, createdAt };
+/** A copy of the template with exactly its fields, as it is stored; assay settings only when readable. */
+function templateRecord({ name, rois, defaultRadius, createdAt, assay }: RoiTemplate): RoiTemplate {
+  const settings = assaySettingsFrom(assay);
+  return { name, rois: rois.map(roiRecord), defaultRadius, createdAt, ...(settings === null ? {} : { assay: settings }) };
 }
 
 function refusal(value: unknown, problem: RecordProblem): RefusedTemplate {

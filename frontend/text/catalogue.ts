@@ -1,4 +1,5 @@
-// The interface text catalogue: four tables, each indexed by language and then by key.
+// The interface text catalogue: five tables, each indexed by language and then by key.
+import { assayTexts, type AssayTextKey } from "./assayTexts";
 import { errorTexts, type ErrorTextKey } from "./errorTexts";
 import { exportTexts, type ExportTextKey } from "./exportTexts";
 import type { Language } from "./language";
@@ -10,6 +11,7 @@ export const catalogue = {
   shell: shellTexts,
   error: errorTexts,
   export: exportTexts,
+  assay: assayTexts,
 };
 
 export type TextTable = keyof typeof catalogue;
@@ -19,6 +21,7 @@ interface TextKeys {
   shell: ShellTextKey;
   error: ErrorTextKey;
   export: ExportTextKey;
+  assay: AssayTextKey;
 }
 
 /** The text of `key` in `table` for `language`; a plain two-level look-up without fallback. */

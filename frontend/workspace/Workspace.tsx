@@ -1,10 +1,12 @@
 // The analysis tool inside the workbench. Its state lives here, above the error boundary, so that
 // it survives a failed drawing of the content and a retry.
-import { useCallback } from "react";
+import { useCallback, useMemo } from "react";
+import type { AssayEdits } from "../results/assay/assayEdits";
 import { ResultsColumn } from "../results/ResultsColumn";
 import { text } from "../text/catalogue";
 import type { Language } from "../text/language";
 import { ErrorBoundary } from "../ui/ErrorBoundary";
+import { groupRois, setAssaySettings, setConcentration, ungroupRois } from "./actions/assayActions";
 import { setCropRect } from "./actions/intakeActions";
 import { moveGuideLines, setGridEnd, setGridOrigin } from "./actions/placementActions";
 import { commitRois, previewRois } from "./actions/roiActions";
@@ -22,6 +24,15 @@ export function Workspace({ lang }: { lang: Language }) {
   const placement = usePlacement(workspace, lang);
   const { state, rois, dispatch } = workspace;
   const onSelectRoi = useCallback((id: number | null) => dispatch(selectRoi, id), [dispatch]);
+  const assayEdits = useMemo<AssayEdits>(
+    () => ({
+      settings: (change) => dispatch(setAssaySettings, change),
+      concentration: (id, value) => dispatch(setConcentration, id, value),
+      group: (choices) => dispatch(groupRois, choices),
+      ungroup: (ids) => dispatch(ungroupRois, ids),
+    }),
+    [dispatch],
+  );
   return (
     <section className="workspace" data-engine-status={state.engineStatus}>
       <ErrorBoundary lang={lang}>
@@ -58,7 +69,12 @@ export function Workspace({ lang }: { lang: Language }) {
               />
               {rois.length > 0 && <p className="roi-count">{`${rois.length} ${text("tool", lang, "roiCount")}`}</p>}
             </div>
-            <ResultsColumn lang={lang} inputs={quantificationInputs(workspace)} onSelectRoi={onSelectRoi} />
+            <ResultsColumn
+              lang={lang}
+              inputs={quantificationInputs(workspace)}
+              onSelectRoi={onSelectRoi}
+              assay={{ settings: state.assay, edits: assayEdits }}
+            />
           </div>
         )}
       </ErrorBoundary>

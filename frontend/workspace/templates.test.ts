@@ -1,4 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
+import { DEFAULT_ASSAY_SETTINGS } from "../model/assay";
 import type { Roi, RoiTemplate } from "../model/roi";
 import { readStoredTemplates, writeStoredTemplates } from "../storage/templateStore";
 import { roisFromTemplate, saveTemplateStored, templateName, withSavedTemplate, withoutTemplate } from "./templates";
@@ -39,6 +40,15 @@ describe("saving, loading and deleting templates", () => {
     expect(template.rois[0]?.id).toBe(3);
   });
 
+  it("keeps the amounts, groups and assay settings, but no default settings", () => {
+    const assayed: Roi[] = [{ ...rois[1]!, concentration: 0 }, { ...rois[2]!, group: "control" }];
+    const assay = { unit: "ng", curveModel: "four-parameter-logistic", cvLimitPercent: 20, controlGroup: "control" } as const;
+    const [saved] = withSavedTemplate([], "t", assayed, 8, 1, assay);
+    expect(saved).toEqual({ name: "t", rois: assayed, defaultRadius: 8, createdAt: 1, assay });
+    expect(roisFromTemplate(saved!).map(({ concentration, group }) => [concentration, group])).toEqual([[0, undefined], [undefined, "control"]]);
+    expect(Object.keys(withSavedTemplate([], "t", rois, 8, 1, DEFAULT_ASSAY_SETTINGS)[0]!)).toEqual(["name", "rois", "defaultRadius", "createdAt"]);
+  });
+
   it("deletes by exact name", () => {
     const list = withSavedTemplate(withSavedTemplate([], "a", [], 20, 1), "A", [], 20, 2);
     expect(withoutTemplate(list, "a").map((template) => template.name)).toEqual(["A"]);
@@ -68,7 +78,7 @@ describe("saving, loading and deleting templates", () => {
       ["a store that is full", rois, 20, () => false, "store-refused"],
     ])("of %s stores nothing, keeps the list and says why", (_, saved, defaultRadius, store, problem) => {
       let written: RoiTemplate[] | null = null;
-      const outcome = saveTemplateStored(earlier, "new", saved, defaultRadius, 2, (list) => ((written = list), store(list)));
+      const outcome = saveTemplateStored(earlier, "new", saved, defaultRadius, 2, DEFAULT_ASSAY_SETTINGS, (list) => ((written = list), store(list)));
       expect(outcome).toEqual({ templates: earlier, notice: { kind: "not-saved", name: "new", problem } });
       expect(written === null).toBe(problem !== "store-refused");
     });
@@ -76,7 +86,7 @@ describe("saving, loading and deleting templates", () => {
     it("of exactly 1,024 ROIs is stored and listed, with no notice", () => {
       const many = Array.from({ length: 1024 }, (_, index) => ({ ...rois[1]!, id: index + 1 }));
       const written: RoiTemplate[][] = [];
-      const outcome = saveTemplateStored(earlier, "plate", many, 20, 2, (list) => written.push(list) > 0);
+      const outcome = saveTemplateStored(earlier, "plate", many, 20, 2, DEFAULT_ASSAY_SETTINGS, (list) => written.push(list) > 0);
       expect(outcome.notice).toBeNull();
       expect(outcome.templates.map((template) => [template.name, template.rois.length])).toEqual([["kept", 3], ["plate", 1024]]);
       expect(written).toEqual([outcome.templates]);
@@ -90,7 +100,7 @@ describe("saving, loading and deleting templates", () => {
           },
         },
       });
-      expect(saveTemplateStored(earlier, "new", rois, 20, 2, writeStoredTemplates).notice).toEqual({ kind: "not-saved", name: "new", problem: "store-refused" });
+      expect(saveTemplateStored(earlier, "new", rois, 20, 2, DEFAULT_ASSAY_SETTINGS, writeStoredTemplates).notice).toEqual({ kind: "not-saved", name: "new", problem: "store-refused" });
     });
   });
 });

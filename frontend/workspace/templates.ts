@@ -1,4 +1,5 @@
 // Saving, loading and deleting ROI templates: lists are values, every change builds a new list.
+import { assaySettingsRecord, isDefaultAssay, type AssaySettings } from "../model/assay";
 import { roiRecord, type Roi, type RoiTemplate } from "../model/roi";
 import { templateProblem, type RecordProblem } from "../model/templateChecks";
 import type { RefusedTemplate } from "../storage/templateStore";
@@ -23,7 +24,8 @@ export function templateName(typed: string): string {
 
 /**
  * The list with a new template of `name` at its end, any earlier template of that name left out.
- * The template keeps copies of the ROIs, every field included.
+ * The template keeps copies of the ROIs, every field included, and of the assay settings unless
+ * they are the defaults (so a template of a plain analysis is stored as it always was).
  */
 export function withSavedTemplate(
   templates: readonly RoiTemplate[],
@@ -31,8 +33,15 @@ export function withSavedTemplate(
   rois: readonly Roi[],
   defaultRadius: number,
   createdAt: number,
+  assay?: AssaySettings,
 ): RoiTemplate[] {
-  const saved: RoiTemplate = { name, rois: rois.map(roiRecord), defaultRadius, createdAt };
+  const saved: RoiTemplate = {
+    name,
+    rois: rois.map(roiRecord),
+    defaultRadius,
+    createdAt,
+    ...(assay === undefined || isDefaultAssay(assay) ? {} : { assay: assaySettingsRecord(assay) }),
+  };
   return [...withoutTemplate(templates, name), saved];
 }
 
@@ -46,9 +55,10 @@ export function saveTemplateStored(
   rois: readonly Roi[],
   defaultRadius: number,
   createdAt: number,
+  assay: AssaySettings,
   store: (list: RoiTemplate[]) => boolean,
 ): { templates: RoiTemplate[]; notice: TemplateNotice | null } {
-  const saved = withSavedTemplate(templates, name, rois, defaultRadius, createdAt);
+  const saved = withSavedTemplate(templates, name, rois, defaultRadius, createdAt, assay);
   const problem = templateProblem(saved.at(-1)) ?? (store(saved) ? null : "store-refused");
   return problem === null ? { templates: saved, notice: null } : { templates, notice: { kind: "not-saved", name, problem } };
 }

@@ -11,6 +11,7 @@ import type { RecentImage } from "./intake/recentImages";
 import type { Roi } from "../model/roi";
 import type { RoiTemplate } from "../model/roi";
 import type { TemplateNotice } from "./templates";
+import { DEFAULT_ASSAY_SETTINGS, type AssaySettings } from "../model/assay";
 
 export type DecodedImage = HTMLImageElement;
 
@@ -75,6 +76,8 @@ export interface WorkspaceState {
   rollingBallRadius: number;
   rollingBallRadiusAuto: boolean;
   quantMode: QuantMode;
+  /** How the standards' amounts and the replicate groups are read. */
+  assay: AssaySettings;
   advancedOpen: boolean;
   config: AnalysisConfig;
   engine: AnalysisEngine | null;
@@ -157,6 +160,7 @@ export function createInitialWorkspaceState(templates: RoiTemplate[], templateNo
     rollingBallRadius: automaticRollingBallRadius([], config.roi.defaultRadiusPx),
     rollingBallRadiusAuto: true,
     quantMode: "grayscale",
+    assay: DEFAULT_ASSAY_SETTINGS,
     advancedOpen: false,
     config,
     engine: null,

@@ -34,8 +34,10 @@ export function adoptDetection({ state }: WorkspaceSnapshot, outcome: DetectionO
   };
 }
 
+/** The template's ROIs and default radius, and its assay settings when it has them. */
 export function loadTemplate(_: WorkspaceSnapshot, template: RoiTemplate): WorkspaceChange {
-  return { state: { defaultRadius: template.defaultRadius }, rois: { list: roisFromTemplate(template), history: "reset" } };
+  const assay = template.assay === undefined ? {} : { assay: template.assay };
+  return { state: { defaultRadius: template.defaultRadius, ...assay }, rois: { list: roisFromTemplate(template), history: "reset" } };
 }
 
 /** The end of a save: the list, with the saved template when it was stored, and the notice when not. */

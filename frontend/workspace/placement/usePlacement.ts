@@ -63,7 +63,7 @@ export function usePlacement({ state, dispatch, latest }: WorkspaceModel, lang: 
       const name = templateName(typedName);
       if (name === "") return false;
       const { state: current, rois } = latest();
-      const outcome = saveTemplateStored(current.templates, name, rois, current.defaultRadius, Date.now(), writeStoredTemplates);
+      const outcome = saveTemplateStored(current.templates, name, rois, current.defaultRadius, Date.now(), current.assay, writeStoredTemplates);
       dispatch(finishTemplateSave, outcome);
       return outcome.notice === null;
     },
