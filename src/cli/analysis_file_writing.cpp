@@ -42,6 +42,8 @@ json roi_record(const Roi& roi) {
   json record = {{"id", roi.id}, {"cx", roi.cx}, {"cy", roi.cy}, {"radius", roi.radius},
                  {"type", roi.standard ? "standard" : "sample"}};
   if (roi.label) record["label"] = *roi.label;
+  if (roi.concentration) record["concentration"] = *roi.concentration;
+  if (roi.group) record["group"] = *roi.group;
   return record;
 }
 
@@ -108,6 +110,11 @@ std::string analysis_document(const AnalysedFile& file, const std::string& saved
         {"rollingBallRadiusAuto", file.rolling_ball_radius_automatic},
         {"quantMode", quant_mode_name(analysis.settings.quant_mode)}}},
       {"rois", rois},
+      {"assay",
+       {{"unit", file.assay->unit},
+        {"curveModel", curve_model_name(file.assay->curve_model)},
+        {"cvLimitPercent", file.assay->cv_limit_percent},
+        {"controlGroup", file.assay->control_group ? json(*file.assay->control_group) : json(nullptr)}}},
       {"resultsCsv", csv_text(analysis)},
   };
   const json document = {

@@ -16,6 +16,7 @@ struct AnalysedFile {
   std::span<const uint8_t> bytes;          // exactly as read
   const std::vector<GeometryStep>* geometry;  // the image actions applied after fitting
   const ImageAnalysis* analysis;
+  const AssaySettings* assay;
   double default_radius;
   bool rolling_ball_radius_automatic;
 };

@@ -10,6 +10,7 @@
 
 #include "analysis_file_writing.h"
 #include "csv_writing.h"
+#include "groups_csv.h"
 #include "image_analysis.h"
 #include "input_error.h"
 #include "job_pool.h"
@@ -155,7 +156,7 @@ class Run {
     if (options_.output && inputs_.size() > 1) {
       throw InputError("--output takes the CSV of one image; use --output-dir or --batch-csv");
     }
-    if (options_.output_dir || options_.analysis_dir) {
+    if (options_.output_dir || options_.analysis_dir || options_.groups_dir) {
       std::set<std::string> stems;
       for (const Input& input : inputs_) {
         if (!stems.insert(input.stem).second) {
@@ -166,7 +167,7 @@ class Run {
   }
 
   void prepare_outputs() {
-    for (const auto* directory : {&options_.output_dir, &options_.analysis_dir}) {
+    for (const auto* directory : {&options_.output_dir, &options_.analysis_dir, &options_.groups_dir}) {
       std::error_code error;
       if (*directory && !std::filesystem::is_directory(**directory) && !std::filesystem::create_directories(**directory, error)) {
         throw InputError((*directory)->string() + ": the folder cannot be made");
@@ -192,15 +193,21 @@ class Run {
     try {
       if (options_.output_dir) check_not_taken(per_image(*options_.output_dir, input, ".csv"), options_.force);
       if (options_.analysis_dir) check_not_taken(per_image(*options_.analysis_dir, input, ".maculon"), options_.force);
+      if (options_.groups_dir) check_not_taken(per_image(*options_.groups_dir, input, ".groups.csv"), options_.force);
       const std::vector<uint8_t> bytes =
           input.stored ? read_stored_image(*options_.analysis_file, *input.stored) : file_bytes(input.path);
       const ImageAnalysis analysis = analyse_image(bytes, *input.layout);
       const std::string csv = kByteOrderMark + csv_text(analysis);
       if (options_.output_dir) write_output(per_image(*options_.output_dir, input, ".csv"), csv, options_.force);
       if (options_.analysis_dir) {
-        const AnalysedFile file{input.name, bytes, &input.layout->geometry, &analysis, input.layout->settings.default_radius,
+        const AnalysedFile file{input.name, bytes, &input.layout->geometry, &analysis, &input.layout->assay,
+                                input.layout->settings.default_radius,
                                 !input.layout->settings.rolling_ball_radius.has_value()};
         write_analysis_file(per_image(*options_.analysis_dir, input, ".maculon"), file, options_.force);
+      }
+      if (options_.groups_dir) {
+        write_output(per_image(*options_.groups_dir, input, ".groups.csv"),
+                     kByteOrderMark + groups_csv_text(analysis, input.layout->assay), options_.force);
       }
       if (options_.output) outcome.csv = csv;
       if (batch_) outcome.batch_rows = batch_rows(input.name, analysis, columns_);

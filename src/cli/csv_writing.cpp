@@ -64,6 +64,16 @@ std::string csv_field(const std::string& text) {
 
 }  // namespace
 
+std::vector<bool> standard_rows(const ImageAnalysis& analysis) {
+  const RowNames names = row_names(analysis.rois);
+  std::vector<bool> rows;
+  for (const RoiResult& result : analysis.results) {
+    const auto type = names.standard.find(result.id);
+    rows.push_back(type == names.standard.end() ? result.standard : type->second);
+  }
+  return rows;
+}
+
 std::string csv_text(const ImageAnalysis& analysis) {
   const RowNames names = row_names(analysis.rois);
   const bool labels = !names.labels.empty();

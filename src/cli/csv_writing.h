@@ -14,6 +14,10 @@ inline constexpr const char* kByteOrderMark = "\xEF\xBB\xBF";
 // line per result, fields never quoted, lines separated by line feeds and none after the last.
 std::string csv_text(const ImageAnalysis& analysis);
 
+// Per result row, whether it is a standard: the type of the ROI with the row's id (of ROIs sharing
+// an id the later one), or the engine's when no ROI has it.
+std::vector<bool> standard_rows(const ImageAnalysis& analysis);
+
 // Which optional columns a batch CSV has: those any of its layouts calls for.
 struct BatchColumns {
   bool labels = false;

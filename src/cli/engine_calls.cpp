@@ -140,6 +140,52 @@ GreyRaster grey_raster_16(const DecodedImage& image) {
   return GreyRaster{image.width, image.height, 16, std::vector<uint8_t>(engine::at(output), engine::at(output) + pixels * 2)};
 }
 
+std::optional<std::vector<uint8_t>> fitted_curve(const std::vector<CurveStandard>& standards, CurveModel model) {
+  std::vector<uint8_t> list(fh::list::kFirstRecord + fh::standard_record::kBytes * standards.size());
+  put_u32(list, fh::list::kCount, static_cast<uint32_t>(standards.size()));
+  for (std::size_t k = 0; k < standards.size(); ++k) {
+    const std::size_t record = fh::list::kFirstRecord + fh::standard_record::kBytes * k;
+    std::memcpy(&list[record + fh::standard_record::kConcentration], &standards[k].concentration, 8);
+    std::memcpy(&list[record + fh::standard_record::kSignal], &standards[k].signal, 8);
+  }
+  CallBlocks blocks;
+  const uint32_t input = blocks.stage(list.data(), list.size());
+  const std::size_t capacity = fh::curve_record::kHeaderBytes + fh::curve_record::kResidualBytes * standards.size();
+  const uint32_t out = blocks.request(capacity);
+  const uint32_t written = fh_op_fit(input, static_cast<uint32_t>(list.size()), static_cast<uint32_t>(model), out,
+                                     static_cast<uint32_t>(capacity));
+  if (written < fh::curve_record::kHeaderBytes || get_u32(engine::at(out) + fh::curve_record::kStatus) != fh::kFitted) {
+    return std::nullopt;
+  }
+  return std::vector<uint8_t>(engine::at(out), engine::at(out) + fh::curve_record::kHeaderBytes);
+}
+
+std::vector<CurveReading> read_concentrations(const std::vector<uint8_t>& curve, const std::vector<double>& signals) {
+  std::vector<uint8_t> list(fh::list::kFirstRecord + fh::sample_record::kBytes * signals.size());
+  put_u32(list, fh::list::kCount, static_cast<uint32_t>(signals.size()));
+  for (std::size_t k = 0; k < signals.size(); ++k) {
+    std::memcpy(&list[fh::list::kFirstRecord + fh::sample_record::kBytes * k + fh::sample_record::kSignal], &signals[k], 8);
+  }
+  CallBlocks blocks;
+  const uint32_t header = blocks.stage(curve.data(), curve.size());
+  const uint32_t input = blocks.stage(list.data(), list.size());
+  const std::size_t capacity = fh::list::kFirstRecord + fh::concentration_record::kBytes * signals.size();
+  const uint32_t out = blocks.request(capacity);
+  const uint32_t written = fh_op_invert(header, static_cast<uint32_t>(curve.size()), input, static_cast<uint32_t>(list.size()), out,
+                                        static_cast<uint32_t>(capacity));
+  std::vector<CurveReading> readings;
+  if (written < capacity) return readings;
+  for (std::size_t k = 0; k < signals.size(); ++k) {
+    const uint8_t* record = engine::at(out) + fh::list::kFirstRecord + fh::concentration_record::kBytes * k;
+    double concentration;
+    std::memcpy(&concentration, record + fh::concentration_record::kConcentration, 8);
+    const uint32_t flags = get_u32(record + fh::concentration_record::kFlags);
+    readings.push_back(CurveReading{concentration, (flags & fh::kBelowStandards) != 0, (flags & fh::kAboveStandards) != 0,
+                                    (flags & (fh::kNotInvertible | fh::kSignalNotFinite)) != 0});
+  }
+  return readings;
+}
+
 PolarityVerdict membrane_polarity(const GreyRaster& eight_bit) {
   CallBlocks blocks;
   const uint32_t gray = blocks.stage(eight_bit.levels.data(), eight_bit.levels.size());

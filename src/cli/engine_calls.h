@@ -2,6 +2,7 @@
 // input staged in an engine block, every block released when the call ends.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "layout.h"
@@ -35,6 +36,25 @@ DecodedImage resampled(const DecodedImage& image, Size size);
 
 // The 16-bit grey raster of a 16-bit picture: the engine's conversion with the page's weights.
 GreyRaster grey_raster_16(const DecodedImage& image);
+
+// A standard of the curve: its known amount and its background-corrected signal.
+struct CurveStandard {
+  double concentration;
+  double signal;
+};
+
+// One signal read off a fitted curve; `concentration` is NaN where it cannot be read.
+struct CurveReading {
+  double concentration;
+  bool below_standards, above_standards, not_invertible;
+};
+
+// The engine's fitted curve record of the standards, or none when the fit has no numbers (too few
+// standards, flat or not monotone signals, no convergence).
+std::optional<std::vector<uint8_t>> fitted_curve(const std::vector<CurveStandard>& standards, CurveModel model);
+
+// Each signal read off a fitted curve record, in order.
+std::vector<CurveReading> read_concentrations(const std::vector<uint8_t>& curve, const std::vector<double>& signals);
 
 // The membrane rule's verdict on an 8-bit grey raster.
 PolarityVerdict membrane_polarity(const GreyRaster& eight_bit);

@@ -69,7 +69,32 @@ Roi roi_from(const json& record, uint32_t id) {
   roi.radius = record["radius"].get<double>();
   roi.standard = record["type"] == "standard";
   if (record.contains("label")) roi.label = record["label"].get<std::string>();
+  if (record.contains("concentration")) roi.concentration = record["concentration"].get<double>();
+  if (record.contains("group")) roi.group = record["group"].get<std::string>();
   return roi;
+}
+
+// The assay settings a stored record's "assay" member gives: each member missing or not valid takes its
+// default, as the page reads them.
+AssaySettings assay_from(const json& record) {
+  AssaySettings assay;
+  if (!record.contains("assay") || !record["assay"].is_object()) return assay;
+  const json& stored = record["assay"];
+  if (stored.contains("unit") && stored["unit"].is_string()) assay.unit = stored["unit"].get<std::string>();
+  const std::map<std::string, CurveModel> models = {{"linear", CurveModel::linear},
+                                                    {"linear-through-origin", CurveModel::linear_through_origin},
+                                                    {"four-parameter-logistic", CurveModel::four_parameter_logistic}};
+  if (stored.contains("curveModel") && stored["curveModel"].is_string()) {
+    const auto model = models.find(stored["curveModel"].get<std::string>());
+    if (model != models.end()) assay.curve_model = model->second;
+  }
+  if (stored.contains("cvLimitPercent") && is_finite_number(stored["cvLimitPercent"]) && stored["cvLimitPercent"].get<double>() >= 0) {
+    assay.cv_limit_percent = stored["cvLimitPercent"].get<double>();
+  }
+  if (stored.contains("controlGroup") && stored["controlGroup"].is_string() && !stored["controlGroup"].get<std::string>().empty()) {
+    assay.control_group = stored["controlGroup"].get<std::string>();
+  }
+  return assay;
 }
 
 json parsed(const std::string& text, const std::string& what) {
@@ -245,6 +270,7 @@ Layout read_template_file(const std::filesystem::path& file, const std::optional
   uint32_t id = 0;
   for (const json& roi : (*chosen)["rois"]) layout.rois.push_back(roi_from(roi, ++id));
   layout.settings.default_radius = (*chosen)["defaultRadius"].get<double>();
+  layout.assay = assay_from(*chosen);
   return layout;
 }
 
@@ -274,6 +300,7 @@ std::vector<StoredImage> read_analysis_file(const std::filesystem::path& file) {
     image.layout.rois = rois_from(record, where);
     image.layout.settings = settings_from(record, where);
     image.layout.geometry = geometry_from(record, where);
+    image.layout.assay = assay_from(record);
     stored.push_back(std::move(image));
   }
   return stored;

@@ -14,6 +14,18 @@ struct Roi {
   double cx = 0, cy = 0, radius = 0;
   bool standard = false;
   std::optional<std::string> label;
+  std::optional<double> concentration;  // a standard's known amount
+  std::optional<std::string> group;     // the replicate group
+};
+
+enum class CurveModel : uint32_t { linear = 0, linear_through_origin = 1, four_parameter_logistic = 2 };
+
+// How the standards and replicate groups are read, with the desktop program's defaults.
+struct AssaySettings {
+  std::string unit;
+  CurveModel curve_model = CurveModel::linear;
+  double cv_limit_percent = 20;
+  std::optional<std::string> control_group;
 };
 
 enum class Polarity { dark_on_light, light_on_dark };
@@ -28,6 +40,12 @@ inline const char* background_name(BackgroundMethod method) {
   return method == BackgroundMethod::rolling_ball ? "rolling-ball" : "annular";
 }
 inline const char* quant_mode_name(QuantMode mode) { return mode == QuantMode::od ? "od" : "grayscale"; }
+
+inline const char* curve_model_name(CurveModel model) {
+  return model == CurveModel::linear                  ? "linear"
+         : model == CurveModel::linear_through_origin ? "linear-through-origin"
+                                                      : "four-parameter-logistic";
+}
 
 // The settings that affect a number, with the desktop program's defaults for a new image.
 struct Settings {
@@ -52,6 +70,7 @@ struct GeometryStep {
 struct Layout {
   std::vector<Roi> rois;
   Settings settings;
+  AssaySettings assay;
   std::vector<GeometryStep> geometry;
 };
 

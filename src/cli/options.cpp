@@ -18,6 +18,7 @@ enum LongOnly : int {
   kBatchCsv,
   kAnalysisDir,
   kJsonLines,
+  kGroupsDir,
   kForce,
 };
 
@@ -35,6 +36,7 @@ const option kLongOptions[] = {
     {"batch-csv", required_argument, nullptr, kBatchCsv},
     {"analysis-dir", required_argument, nullptr, kAnalysisDir},
     {"json-lines", required_argument, nullptr, kJsonLines},
+    {"groups-dir", required_argument, nullptr, kGroupsDir},
     {"force", no_argument, nullptr, kForce},
     {"jobs", required_argument, nullptr, 'j'},
     {"help", no_argument, nullptr, 'h'},
@@ -112,6 +114,9 @@ void apply(Options& options, int option, const std::string& value) {
       break;
     case kJsonLines:
       options.json_lines = value;
+      break;
+    case kGroupsDir:
+      options.groups_dir = value;
       break;
     case kForce:
       options.force = true;
@@ -209,6 +214,9 @@ Output (default: the CSV of one IMAGE, or the batch CSV of several, on standard 
                              radius and pixel count last
       --analysis-dir DIR     one analysis file per image, DIR/NAME.maculon
       --json-lines FILE      one JSON object per image and line, failures included
+      --groups-dir DIR       one groups CSV per image, DIR/NAME.groups.csv: per replicate group n,
+                             mean, SD, %CV, concentration off the standard curve, value relative
+                             to the control group, flags
       --force                replace outputs that exist (never replaced otherwise)
   -j, --jobs N               analyse N images at once (default 1)
   -h, --help                 show this help and exit

@@ -29,6 +29,7 @@ struct Options {
   std::optional<std::filesystem::path> batch_csv;
   std::optional<std::filesystem::path> analysis_dir;  // one analysis file per image
   std::optional<std::filesystem::path> json_lines;
+  std::optional<std::filesystem::path> groups_dir;  // one groups CSV per image
   bool force = false;
   unsigned jobs = 1;
 
@@ -36,7 +37,7 @@ struct Options {
 
   // Whether any output was asked for; without one, the CSV of a single image, or the batch CSV of
   // several, goes to standard output.
-  bool names_an_output() const { return output || output_dir || batch_csv || analysis_dir || json_lines; }
+  bool names_an_output() const { return output || output_dir || batch_csv || analysis_dir || json_lines || groups_dir; }
 };
 
 struct ParsedCommandLine {

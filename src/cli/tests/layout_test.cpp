@@ -87,8 +87,9 @@ TEST(Layout, AnalysisFilesGiveTheirImagesWithTheirLayouts) {
   analysis.rois = {cli::Roi{4, 1.5, 2.25, 3, true, std::string("B2")}};
   const std::vector<uint8_t> bytes = {1, 2, 3, 4};
   const std::vector<cli::GeometryStep> geometry = {cli::GeometryStep{cli::CropRect{1, 2, 30, 40}, 0}};
+  const cli::AssaySettings assay{"ng/mL", cli::CurveModel::four_parameter_logistic, 15, std::string("ctrl")};
   const auto path = folder.path() / "saved.maculon";
-  cli::write_analysis_file(path, cli::AnalysedFile{"blot.PNG", bytes, &geometry, &analysis, 17, false}, false);
+  cli::write_analysis_file(path, cli::AnalysedFile{"blot.PNG", bytes, &geometry, &analysis, &assay, 17, false}, false);
 
   const std::vector<cli::StoredImage> images = cli::read_analysis_file(path);
   ASSERT_EQ(images.size(), 1u);
@@ -105,10 +106,14 @@ TEST(Layout, AnalysisFilesGiveTheirImagesWithTheirLayouts) {
   ASSERT_EQ(layout.rois.size(), 1u);
   EXPECT_EQ(layout.rois[0].id, 4u);  // ids as stored
   EXPECT_EQ(layout.rois[0].label, "B2");
+  EXPECT_EQ(layout.assay.unit, "ng/mL");
+  EXPECT_EQ(layout.assay.curve_model, cli::CurveModel::four_parameter_logistic);
+  EXPECT_EQ(layout.assay.cv_limit_percent, 15);
+  EXPECT_EQ(layout.assay.control_group, "ctrl");
   ASSERT_EQ(layout.geometry.size(), 1u);
   EXPECT_EQ(layout.geometry[0].crop->w, 30);
   // Written once, never replaced unless asked.
-  EXPECT_THROW(cli::write_analysis_file(path, cli::AnalysedFile{"blot.PNG", bytes, &geometry, &analysis, 17, false}, false),
+  EXPECT_THROW(cli::write_analysis_file(path, cli::AnalysedFile{"blot.PNG", bytes, &geometry, &analysis, &assay, 17, false}, false),
                cli::InputError);
 }
 
