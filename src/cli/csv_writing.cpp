@@ -54,15 +54,14 @@ bool has_labels(const std::vector<Roi>& rois) {
   return false;
 }
 
-// A field of the batch CSV's own: quoted as RFC 4180 says when it holds a comma, a quote or a line break.
-std::string csv_field(const std::string& text) {
+}  // namespace
+
+std::string quoted_field(const std::string& text) {
   if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
   std::string quoted = "\"";
   for (const char character : text) quoted += character == '"' ? std::string("\"\"") : std::string(1, character);
   return quoted + "\"";
 }
-
-}  // namespace
 
 std::vector<bool> standard_rows(const ImageAnalysis& analysis) {
   const RowNames names = row_names(analysis.rois);
@@ -104,7 +103,7 @@ std::string batch_rows(const std::string& image_name, const ImageAnalysis& analy
     RoiResult result = analysis.results[k];
     if (!od) result.od = NAN;  // an image measured without OD leaves the batch's OD field empty
     const Roi& roi = analysis.rois[k];
-    rows += csv_field(image_name) + "," + row_fields(result, names, columns.labels, columns.od) + "," +
+    rows += quoted_field(image_name) + "," + row_fields(result, names, columns.labels, columns.od) + "," +
             format_number(roi.cx) + "," + format_number(roi.cy) + "," + format_number(roi.radius) + "," +
             std::to_string(analysis.pixel_counts[k]) + "\n";
   }

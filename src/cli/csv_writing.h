@@ -14,6 +14,10 @@ inline constexpr const char* kByteOrderMark = "\xEF\xBB\xBF";
 // line per result, fields never quoted, lines separated by line feeds and none after the last.
 std::string csv_text(const ImageAnalysis& analysis);
 
+// A text field quoted as RFC 4180 says when it holds a comma, a double quote or a line break, its
+// quotes doubled; as it is otherwise.
+std::string quoted_field(const std::string& text);
+
 // Per result row, whether it is a standard: the type of the ROI with the row's id (of ROIs sharing
 // an id the later one), or the engine's when no ROI has it.
 std::vector<bool> standard_rows(const ImageAnalysis& analysis);

@@ -86,13 +86,6 @@ Normalised normalised(const Group& group, const Group& control) {
 
 std::string number_field(double value) { return std::isfinite(value) ? format_number(value) : ""; }
 
-std::string text_field(const std::string& text) {
-  if (text.find_first_of("\",\r\n") == std::string::npos) return text;
-  std::string quoted = "\"";
-  for (const char character : text) quoted += character == '"' ? std::string("\"\"") : std::string(1, character);
-  return quoted + "\"";
-}
-
 }  // namespace
 
 std::string groups_csv_text(const ImageAnalysis& analysis, const AssaySettings& assay) {
@@ -120,9 +113,9 @@ std::string groups_csv_text(const ImageAnalysis& analysis, const AssaySettings& 
     flag(reading && reading->below_standards, "below-standards");
     flag(reading && reading->above_standards, "above-standards");
     flag(reading && reading->not_invertible, "not-invertible");
-    text += "\n" + text_field(group.name) + "," + std::to_string(group.n) + "," + number_field(group.mean) + "," +
+    text += "\n" + quoted_field(group.name) + "," + std::to_string(group.n) + "," + number_field(group.mean) + "," +
             number_field(group.sd) + "," + number_field(group.cv_percent) + "," +
-            (reading ? number_field(reading->concentration) + "," + text_field(assay.unit) : std::string(",")) + "," +
+            (reading ? number_field(reading->concentration) + "," + quoted_field(assay.unit) : std::string(",")) + "," +
             number_field(100 * relative.fold_change) + "," + number_field(100 * relative.fold_change_se) + "," +
             number_field(relative.fold_change) + "," + number_field(relative.fold_change_se) + "," + flags;
   }
