@@ -20,6 +20,9 @@ packages=(
   g++-mingw-w64-x86-64-posix libgcrypt-mingw-w64-dev    # the Windows program, cross-built
   icoutils nsis                                         # its icon group; its installer
   wine64 xdotool                                        # its tests under Wine
+  libpng-dev libjpeg62-turbo-dev libtiff-dev            # the command-line analyser's image decoders
+  libzip-dev                                            # its analysis files (ZIP)
+  snakemake                                             # its example workflow and that workflow's test
 )
 command -v node >/dev/null || packages+=(nodejs npm)
 

@@ -1,0 +1,138 @@
+// The command-line analyser against the page: the same generated images and template, analysed in
+// the built page (template loaded, settings chosen, Download CSV) and by maculon-analyze, must give
+// the same CSV file byte for byte.
+import { execFile } from "node:child_process";
+import { mkdtemp, readFile, rm, writeFile } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
+import { promisify } from "node:util";
+import type { Page } from "playwright-core";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { browserJpeg, rgbPng } from "./support/images.js";
+import { servedBuild } from "./support/servedBuild";
+import { waitForEngineStatus } from "./support/workbenchPage";
+import { loadByDrop } from "./support/workspacePage";
+
+const ANALYZER = resolve(process.env["MACULON_BUILD_DIR"] ?? "../build", "src/cli/maculon-analyze");
+const served = servedBuild();
+let folder = "";
+
+beforeAll(async () => {
+  folder = await mkdtemp(join(tmpdir(), "maculon-agreement-"));
+});
+afterAll(async () => {
+  await rm(folder, { recursive: true, force: true });
+});
+
+/** A repeatable pseudo-random level 0 … span − 1 for the pixel (x, y). */
+function noise(x: number, y: number, span: number): number {
+  let state = (x * 73856093) ^ (y * 19349663) ^ 0x5bd1e995;
+  state = Math.imul(state ^ (state >>> 15), 0x2c1b3c6d);
+  state ^= state >>> 12;
+  return (state >>> 0) % span;
+}
+
+type Rgb = readonly [number, number, number];
+const DOTS = [
+  { x: 60.5, y: 60, radius: 18 },
+  { x: 140, y: 62.25, radius: 15 },
+  { x: 220, y: 58, radius: 20 },
+  { x: 60, y: 150, radius: 12 },
+  { x: 141.75, y: 149, radius: 19 },
+  { x: 225, y: 152, radius: 16 },
+];
+
+/**
+ * A noisy membrane with dots of different strengths; every seventh pixel takes a colour whose luma
+ * ends exactly in one half, where the page's rounding and the engine's differ.
+ */
+function blot(membrane: Rgb, dot: (index: number) => number): Buffer {
+  return rgbPng(300, 210, (x, y) => {
+    if ((x + 3 * y) % 7 === 0) return [0, 36, 12];
+    const index = DOTS.findIndex((d) => (x - d.x) ** 2 + (y - d.y) ** 2 <= d.radius ** 2);
+    const level = index < 0 ? null : dot(index);
+    return membrane.map((channel) => (level ?? channel) + noise(x, y, 9) - 4) as unknown as Rgb;
+  });
+}
+
+/** A template as the page stores it: labels on some ROIs, a standard, unround positions, one ROI over the edge. */
+const TEMPLATE = {
+  name: "agreement",
+  rois: [
+    ...DOTS.map((d, index) => ({
+      id: 10 + index,
+      cx: d.x + 0.3,
+      cy: d.y - 0.45,
+      radius: d.radius - 2.5,
+      type: index === 1 ? "standard" : "sample",
+      ...(index < 3 ? { label: `A${index + 1}` } : {}),
+    })),
+    { id: 99, cx: 295.5, cy: 4, radius: 14.2, type: "sample" },
+  ],
+  defaultRadius: 20,
+  createdAt: 1765800000000,
+};
+
+type Background = "annular" | "rolling-ball";
+type QuantMode = "grayscale" | "od";
+
+async function pageCsv(image: Buffer, name: string, mimeType: string, background: Background, quantMode: QuantMode) {
+  const { page } = await served.openWorkbench();
+  await page.evaluate((stored) => localStorage.setItem("fernhollow_roi_templates", stored), JSON.stringify([TEMPLATE]));
+  await page.reload();
+  await page.locator(".language-button").click();
+  await waitForEngineStatus(page, "ready");
+  await loadByDrop(page, { name, mimeType, buffer: image });
+  const button = (label: string) => page.getByRole("button", { name: label, exact: true });
+  await button("💾 Templates").click();
+  await page.locator(".template-list__load").click();
+  await chooseSettings(page, background, quantMode);
+  const [download] = await Promise.all([page.waitForEvent("download"), button("Download CSV").click()]);
+  const file = await readFile(await download.path());
+  await page.close();
+  return file;
+}
+
+async function chooseSettings(page: Page, background: Background, quantMode: QuantMode): Promise<void> {
+  if (background === "annular" && quantMode === "grayscale") return;
+  await page.locator(".advanced-settings__toggle").click();
+  if (background === "rolling-ball") await page.getByRole("button", { name: "Rolling Ball", exact: true }).click();
+  if (quantMode === "od") await page.getByRole("button", { name: "Optical Density (OD)", exact: true }).click();
+}
+
+async function analyzerCsv(image: Buffer, name: string, background: Background, quantMode: QuantMode): Promise<Buffer> {
+  const imagePath = join(folder, name);
+  const templatePath = join(folder, "templates.json");
+  await writeFile(imagePath, image);
+  await writeFile(templatePath, JSON.stringify([TEMPLATE]));
+  const { stdout } = await promisify(execFile)(
+    ANALYZER,
+    ["--template", templatePath, "--background", background, "--quant-mode", quantMode, "--output", "-", imagePath],
+    { encoding: "buffer" },
+  );
+  return stdout;
+}
+
+const darkDots = blot([226, 221, 210], (index) => 40 + 30 * index);
+const lightDots = blot([38, 40, 45], (index) => 250 - 25 * index);
+
+describe("maculon-analyze and the page", () => {
+  it.each([
+    ["dark dots", "annular", "grayscale", darkDots],
+    ["dark dots", "rolling-ball", "od", darkDots],
+    ["light dots", "annular", "od", lightDots],
+    ["light dots", "rolling-ball", "grayscale", lightDots],
+  ] as const)("write the same CSV for a PNG of %s, %s background, %s", async (_, background, quantMode, image) => {
+    const fromPage = await pageCsv(image, "blot.png", "image/png", background, quantMode);
+    expect(fromPage.subarray(0, 7).toString("latin1")).toBe("\xEF\xBB\xBFROI,");
+    expect((await analyzerCsv(image, "blot.png", background, quantMode)).toString("utf8")).toBe(fromPage.toString("utf8"));
+  });
+
+  it("decode a baseline JPEG to the same levels, so the CSVs agree", async () => {
+    const { page } = await served.openWorkbench();
+    const jpeg = await browserJpeg(page, 300, 210);
+    await page.close();
+    const fromPage = await pageCsv(jpeg, "blot.jpg", "image/jpeg", "rolling-ball", "grayscale");
+    expect((await analyzerCsv(jpeg, "blot.jpg", "rolling-ball", "grayscale")).toString("utf8")).toBe(fromPage.toString("utf8"));
+  });
+});

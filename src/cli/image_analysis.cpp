@@ -1,0 +1,67 @@
+#include "image_analysis.h"
+
+#include "image_decoding.h"
+#include "input_error.h"
+#include "page_rules.h"
+
+namespace cli {
+namespace {
+
+// The working image: the decoded picture fitted to the page's largest side.
+DecodedImage fitted(DecodedImage image) {
+  const std::optional<Size> size = fitted_size(image.width, image.height, kMaxImageSide);
+  if (!size) throw InputError("the image is too narrow to fit to " + std::to_string(kMaxImageSide) + " pixels");
+  if (size->width == image.width && size->height == image.height) return image;
+  return resampled(image, *size);
+}
+
+// The 8-bit raster the membrane rule judges: the raster itself, or a 16-bit raster's levels brought to
+// the nearest 8-bit level.
+GreyRaster eight_bit_view(const GreyRaster& raster) {
+  if (raster.depth == 8) return raster;
+  GreyRaster view{raster.width, raster.height, 8, std::vector<uint8_t>(raster.levels.size() / 2)};
+  for (std::size_t pixel = 0; pixel < view.levels.size(); ++pixel) {
+    const uint32_t level = raster.levels[pixel * 2] | (uint32_t{raster.levels[pixel * 2 + 1]} << 8);
+    view.levels[pixel] = static_cast<uint8_t>((level + 128) / 257);
+  }
+  return view;
+}
+
+}  // namespace
+
+ImageAnalysis analyse_image(std::span<const uint8_t> file_bytes, const Layout& layout) {
+  if (layout.rois.empty()) throw InputError("the layout has no ROIs");
+  DecodedImage image = fitted(decode_image(file_bytes));
+  for (const GeometryStep& step : layout.geometry) {
+    if (step.crop) {
+      image = cropped(image, *step.crop);
+    } else if (step.rotation_degrees != 0) {
+      throw InputError("the analysis file rotates its image, which the desktop program does on a drawing surface "
+                       "that cannot be reproduced bit for bit here; analyse this image in the desktop program");
+    }
+  }
+  const GreyRaster raster = image.depth == 16 ? grey_raster_16(image) : page_grey_raster(image);
+
+  ImageAnalysis analysis;
+  analysis.width = raster.width;
+  analysis.height = raster.height;
+  analysis.depth = raster.depth;
+  analysis.rois = layout.rois;
+  if (layout.settings.polarity) {
+    analysis.polarity = *layout.settings.polarity;
+  } else {
+    const PolarityVerdict verdict = membrane_polarity(eight_bit_view(raster));
+    analysis.polarity = verdict.polarity;
+    analysis.polarity_weak = verdict.weak;
+  }
+  analysis.settings.quant_mode = layout.settings.quant_mode;
+  analysis.settings.background = layout.settings.background;
+  analysis.settings.rolling_ball_radius =
+      layout.settings.rolling_ball_radius.value_or(automatic_rolling_ball_radius(layout.rois, layout.settings.default_radius));
+  analysis.results = quantify(raster, analysis.rois, analysis.polarity, analysis.settings);
+  if (analysis.results.size() != analysis.rois.size()) throw InputError("the engine measured no results for this image");
+  for (const Roi& roi : analysis.rois) analysis.pixel_counts.push_back(disc_pixel_count(roi, raster.width, raster.height));
+  return analysis;
+}
+
+}  // namespace cli
