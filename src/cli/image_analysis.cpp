@@ -1,5 +1,7 @@
 #include "image_analysis.h"
 
+#include <algorithm>
+
 #include "image_decoding.h"
 #include "input_error.h"
 #include "page_rules.h"
@@ -15,14 +17,24 @@ DecodedImage fitted(DecodedImage image) {
   return resampled(image, *size);
 }
 
-// The 8-bit raster the membrane rule judges: the raster itself, or a 16-bit raster's levels brought to
-// the nearest 8-bit level.
+// The 8-bit raster the membrane rule judges: the raster itself, or a 16-bit raster's levels stretched
+// from its darkest to its brightest level, (level − darkest) × 255 / (brightest − darkest) rounded to
+// nearest with halves upwards, 0 when the raster holds one level only, as the page makes it.
 GreyRaster eight_bit_view(const GreyRaster& raster) {
   if (raster.depth == 8) return raster;
-  GreyRaster view{raster.width, raster.height, 8, std::vector<uint8_t>(raster.levels.size() / 2)};
-  for (std::size_t pixel = 0; pixel < view.levels.size(); ++pixel) {
-    const uint32_t level = raster.levels[pixel * 2] | (uint32_t{raster.levels[pixel * 2 + 1]} << 8);
-    view.levels[pixel] = static_cast<uint8_t>((level + 128) / 257);
+  const std::size_t pixels = raster.levels.size() / 2;
+  const auto level_at = [&raster](std::size_t pixel) {
+    return raster.levels[pixel * 2] | (uint32_t{raster.levels[pixel * 2 + 1]} << 8);
+  };
+  uint32_t darkest = 65535, brightest = 0;
+  for (std::size_t pixel = 0; pixel < pixels; ++pixel) {
+    darkest = std::min(darkest, level_at(pixel));
+    brightest = std::max(brightest, level_at(pixel));
+  }
+  GreyRaster view{raster.width, raster.height, 8, std::vector<uint8_t>(pixels)};
+  const uint64_t span = brightest > darkest ? brightest - darkest : 0;
+  for (std::size_t pixel = 0; pixel < pixels && span > 0; ++pixel) {
+    view.levels[pixel] = static_cast<uint8_t>((510 * uint64_t{level_at(pixel) - darkest} + span) / (2 * span));
   }
   return view;
 }
