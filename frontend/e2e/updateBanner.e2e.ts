@@ -50,7 +50,9 @@ async function openWithHost(page: Page) {
 const status = (page: Page) => page.locator(".app-root").getAttribute("data-update-check");
 const settle = (page: Page, command: string, outcome: { result?: unknown; error?: string }) =>
   page.evaluate(([c, o]) => window.settleHostCall(c, o), [command, outcome] as const);
-const calls = (page: Page) => page.evaluate(() => window.hostCalls.map((call) => call.command));
+/** The update commands the page called, in order (it also asks the host for an analysis file at start). */
+const calls = (page: Page) =>
+  page.evaluate(() => window.hostCalls.map((call) => call.command).filter((command) => command.startsWith("plugin:")));
 
 async function readBanner(page: Page) {
   const banner = page.locator(".app-root > .update-banner");
@@ -136,7 +138,10 @@ describe("the install", () => {
     expect(await readBanner(page)).toMatchObject({ button: "安裝中…", disabled: true, busy: "true" });
     await button.click({ force: true }); // a second press while busy starts nothing
     expect(await calls(page)).toEqual(["plugin:updater|check", "plugin:updater|download_and_install"]);
-    expect(await page.evaluate(() => window.hostCalls[1]?.args)).toEqual({ rid: 7, onEvent: { __channel: 1 } });
+    expect(await page.evaluate(() => window.hostCalls.find((call) => call.command === "plugin:updater|download_and_install")?.args)).toEqual({
+      rid: 7,
+      onEvent: { __channel: 1 },
+    });
 
     await settle(page, "plugin:updater|download_and_install", { error: "the signature was made with another key" });
     await page.locator('.app-root[data-update-check="error"]').waitFor();
