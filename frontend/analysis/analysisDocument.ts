@@ -1,7 +1,9 @@
 // The analysis document (analysis.json inside an analysis file): its records, and reading one back
 // with every member checked. docs/analysis-file.md describes the format.
 import type { BackgroundMethod, Polarity, QuantMode } from "../engine-adapter/types";
+import type { AssaySettings } from "../model/assay";
 import { roiRecord, type Roi } from "../model/roi";
+import { assaySettingsFromFile, type CurveFileRecord } from "../results/assay/assayFile";
 import type { GlobalThresholdMethod } from "../workspace/workspaceState";
 import type { GeometryStep } from "../workspace/intake/imageOrigin";
 
@@ -35,6 +37,10 @@ export interface ImageRecord {
   settings: AnalysisSettings;
   rois: Roi[];
   resultsCsv: string;
+  /** The standards' unit, curve model, %CV limit and control group; the defaults when absent. */
+  assay?: AssaySettings;
+  /** The standard curve as fitted at save time, for the reader's information: opening fits it anew. */
+  curve?: CurveFileRecord;
 }
 
 export interface AnalysisDocument {
@@ -91,6 +97,12 @@ function readSettings(record: unknown): AnalysisSettings {
 function readRoi(record: unknown): Roi {
   const label = isObject(record) ? record["label"] : undefined;
   if (label !== undefined && !isString(label)) throw new Malformed("label");
+  const concentration = isObject(record) ? record["concentration"] : undefined;
+  if (concentration !== undefined && !(isFiniteNumber(concentration) && concentration >= 0)) {
+    throw new Malformed("concentration");
+  }
+  const group = isObject(record) ? record["group"] : undefined;
+  if (group !== undefined && !(isString(group) && group !== "")) throw new Malformed("group");
   return roiRecord({
     id: member(record, "id", isPositiveInteger),
     cx: member(record, "cx", isFiniteNumber),
@@ -98,6 +110,8 @@ function readRoi(record: unknown): Roi {
     radius: member(record, "radius", isFiniteNumber),
     type: member(record, "type", oneOf<Roi["type"]>("sample", "standard")),
     ...(label === undefined ? {} : { label }),
+    ...(concentration === undefined ? {} : { concentration }),
+    ...(group === undefined ? {} : { group }),
   });
 }
 
@@ -127,7 +141,14 @@ function readImage(record: unknown): ImageRecord {
     settings: readSettings(member(record, "settings", isObject)),
     rois: member(record, "rois", isArray).map(readRoi),
     resultsCsv: member(record, "resultsCsv", isString),
+    ...assayOf(record),
   };
+}
+
+/** The assay settings of an image record, when it has them. */
+function assayOf(record: unknown): { assay?: AssaySettings } {
+  const assay = assaySettingsFromFile(record);
+  return assay === null ? {} : { assay };
 }
 
 /**

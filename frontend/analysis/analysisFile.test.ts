@@ -36,10 +36,11 @@ async function contents(): Promise<AnalysisContents> {
           quantMode: "od",
         },
         rois: [
-          { id: 1, cx: 30.25, cy: 40, radius: 12, type: "standard", label: "A1" },
-          { id: 4, cx: 60, cy: 40, radius: 12.5, type: "sample" },
+          { id: 1, cx: 30.25, cy: 40, radius: 12, type: "standard", label: "A1", concentration: 2.5 },
+          { id: 4, cx: 60, cy: 40, radius: 12.5, type: "sample", group: "treated" },
         ],
         resultsCsv: "ROI,Label,Type\n1,A1,standard\n4,,sample",
+        assay: { unit: "ng", curveModel: "four-parameter-logistic", cvLimitPercent: 15, controlGroup: "treated" },
       },
     ],
   };
@@ -93,6 +94,8 @@ describe("analysis files", () => {
     ["a document without ROIs", (bytes) => withDocument(bytes, (document) => delete (document["images"] as Record<string, unknown>[])[0]!["rois"]), "damaged"],
     ["an unknown polarity", (bytes) => withDocument(bytes, (document) => (((document["images"] as Record<string, Record<string, unknown>>[])[0]!["settings"]!)["polarity"] = "bright")), "damaged"],
     ["an ROI with a radius that is not a number", (bytes) => withDocument(bytes, (document) => (((document["images"] as Record<string, Record<string, unknown>[]>[])[0]!["rois"]![0]!)["radius"] = "12")), "damaged"],
+    ["a standard's amount below zero", (bytes) => withDocument(bytes, (document) => (((document["images"] as Record<string, Record<string, unknown>[]>[])[0]!["rois"]![0]!)["concentration"] = -1)), "damaged"],
+    ["a replicate group without a name", (bytes) => withDocument(bytes, (document) => (((document["images"] as Record<string, Record<string, unknown>[]>[])[0]!["rois"]![1]!)["group"] = "")), "damaged"],
     ["a geometry step of neither kind", (bytes) => withDocument(bytes, (document) => ((document["images"] as Record<string, unknown>[])[0]!["geometry"] = [{ flip: true }])), "damaged"],
     ["the image entry missing", (bytes) => rezipped(bytes, (entries) => { for (const name of Object.keys(entries)) if (name.startsWith("images/")) delete entries[name]; }), "missing-image"],
     ["one byte of the image changed", (bytes) => rezipped(bytes, (entries) => { for (const name of Object.keys(entries)) if (name.startsWith("images/")) entries[name]![5] ^= 1; }), "hash-mismatch"],

@@ -4,15 +4,19 @@
 // ones byte for byte.
 import { version as applicationVersion } from "../package.json";
 import { ENGINE_INTERFACE_VERSION } from "../engine-adapter/records";
+import type { RoiResult } from "../engine-adapter/types";
 import { csvText } from "../results/csvExport";
 import { quantify, type QuantificationInputs } from "../results/quantificationRun";
 import { labelMap, rowTypes } from "../results/resultRows";
+import { DEFAULT_ASSAY_SETTINGS } from "../model/assay";
 import { roiRecord } from "../model/roi";
+import { assayFileRecord } from "../results/assay/assayFile";
+import { standardCurve } from "../results/assay/standardCurve";
 import { setCropRect } from "../workspace/actions/intakeActions";
 import { normaliseTo360 } from "../workspace/intake/angles";
 import { workingImageOrigin } from "../workspace/intake/imageOrigin";
 import { dataUrlBlob } from "../workspace/intake/imageServices";
-import { useImageIntake, type ImageIntake } from "../workspace/intake/useImageIntake";
+import { imageIntake } from "../workspace/intake/useImageIntake";
 import { quantificationInputs, workspaceModel, type WorkspaceModel } from "../workspace/useWorkspace";
 import { WorkspaceStore, type WorkspaceChange, type WorkspaceSnapshot } from "../workspace/workspaceStore";
 import { ANALYSIS_FORMAT, ANALYSIS_FORMAT_VERSION, type AnalysisDocument, type AnalysisSettings, type ImageRecord } from "./analysisDocument";
@@ -22,11 +26,22 @@ import { settingsText } from "./settingsText";
 /** Why an analysis that read well cannot be opened. */
 export type ReplayRefusal = "several-images" | "engine-not-ready" | "image-unreadable" | "results-differ";
 
-/** The single-image CSV text of the results the workspace shows for `inputs`. */
-export function resultsCsv(inputs: QuantificationInputs): string {
-  const results = quantify(inputs, console.error);
+/** The single-image CSV text of `results`, as the workspace shows them for `inputs`. */
+function csvOf(results: readonly RoiResult[], inputs: QuantificationInputs): string {
   const { rois } = inputs;
   return csvText({ results, types: rowTypes(results, rois), labels: labelMap(rois), quantMode: inputs.settings.quantMode });
+}
+
+/** The single-image CSV text of the results the workspace shows for `inputs`. */
+export function resultsCsv(inputs: QuantificationInputs): string {
+  return csvOf(quantify(inputs, console.error), inputs);
+}
+
+/** The assay settings and the standard curve fitted to `results`, as an image record stores them. */
+function assayMembers({ state }: WorkspaceModel, results: readonly RoiResult[], inputs: QuantificationInputs): Partial<ImageRecord> {
+  if (state.engine === null) return { assay: state.assay };
+  const curve = standardCurve(state.engine, results, rowTypes(results, inputs.rois), inputs.rois, state.assay.curveModel);
+  return assayFileRecord(state.assay, curve);
 }
 
 let latestHash: { dataUrl: string; sha256: string } | null = null;
@@ -62,6 +77,8 @@ export async function captureAnalysis(workspace: WorkspaceModel, savedAt: Date):
   const bytes = new Uint8Array(await blob.arrayBuffer());
   const sha256 = await sourceHash(origin.source.dataUrl, bytes);
   const file = imageEntryName(sha256, origin.source.name, blob.type);
+  const inputs = quantificationInputs(workspace);
+  const results = quantify(inputs, console.error);
   const image: ImageRecord = {
     name: origin.source.name,
     file,
@@ -71,7 +88,8 @@ export async function captureAnalysis(workspace: WorkspaceModel, savedAt: Date):
     geometry: origin.geometry,
     settings: analysisSettings(workspace, workspace.rollingBallRadius),
     rois: workspace.rois.map(roiRecord),
-    resultsCsv: resultsCsv(quantificationInputs(workspace)),
+    resultsCsv: csvOf(results, inputs),
+    ...assayMembers(workspace, results, inputs),
   };
   const document: AnalysisDocument = {
     format: ANALYSIS_FORMAT,
@@ -96,6 +114,7 @@ export function adoptAnalysisSettings({ state }: WorkspaceSnapshot, image: Image
       ...settings,
       polarityDecidedBy: byMembrane ? "membrane" : "user",
       polarityWeak: byMembrane && state.polarityWeak,
+      assay: image.assay ?? DEFAULT_ASSAY_SETTINGS,
       mode: "select",
       selectedRoiId: null,
       cropRect: null,
@@ -110,7 +129,7 @@ export function adoptOpenedAnalysis(_: WorkspaceSnapshot, opened: WorkspaceSnaps
 }
 
 // The intake operations read the state they were made with, so each step takes them afresh.
-const intakeOf = (store: WorkspaceStore): ImageIntake => useImageIntake(workspaceModel(store, store.snapshot()));
+const intakeOf = (store: WorkspaceStore) => imageIntake(workspaceModel(store, store.snapshot()), () => {});
 
 async function replayedImage(store: WorkspaceStore, image: ImageRecord, bytes: Uint8Array): Promise<boolean> {
   const loadedBefore = store.snapshot().state.imageData;

@@ -45,8 +45,20 @@ function readAsDataUrl(file: File): Promise<string> {
   });
 }
 
-export function useImageIntake({ state, dispatch }: WorkspaceModel): ImageIntake {
+/** The intake in a view: `refusal` kept as the view's state. */
+export function useImageIntake(workspace: WorkspaceModel): ImageIntake {
   const [refusal, setRefusal] = useState<LoadRefusal | null>(null);
+  return { ...imageIntake(workspace, setRefusal), refusal };
+}
+
+/**
+ * The intake operations on the workspace as it stands, outside any view too (an analysis file's
+ * replay); `setRefusal` hears why a file or recent image loaded nothing, and null once one passes.
+ */
+export function imageIntake(
+  { state, dispatch }: WorkspaceModel,
+  setRefusal: (refusal: LoadRefusal | null) => void,
+): Omit<ImageIntake, "refusal"> {
 
   /** The engine, waited for when an image needs it before it is ready (fitting, full depth). */
   const engine = async (): Promise<AnalysisEngine> => {
@@ -155,6 +167,5 @@ export function useImageIntake({ state, dispatch }: WorkspaceModel): ImageIntake
     applyRotation,
     confirmCrop,
     resetCrop,
-    refusal,
   };
 }
