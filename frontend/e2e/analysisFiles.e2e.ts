@@ -68,7 +68,7 @@ async function downloaded(trigger: () => Promise<void>): Promise<{ name: string;
 }
 
 const csvNow = () => downloaded(() => button("Download CSV").click());
-const saveAnalysis = () => downloaded(() => button("💾 Save analysis").click());
+const saveAnalysis = () => downloaded(() => button("🗂 Save analysis").click());
 
 async function openAnalysisFile(name: string, bytes: Buffer): Promise<void> {
   const [chooser] = await Promise.all([page.waitForEvent("filechooser"), button("📂 Open analysis").click()]);

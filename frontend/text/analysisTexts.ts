@@ -2,7 +2,7 @@
 import type { Language } from "./language";
 
 const zhTW = {
-  save: "💾 儲存分析",
+  save: "🗂 儲存分析",
   open: "📂 開啟分析",
   annotated: "🖼 匯出標註圖",
   saveDialog: "儲存分析",
@@ -29,7 +29,7 @@ const zhTW = {
 export type AnalysisTextKey = keyof typeof zhTW;
 
 const en: Record<AnalysisTextKey, string> = {
-  save: "💾 Save analysis",
+  save: "🗂 Save analysis",
   open: "📂 Open analysis",
   annotated: "🖼 Export annotated image",
   saveDialog: "Save analysis",
