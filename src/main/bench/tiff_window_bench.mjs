@@ -3,7 +3,8 @@
 // input. Reported, medians over several choices, each in a fresh start of the program: the time from
 // the choice to the image shown, from pressing Auto Detect to the results table drawn, and both.
 //
-// usage: xvfb-run -a node tiff_window_bench.mjs PATH_TO_MACULON [runs]
+// usage: cmake --build build --target host_tiff_benchmark, or
+//   xvfb-run -a node tiff_window_bench.mjs PATH_TO_MACULON [runs]
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
