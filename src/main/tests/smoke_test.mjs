@@ -172,7 +172,8 @@ await driveProgram(driver, async () => {
     expectEqual([existsSync(opened), await run(session, page)], [false, own], 'after links the user did not click');
     const link = await webdriver('POST', `/session/${session}/element`, { using: 'css selector', value: '#web-link' });
     await webdriver('POST', `/session/${session}/element/${Object.values(link)[0]}/click`, {});
-    const deadline = Date.now() + 10000;
+    // The desktop starts the browser handler on its own time, which a busy machine stretches.
+    const deadline = Date.now() + 30000;
     while (!existsSync(opened) && Date.now() < deadline) await sleep(100);
     expectEqual([existsSync(opened) && readFileSync(opened, 'utf8'), await run(session, page)],
       ['https://example.invalid/manual', own], 'after the user clicked the link');
@@ -186,13 +187,17 @@ await driveProgram(driver, async () => {
     const pressButton = (symbol) => `[...document.querySelectorAll('button')].find((b) => b.textContent.includes('${symbol}')).click()`;
     const drop = (target) => `const transfer = new DataTransfer(); transfer.items.add(window.smokeBlot);
       document.querySelector('${target}').dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));`;
-    await runAsync(session, `const done = arguments[arguments.length - 1];
+    const dropFailure = await runAsync(session, `const done = arguments[arguments.length - 1];
       const surface = document.createElement('canvas');
       surface.width = 80; surface.height = 60;
       const context = surface.getContext('2d');
       context.fillStyle = '#e0ddd5'; context.fillRect(0, 0, 80, 60);
       context.fillStyle = '#303030'; context.beginPath(); context.arc(40, 30, 8, 0, 2 * Math.PI); context.fill();
-      surface.toBlob((blob) => { window.smokeBlot = new File([blob], 'blot.png', { type: 'image/png' }); ${drop('.drop-zone')} done(); }, 'image/png');`);
+      surface.toBlob((blob) => {
+        try { window.smokeBlot = new File([blob], 'blot.png', { type: 'image/png' }); ${drop('.drop-zone')} done(null); }
+        catch (error) { done(String(error)); }
+      }, 'image/png');`);
+    expectEqual(dropFailure, null, 'the blot dropped on the drop zone');
     await waitFor(session, "return document.querySelector('.image-canvas__overlay') !== null", 'the image is shown');
     await run(session, pressButton('💾'));
     await run(session, "document.querySelector('.template-list__load').click()");
