@@ -4,26 +4,12 @@ import type { BackgroundMethod, Polarity, QuantMode } from "../engine-adapter/ty
 import type { AssaySettings } from "../model/assay";
 import { roiRecord, type Roi } from "../model/roi";
 import { assaySettingsFromFile, type CurveFileRecord } from "../results/assay/assayFile";
+import type { AnalysisSettings } from "../workspace/analysisSettings";
 import type { GlobalThresholdMethod } from "../workspace/workspaceState";
 import type { GeometryStep } from "../workspace/intake/imageOrigin";
 
 export const ANALYSIS_FORMAT = "maculon-analysis";
 export const ANALYSIS_FORMAT_VERSION = 1;
-
-/** Every setting that affects a number, as the workspace held it. */
-export interface AnalysisSettings {
-  polarity: Polarity;
-  thresholdMethod: GlobalThresholdMethod;
-  sensitivity: number;
-  enhanceFaint: boolean;
-  margin: number;
-  defaultRadius: number;
-  backgroundMethod: BackgroundMethod;
-  /** The radius in effect. */
-  rollingBallRadius: number;
-  rollingBallRadiusAuto: boolean;
-  quantMode: QuantMode;
-}
 
 export interface ImageRecord {
   name: string;

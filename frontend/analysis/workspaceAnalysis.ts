@@ -13,13 +13,14 @@ import { roiRecord } from "../model/roi";
 import { assayFileRecord } from "../results/assay/assayFile";
 import { standardCurve } from "../results/assay/standardCurve";
 import { setCropRect } from "../workspace/actions/intakeActions";
+import { analysisSettingsOf } from "../workspace/analysisSettings";
 import { normaliseTo360 } from "../workspace/intake/angles";
 import { workingImageOrigin } from "../workspace/intake/imageOrigin";
 import { dataUrlBlob } from "../workspace/intake/imageServices";
 import { imageIntake } from "../workspace/intake/useImageIntake";
 import { quantificationInputs, workspaceModel, type WorkspaceModel } from "../workspace/useWorkspace";
 import { WorkspaceStore, type WorkspaceChange, type WorkspaceSnapshot } from "../workspace/workspaceStore";
-import { ANALYSIS_FORMAT, ANALYSIS_FORMAT_VERSION, type AnalysisDocument, type AnalysisSettings, type ImageRecord } from "./analysisDocument";
+import { ANALYSIS_FORMAT, ANALYSIS_FORMAT_VERSION, type AnalysisDocument, type ImageRecord } from "./analysisDocument";
 import { imageEntryName, readAnalysisFile, sha256Hex, type AnalysisContents, type FileRefusal } from "./analysisFile";
 import { settingsText } from "./settingsText";
 
@@ -52,21 +53,6 @@ async function sourceHash(dataUrl: string, bytes: Uint8Array): Promise<string> {
   return latestHash.sha256;
 }
 
-function analysisSettings({ state }: WorkspaceModel, rollingBallRadius: number): AnalysisSettings {
-  return {
-    polarity: state.polarity,
-    thresholdMethod: state.thresholdMethod,
-    sensitivity: state.sensitivity,
-    enhanceFaint: state.enhanceFaint,
-    margin: state.margin,
-    defaultRadius: state.defaultRadius,
-    backgroundMethod: state.backgroundMethod,
-    rollingBallRadius,
-    rollingBallRadiusAuto: state.rollingBallRadiusAuto,
-    quantMode: state.quantMode,
-  };
-}
-
 /** The workspace's analysis as an analysis file's contents; null while no image file is loaded. */
 export async function captureAnalysis(workspace: WorkspaceModel, savedAt: Date): Promise<AnalysisContents | null> {
   const { rotationBaseOrigin, appliedRotation } = workspace.state;
@@ -86,7 +72,7 @@ export async function captureAnalysis(workspace: WorkspaceModel, savedAt: Date):
     byteLength: bytes.length,
     ...(blob.type === "" ? {} : { mediaType: blob.type }),
     geometry: origin.geometry,
-    settings: analysisSettings(workspace, workspace.rollingBallRadius),
+    settings: analysisSettingsOf(workspace.state, workspace.rollingBallRadius),
     rois: workspace.rois.map(roiRecord),
     resultsCsv: csvOf(results, inputs),
     ...assayMembers(workspace, results, inputs),

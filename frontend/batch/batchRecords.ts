@@ -3,7 +3,8 @@
 import type { Roi } from "../model/roi";
 import { imageCsvText, type NamedRows } from "./batchCsv";
 import type { BatchItem } from "./batchRun";
-import type { BatchWorkspaceSetup, ImageRecordSettings } from "./batchSetup";
+import type { AnalysisSettings } from "../workspace/analysisSettings";
+import type { BatchWorkspaceSetup } from "./batchSetup";
 import { placedLayout } from "./layoutPlacement";
 
 export interface BatchImageRecord {
@@ -11,7 +12,7 @@ export interface BatchImageRecord {
   bytes: Uint8Array;
   /** Image actions applied after loading: none, batch images are measured as loaded and fitted. */
   geometry: [];
-  settings: ImageRecordSettings;
+  settings: AnalysisSettings;
   rois: Roi[];
   resultsCsv: string;
 }
