@@ -8,7 +8,7 @@ import { join, resolve } from "node:path";
 import { promisify } from "node:util";
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { browserJpeg, rgbPng } from "./support/images.js";
+import { browserJpeg, rgbPng, sixteenBitPng, tiffFile } from "./support/images.js";
 import { servedBuild } from "./support/servedBuild";
 import { waitForEngineStatus } from "./support/workbenchPage";
 import { loadByDrop } from "./support/workspacePage";
@@ -116,6 +116,24 @@ async function analyzerCsv(image: Buffer, name: string, background: Background, 
 const darkDots = blot([226, 221, 210], (index) => 40 + 30 * index);
 const lightDots = blot([38, 40, 45], (index) => 250 - 25 * index);
 
+/**
+ * The levels of a 16-bit membrane with the same dots: noise finer than one 8-bit level, and colour
+ * channels apart from one another.
+ */
+function deepBlot(membrane: number, dot: (index: number) => number) {
+  return (x: number, y: number, c: number): number => {
+    const index = DOTS.findIndex((d) => (x - d.x) ** 2 + (y - d.y) ** 2 <= d.radius ** 2);
+    return (index < 0 ? membrane : dot(index)) + 1500 * c + noise(x, y, 997) - 498;
+  };
+}
+
+const deepDarkDots = deepBlot(52000, (index) => 6000 + 7000 * index);
+const deepLightDots = deepBlot(9000, (index) => 60000 - 6000 * index);
+// Wider than the page works at: fitted to 4096 × 205 at full depth by both.
+const wideRgbPng = sixteenBitPng(4200, 210, 3, deepDarkDots);
+const TIFF = "image/tiff";
+const PNG = "image/png";
+
 describe("maculon-analyze and the page", () => {
   it.each([
     ["dark dots", "annular", "grayscale", darkDots],
@@ -127,6 +145,18 @@ describe("maculon-analyze and the page", () => {
     expect(fromPage.subarray(0, 7).toString("latin1")).toBe("\xEF\xBB\xBFROI,");
     expect((await analyzerCsv(image, "blot.png", background, quantMode)).toString("utf8")).toBe(fromPage.toString("utf8"));
   });
+
+  it.each([
+    ["a grey Deflate TIFF in strips", "annular", "grayscale", "blot.tif", TIFF, tiffFile(300, 210, deepDarkDots, { compression: "deflate", pieces: { rowsPerStrip: 32 } })],
+    ["a big-endian RGB TIFF in tiles", "rolling-ball", "od", "blot.tif", TIFF, tiffFile(300, 210, deepLightDots, { channels: 3, pieces: { tileWidth: 64, tileHeight: 48 }, bigEndian: true })],
+    ["a grey PNG of light dots", "annular", "od", "blot.png", PNG, sixteenBitPng(300, 210, 1, deepLightDots)],
+    ["a grey PNG of dark dots", "rolling-ball", "grayscale", "blot.png", PNG, sixteenBitPng(300, 210, 1, deepDarkDots)],
+    ["an RGB PNG 4200 pixels wide", "annular", "grayscale", "blot.png", PNG, wideRgbPng],
+    ["an RGB PNG 4200 pixels wide", "rolling-ball", "od", "blot.png", PNG, wideRgbPng],
+  ] as const)("write the same CSV for 16-bit levels: %s, %s background, %s", async (_, background, quantMode, name, mimeType, image) => {
+    const fromPage = await pageCsv(image, name, mimeType, background, quantMode);
+    expect((await analyzerCsv(image, name, background, quantMode)).toString("utf8")).toBe(fromPage.toString("utf8"));
+  }, 60_000);
 
   it("decode a baseline JPEG to the same levels, so the CSVs agree", async () => {
     const { page } = await served.openWorkbench();

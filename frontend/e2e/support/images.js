@@ -1,5 +1,5 @@
 // @ts-check
-// Test images made on the spot: PNGs encoded here, JPEGs encoded by the browser's own canvas.
+// Test images made on the spot: PNGs and TIFFs encoded here, JPEGs encoded by the browser's own canvas.
 import { crc32, deflateSync } from "node:zlib";
 
 /** @param {string} type @param {Buffer} data */
@@ -37,6 +37,21 @@ export function rgbPng(width, height, pixel) {
     for (let x = 0; x < width; x++) rows.set(pixel(x, y), y * stride + 1 + 3 * x);
   }
   return png(width, height, 8, 2, rows);
+}
+
+/**
+ * A 16-bit grey (one channel) or RGB (three channels) PNG whose sample (x, y, c) is `sample(x, y, c)`.
+ * @param {number} width @param {number} height @param {1 | 3} channels @param {(x: number, y: number, c: number) => number} sample
+ */
+export function sixteenBitPng(width, height, channels, sample) {
+  const stride = 1 + 2 * channels * width;
+  const rows = Buffer.alloc(stride * height);
+  for (let y = 0; y < height; y++) {
+    for (let x = 0; x < width; x++) {
+      for (let c = 0; c < channels; c++) rows.writeUInt16BE(sample(x, y, c), y * stride + 1 + 2 * (x * channels + c));
+    }
+  }
+  return png(width, height, 16, channels === 3 ? 2 : 0, rows);
 }
 
 /** A 1-bit white PNG: a huge picture in a small file. @param {number} width @param {number} height */
