@@ -1,6 +1,6 @@
 // The command-line analyser against the page: the same generated images and template, analysed in
-// the built page (template loaded, settings chosen, Download CSV) and by maculon-analyze, must give
-// the same CSV file byte for byte.
+// the built page (template loaded, settings chosen, Download CSV, Download groups CSV) and by
+// maculon-analyze, must give the same CSV files byte for byte.
 import { execFile } from "node:child_process";
 import { mkdtemp, readFile, rm, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
@@ -73,12 +73,54 @@ const TEMPLATE = {
   createdAt: 1765800000000,
 };
 
+/**
+ * The same ROIs as an assay: three standards with known amounts spanning the samples' signals,
+ * replicate groups (a control of two, one of a single ROI named with a comma, and the ROI over the
+ * edge, whose signal lies below the standards'), a unit and a %CV limit of the template's own.
+ */
+const STANDARD_AMOUNTS = new Map([
+  [0, 8],
+  [2, 4],
+  [5, 1],
+]);
+const GROUPS = new Map([
+  [1, "control"],
+  [3, "control"],
+  [4, "treated, 2 h"],
+  [6, "edge"],
+]);
+const ASSAY_TEMPLATE = {
+  ...TEMPLATE,
+  name: "assay",
+  rois: TEMPLATE.rois.map((roi, index) => {
+    const concentration = STANDARD_AMOUNTS.get(index);
+    const group = GROUPS.get(index);
+    return {
+      ...roi,
+      type: concentration === undefined ? "sample" : "standard",
+      ...(concentration === undefined ? {} : { concentration }),
+      ...(group === undefined ? {} : { group }),
+    };
+  }),
+  assay: { unit: "ng/mL", curveModel: "linear", cvLimitPercent: 15, controlGroup: "control" },
+};
+
+type Template = typeof TEMPLATE | typeof ASSAY_TEMPLATE;
 type Background = "annular" | "rolling-ball";
 type QuantMode = "grayscale" | "od";
+interface Analysed {
+  image: Buffer;
+  name: string;
+  mimeType: string;
+  background: Background;
+  quantMode: QuantMode;
+  template?: Template;
+}
 
-async function pageCsv(image: Buffer, name: string, mimeType: string, background: Background, quantMode: QuantMode) {
+/** The files the page downloads, one per button pressed, after the template is loaded and the settings chosen. */
+async function pageDownloads({ image, name, mimeType, background, quantMode, template = TEMPLATE }: Analysed, buttons: readonly string[]) {
   const { page } = await served.openWorkbench();
-  await page.evaluate((stored) => localStorage.setItem("fernhollow_roi_templates", stored), JSON.stringify([TEMPLATE]));
+  await page.evaluate((stored) => localStorage.setItem("fernhollow_roi_templates", stored), JSON.stringify([template]));
   await page.reload();
   await page.locator(".language-button").click();
   await waitForEngineStatus(page, "ready");
@@ -87,10 +129,18 @@ async function pageCsv(image: Buffer, name: string, mimeType: string, background
   await button("💾 Templates").click();
   await page.locator(".template-list__load").click();
   await chooseSettings(page, background, quantMode);
-  const [download] = await Promise.all([page.waitForEvent("download"), button("Download CSV").click()]);
-  const file = await readFile(await download.path());
+  const files: Buffer[] = [];
+  for (const label of buttons) {
+    const [download] = await Promise.all([page.waitForEvent("download"), button(label).click()]);
+    files.push(await readFile(await download.path()));
+  }
   await page.close();
-  return file;
+  return files;
+}
+
+async function pageCsv(analysed: Analysed): Promise<Buffer> {
+  const [csv] = await pageDownloads(analysed, ["Download CSV"]);
+  return csv as Buffer;
 }
 
 async function chooseSettings(page: Page, background: Background, quantMode: QuantMode): Promise<void> {
@@ -100,17 +150,23 @@ async function chooseSettings(page: Page, background: Background, quantMode: Qua
   if (quantMode === "od") await page.getByRole("button", { name: "Optical Density (OD)", exact: true }).click();
 }
 
-async function analyzerCsv(image: Buffer, name: string, background: Background, quantMode: QuantMode): Promise<Buffer> {
-  const imagePath = join(folder, name);
-  const templatePath = join(folder, "templates.json");
+/** The analyser's CSV of the image, on standard output, and its groups CSV, written in a folder of its own. */
+async function analyzerOutputs({ image, name, background, quantMode, template = TEMPLATE }: Analysed) {
+  const run = await mkdtemp(join(folder, "run-"));
+  const imagePath = join(run, name);
+  const templatePath = join(run, "templates.json");
   await writeFile(imagePath, image);
-  await writeFile(templatePath, JSON.stringify([TEMPLATE]));
+  await writeFile(templatePath, JSON.stringify([template]));
   const { stdout } = await promisify(execFile)(
     ANALYZER,
-    ["--template", templatePath, "--background", background, "--quant-mode", quantMode, "--output", "-", imagePath],
+    ["--template", templatePath, "--background", background, "--quant-mode", quantMode, "--groups-dir", run, "--output", "-", imagePath],
     { encoding: "buffer" },
   );
-  return stdout;
+  return { csv: stdout, groups: await readFile(join(run, name.replace(/\.[a-z]+$/, ".groups.csv"))) };
+}
+
+async function analyzerCsv(analysed: Analysed): Promise<Buffer> {
+  return (await analyzerOutputs(analysed)).csv;
 }
 
 const darkDots = blot([226, 221, 210], (index) => 40 + 30 * index);
@@ -141,9 +197,10 @@ describe("maculon-analyze and the page", () => {
     ["light dots", "annular", "od", lightDots],
     ["light dots", "rolling-ball", "grayscale", lightDots],
   ] as const)("write the same CSV for a PNG of %s, %s background, %s", async (_, background, quantMode, image) => {
-    const fromPage = await pageCsv(image, "blot.png", "image/png", background, quantMode);
+    const analysed = { image, name: "blot.png", mimeType: PNG, background, quantMode };
+    const fromPage = await pageCsv(analysed);
     expect(fromPage.subarray(0, 7).toString("latin1")).toBe("\xEF\xBB\xBFROI,");
-    expect((await analyzerCsv(image, "blot.png", background, quantMode)).toString("utf8")).toBe(fromPage.toString("utf8"));
+    expect((await analyzerCsv(analysed)).toString("utf8")).toBe(fromPage.toString("utf8"));
   });
 
   it.each([
@@ -154,15 +211,28 @@ describe("maculon-analyze and the page", () => {
     ["an RGB PNG 4200 pixels wide", "annular", "grayscale", "blot.png", PNG, wideRgbPng],
     ["an RGB PNG 4200 pixels wide", "rolling-ball", "od", "blot.png", PNG, wideRgbPng],
   ] as const)("write the same CSV for 16-bit levels: %s, %s background, %s", async (_, background, quantMode, name, mimeType, image) => {
-    const fromPage = await pageCsv(image, name, mimeType, background, quantMode);
-    expect((await analyzerCsv(image, name, background, quantMode)).toString("utf8")).toBe(fromPage.toString("utf8"));
+    const analysed = { image, name, mimeType, background, quantMode };
+    expect((await analyzerCsv(analysed)).toString("utf8")).toBe((await pageCsv(analysed)).toString("utf8"));
   }, 60_000);
+
+  it.each([
+    ["an 8-bit PNG", "annular", "blot.png", PNG, darkDots],
+    ["a 16-bit TIFF", "rolling-ball", "blot.tif", TIFF, tiffFile(300, 210, deepDarkDots)],
+  ] as const)("write the same groups CSV for standards, replicate groups and a control on %s, %s background", async (_, background, name, mimeType, image) => {
+    const analysed = { image, name, mimeType, background, quantMode: "grayscale", template: ASSAY_TEMPLATE } as const;
+    const [results, groups] = await pageDownloads(analysed, ["Download CSV", "Download groups CSV"]);
+    const fromAnalyser = await analyzerOutputs(analysed);
+    expect(fromAnalyser.csv.toString("utf8")).toBe(results!.toString("utf8"));
+    // The header and the three groups, each in the order of its first ROI.
+    expect(groups!.toString("utf8").split("\n")).toHaveLength(4);
+    expect(fromAnalyser.groups.toString("utf8")).toBe(groups!.toString("utf8"));
+  });
 
   it("decode a baseline JPEG to the same levels, so the CSVs agree", async () => {
     const { page } = await served.openWorkbench();
     const jpeg = await browserJpeg(page, 300, 210);
     await page.close();
-    const fromPage = await pageCsv(jpeg, "blot.jpg", "image/jpeg", "rolling-ball", "grayscale");
-    expect((await analyzerCsv(jpeg, "blot.jpg", "rolling-ball", "grayscale")).toString("utf8")).toBe(fromPage.toString("utf8"));
+    const analysed = { image: jpeg, name: "blot.jpg", mimeType: "image/jpeg", background: "rolling-ball", quantMode: "grayscale" } as const;
+    expect((await analyzerCsv(analysed)).toString("utf8")).toBe((await pageCsv(analysed)).toString("utf8"));
   });
 });
