@@ -1,5 +1,6 @@
 ; The Windows installer: installs Maculon for the current user under %LOCALAPPDATA%\Programs, with a
-; Start-menu entry and an uninstaller, no administrator rights needed.
+; Start-menu entry, the analysis file type (.maculon, opened by the program) and an uninstaller, no
+; administrator rights needed.
 ;
 ; Switches: /S installs without any window; /UPDATE (with /S, as the program's update passes them)
 ; waits for the running program to end and starts the new version when the install is done.
@@ -21,6 +22,14 @@ ManifestDPIAware true
 !define IDENTIFIER "com.fernhollow.maculon"
 !define PUBLISHER "Fernhollow"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${IDENTIFIER}"
+; The analysis file type, registered for the current user: the extension, its content type and the
+; program identifier whose open command starts the program with the file.
+!define CLASSES "Software\Classes"
+!define FILE_EXTENSION ".maculon"
+!define FILE_TYPE "${IDENTIFIER}.analysis"
+!define CONTENT_TYPE "application/x-maculon-analysis"
+!define CONTENT_TYPE_KEY "${CLASSES}\MIME\Database\Content Type\${CONTENT_TYPE}"
+!define SHCNE_ASSOCCHANGED 0x08000000
 
 Name "${PRODUCT}"
 OutFile "${OUTPUT}"
@@ -94,6 +103,15 @@ Section "Maculon"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
+  WriteRegStr HKCU "${CLASSES}\${FILE_EXTENSION}" "" "${FILE_TYPE}"
+  WriteRegStr HKCU "${CLASSES}\${FILE_EXTENSION}" "Content Type" "${CONTENT_TYPE}"
+  WriteRegStr HKCU "${CLASSES}\${FILE_EXTENSION}\OpenWithProgids" "${FILE_TYPE}" ""
+  WriteRegStr HKCU "${CLASSES}\${FILE_TYPE}" "" "Maculon analysis"
+  WriteRegStr HKCU "${CLASSES}\${FILE_TYPE}\DefaultIcon" "" "$INSTDIR\maculon.exe,0"
+  WriteRegStr HKCU "${CLASSES}\${FILE_TYPE}\shell\open\command" "" '"$INSTDIR\maculon.exe" "%1"'
+  WriteRegStr HKCU "${CONTENT_TYPE_KEY}" "Extension" "${FILE_EXTENSION}"
+  System::Call 'shell32::SHChangeNotify(i ${SHCNE_ASSOCCHANGED}, i 0, p 0, p 0)'
+
   ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" $0
 
@@ -110,4 +128,17 @@ Section "Uninstall"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
+
+  ; The file type: the program's own keys go; the extension keeps whatever another program put there.
+  DeleteRegKey HKCU "${CLASSES}\${FILE_TYPE}"
+  DeleteRegKey HKCU "${CONTENT_TYPE_KEY}"
+  DeleteRegValue HKCU "${CLASSES}\${FILE_EXTENSION}\OpenWithProgids" "${FILE_TYPE}"
+  DeleteRegKey /ifempty HKCU "${CLASSES}\${FILE_EXTENSION}\OpenWithProgids"
+  ReadRegStr $0 HKCU "${CLASSES}\${FILE_EXTENSION}" ""
+  ${If} $0 == "${FILE_TYPE}"
+    DeleteRegValue HKCU "${CLASSES}\${FILE_EXTENSION}" ""
+    DeleteRegValue HKCU "${CLASSES}\${FILE_EXTENSION}" "Content Type"
+  ${EndIf}
+  DeleteRegKey /ifempty HKCU "${CLASSES}\${FILE_EXTENSION}"
+  System::Call 'shell32::SHChangeNotify(i ${SHCNE_ASSOCCHANGED}, i 0, p 0, p 0)'
 SectionEnd

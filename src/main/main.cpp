@@ -19,6 +19,7 @@
 #include "bridge/process_commands.h"
 #include "bridge/resource_commands.h"
 #include "build_settings.h"
+#include "platform/program_arguments.h"
 #include "platform/window_system.h"
 #include "update/release_feed.h"
 #include "update/updater_commands.h"
@@ -104,7 +105,7 @@ int main(int argc, char** argv) {
                    },
                    .choose_open = [&](const std::string& title) { return window_system->choose_open_path(title); }},
        .restore_copy = maculon::application_data_folder(build.context->identity.identifier) / "restore.maculon",
-       .startup_file = maculon::startup_analysis_file(argc, argv)});
+       .startup_file = maculon::startup_analysis_file(maculon::program_arguments(argc, argv))});
   // The one window may call every command the host services registered, and nothing else.
   router.grant(build.context->window.label, router.command_names());
 

@@ -124,11 +124,11 @@ void flush_to_disk([[maybe_unused]] const fs::path& path) {
 
 }  // namespace
 
-std::optional<fs::path> startup_analysis_file(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view argument = argv[i];
-    if (argument.starts_with("-") || argument.size() <= 8) continue;
-    if (lower_case(std::string(argument.substr(argument.size() - 8))) == ".maculon") return fs::path(argument);
+std::optional<fs::path> startup_analysis_file(std::span<const fs::path> arguments) {
+  for (const fs::path& argument : arguments) {
+    const std::u8string text = argument.u8string();
+    if (text.starts_with(u8"-") || text.size() <= 8) continue;
+    if (lower_case(std::string(text.end() - 8, text.end())) == ".maculon") return argument;
   }
   return std::nullopt;
 }

@@ -44,9 +44,9 @@ struct AnalysisFileSettings {
   std::optional<std::filesystem::path> startup_file;  // handed to the page once
 };
 
-// The analysis file named on the command line: the first argument after the program's name that ends
-// in ".maculon" (in any case) and is not an option.
-std::optional<std::filesystem::path> startup_analysis_file(int argc, char** argv);
+// The analysis file named on the command line: the first of the program's arguments (its own name
+// left out, see `program_arguments`) that ends in ".maculon" (in any case) and is not an option.
+std::optional<std::filesystem::path> startup_analysis_file(std::span<const std::filesystem::path> arguments);
 
 // Puts `bytes` in place of `target` whole: written to a new file beside it, flushed, then renamed over
 // it. Creates the target's folder when missing. Throws CommandError, leaving the target as it was.

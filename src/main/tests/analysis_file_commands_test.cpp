@@ -182,17 +182,16 @@ TEST(ReplaceFileWholeTest, LeavesTheTargetAndNoPartialFileWhenItCannotBePutInPla
 }
 
 TEST(StartupAnalysisFileTest, IsTheFirstArgumentNamingAnAnalysisFile) {
-  const std::vector<std::pair<std::vector<const char*>, std::optional<fs::path>>> cases = {
-      {{"maculon"}, std::nullopt},
-      {{"maculon", "--automation"}, std::nullopt},
-      {{"maculon", "--automation", "/data/blot 3.maculon"}, fs::path("/data/blot 3.maculon")},
-      {{"maculon", "scan.png", "B.MACULON", "c.maculon"}, fs::path("B.MACULON")},
-      {{"maculon", "--open=x.maculon", ".maculon"}, std::nullopt},
+  const std::vector<std::pair<std::vector<fs::path>, std::optional<fs::path>>> cases = {
+      {{}, std::nullopt},
+      {{"--automation"}, std::nullopt},
+      {{"--automation", "/data/blot 3.maculon"}, fs::path("/data/blot 3.maculon")},
+      {{"scan.png", "B.MACULON", "c.maculon"}, fs::path("B.MACULON")},
+      {{"--open=x.maculon", ".maculon"}, std::nullopt},
+      {{fs::path(u8"/data/印跡 Blöt.Maculon")}, fs::path(u8"/data/印跡 Blöt.Maculon")},
   };
   for (const auto& [arguments, expected] : cases) {
-    std::vector<char*> argv;
-    for (const char* argument : arguments) argv.push_back(const_cast<char*>(argument));
-    EXPECT_EQ(startup_analysis_file(static_cast<int>(argv.size()), argv.data()), expected) << arguments.back();
+    EXPECT_EQ(startup_analysis_file(arguments), expected) << (arguments.empty() ? fs::path() : arguments.back());
   }
 }
 
