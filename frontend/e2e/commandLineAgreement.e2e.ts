@@ -115,16 +115,22 @@ interface Analysed {
   background: Background;
   quantMode: QuantMode;
   template?: Template;
+  /** An angle typed into the rotation field before the template is loaded. */
+  rotation?: string;
 }
 
 /** The files the page downloads, one per button pressed, after the template is loaded and the settings chosen. */
-async function pageDownloads({ image, name, mimeType, background, quantMode, template = TEMPLATE }: Analysed, buttons: readonly string[]) {
+async function pageDownloads(
+  { image, name, mimeType, background, quantMode, template = TEMPLATE, rotation }: Analysed,
+  buttons: readonly string[],
+) {
   const { page } = await served.openWorkbench();
   await page.evaluate((stored) => localStorage.setItem("fernhollow_roi_templates", stored), JSON.stringify([template]));
   await page.reload();
   await page.locator(".language-button").click();
   await waitForEngineStatus(page, "ready");
   await loadByDrop(page, { name, mimeType, buffer: image });
+  if (rotation !== undefined) await rotate(page, rotation);
   const button = (label: string) => page.getByRole("button", { name: label, exact: true });
   await button("💾 Templates").click();
   await page.locator(".template-list__load").click();
@@ -141,6 +147,16 @@ async function pageDownloads({ image, name, mimeType, background, quantMode, tem
 async function pageCsv(analysed: Analysed): Promise<Buffer> {
   const [csv] = await pageDownloads(analysed, ["Download CSV"]);
   return csv as Buffer;
+}
+
+/** Turns the image by the angle typed into the rotation field, and waits for the turned image. */
+async function rotate(page: Page, angle: string): Promise<void> {
+  const layerWidth = () => page.locator(".image-canvas__image").evaluate((layer) => (layer as HTMLCanvasElement).width);
+  const unturned = await layerWidth();
+  const field = page.getByRole("spinbutton", { name: "Rotation", exact: true });
+  await field.fill(angle);
+  await field.press("Enter");
+  await page.waitForFunction((width) => document.querySelector<HTMLCanvasElement>(".image-canvas__image")?.width !== width, unturned);
 }
 
 async function chooseSettings(page: Page, background: Background, quantMode: QuantMode): Promise<void> {
@@ -226,6 +242,18 @@ describe("maculon-analyze and the page", () => {
     // The header and the three groups, each in the order of its first ROI.
     expect(groups!.toString("utf8").split("\n")).toHaveLength(4);
     expect(fromAnalyser.groups.toString("utf8")).toBe(groups!.toString("utf8"));
+  });
+
+  it.each([
+    ["a grey TIFF", "7.5", "rolling-ball", "blot.tif", TIFF, tiffFile(300, 210, deepDarkDots)],
+    ["an RGB PNG", "-90", "annular", "blot.png", PNG, sixteenBitPng(300, 210, 3, deepLightDots)],
+  ] as const)("write the same CSV for the analysis file of a 16-bit image turned in the page: %s turned %s°, %s background", async (_, rotation, background, name, mimeType, image) => {
+    const analysed = { image, name, mimeType, background, quantMode: "grayscale", rotation } as const;
+    const [results, analysis] = await pageDownloads(analysed, ["Download CSV", "🗂 Save analysis"]);
+    const saved = join(await mkdtemp(join(folder, "run-")), "blot.maculon");
+    await writeFile(saved, analysis!);
+    const { stdout } = await promisify(execFile)(ANALYZER, ["--analysis", saved, "--output", "-"], { encoding: "buffer" });
+    expect(stdout.toString("utf8")).toBe(results!.toString("utf8"));
   });
 
   it("decode a baseline JPEG to the same levels, so the CSVs agree", async () => {

@@ -45,9 +45,13 @@ ImageAnalysis analyse_image(std::span<const uint8_t> file_bytes, const Layout& l
   if (layout.rois.empty()) throw InputError("the layout has no ROIs");
   DecodedImage image = fitted(decode_image(file_bytes));
   for (const GeometryStep& step : layout.geometry) {
+    const double turn = normalised_to_360(step.rotation_degrees);
     if (step.crop) {
       image = cropped(image, *step.crop);
-    } else if (step.rotation_degrees != 0) {
+    } else if (turn != 0 && image.depth == 16) {
+      // The page turns a 16-bit picture with its own arithmetic, then loads it as a new image: fitted.
+      image = fitted(rotated(image, turn));
+    } else if (turn != 0) {
       throw InputError("the analysis file rotates its image, which the desktop program does on a drawing surface "
                        "that cannot be reproduced bit for bit here; analyse this image in the desktop program");
     }

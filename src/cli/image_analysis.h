@@ -1,5 +1,5 @@
-// One image analysed as the desktop program analyses it: decoded, fitted, cropped as the layout says,
-// converted to grey, its polarity decided, and its ROIs quantified.
+// One image analysed as the desktop program analyses it: decoded, fitted, cropped and (at 16 bits) turned
+// as the layout says, converted to grey, its polarity decided, and its ROIs quantified.
 #pragma once
 #include <cstdint>
 #include <span>

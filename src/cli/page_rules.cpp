@@ -60,6 +60,55 @@ DecodedImage cropped(const DecodedImage& image, const CropRect& rect) {
   return out;
 }
 
+double normalised_to_360(double degrees) { return std::fmod(std::fmod(degrees, 360.0) + 360.0, 360.0) + 0.0; }
+
+Size rotated_size(uint32_t width, uint32_t height, double turn) {
+  const double theta = (turn * M_PI) / 180;
+  const double cos = std::fabs(std::cos(theta));
+  const double sin = std::fabs(std::sin(theta));
+  return Size{static_cast<uint32_t>(std::max(1.0, std::ceil(std::fabs(width * cos) + std::fabs(height * sin)))),
+              static_cast<uint32_t>(std::max(1.0, std::ceil(std::fabs(width * sin) + std::fabs(height * cos))))};
+}
+
+DecodedImage rotated(const DecodedImage& image, double turn) {
+  const Size size = rotated_size(image.width, image.height, turn);
+  const double theta = (turn * M_PI) / 180;
+  const double cos = std::cos(theta);
+  const double sin = std::sin(theta);
+  const double w = image.width;
+  const double h = image.height;
+  DecodedImage out;
+  out.width = size.width;
+  out.height = size.height;
+  out.depth = 16;
+  out.rgb16.assign(std::size_t{size.width} * size.height * 3, 65535);
+  const auto level = [&image](double x, double y, int channel) -> double {
+    const auto column = static_cast<std::size_t>(std::clamp(x, 0.0, static_cast<double>(image.width - 1)));
+    const auto row = static_cast<std::size_t>(std::clamp(y, 0.0, static_cast<double>(image.height - 1)));
+    return image.rgb16[(row * image.width + column) * 3 + channel];
+  };
+  for (uint32_t y = 0; y < size.height; ++y) {
+    const double dy = y + 0.5 - size.height / 2.0;
+    for (uint32_t x = 0; x < size.width; ++x) {
+      const double dx = x + 0.5 - size.width / 2.0;
+      const double sx = cos * dx + sin * dy + w / 2;
+      const double sy = -sin * dx + cos * dy + h / 2;
+      if (sx < 0 || sy < 0 || sx >= w || sy >= h) continue;
+      const double x0 = std::floor(sx - 0.5);
+      const double y0 = std::floor(sy - 0.5);
+      const double fx = sx - 0.5 - x0;
+      const double fy = sy - 0.5 - y0;
+      uint16_t* pixel = out.rgb16.data() + (std::size_t{y} * size.width + x) * 3;
+      for (int channel = 0; channel < 3; ++channel) {
+        const double top = level(x0, y0, channel) * (1 - fx) + level(x0 + 1, y0, channel) * fx;
+        const double bottom = level(x0, y0 + 1, channel) * (1 - fx) + level(x0 + 1, y0 + 1, channel) * fx;
+        pixel[channel] = static_cast<uint16_t>(round_half_up(top * (1 - fy) + bottom * fy));
+      }
+    }
+  }
+  return out;
+}
+
 uint32_t automatic_rolling_ball_radius(const std::vector<Roi>& rois, double default_radius) {
   double largest = default_radius;
   if (!rois.empty()) {

@@ -1,5 +1,6 @@
 // The desktop page's rules between a decoded image and the quantification call, reproduced exactly:
-// the grey raster, the working-image size, the crop region, and the rolling-ball radius.
+// the grey raster, the working-image size, the crop region, the turn of a 16-bit picture, and the
+// rolling-ball radius.
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -43,6 +44,20 @@ PixelRegion crop_region(const CropRect& rect, uint32_t width, uint32_t height);
 
 // The image's pixels inside `region` (which has a positive size). Throws InputError otherwise.
 DecodedImage cropped(const DecodedImage& image, const CropRect& rect);
+
+// An angle in degrees brought to [0, 360).
+double normalised_to_360(double degrees);
+
+// The surface that holds an image of `width` × `height` turned by `turn` degrees (in [0, 360)): the
+// ceiling of the turned extents, at least 1. The sine and cosine of quarter turns are not exactly 0 in
+// double precision, so those come out one pixel larger than the swapped size.
+Size rotated_size(uint32_t width, uint32_t height, double turn);
+
+// A 16-bit picture turned clockwise by `turn` degrees (in [0, 360)) about its centre onto its
+// `rotated_size`: each new pixel's centre taken back to the picture and interpolated bilinearly
+// between the four nearest pixel centres (edges extended) in double precision, rounded half up; new
+// pixels whose centre falls outside the picture are white (the top level).
+DecodedImage rotated(const DecodedImage& image, double turn);
 
 // Three times the largest ROI radius (the default radius for an empty list), rounded half up and
 // limited to 5 … 200 pixels.

@@ -133,7 +133,7 @@ TEST_F(CommandLine, AnalysisFilesReproduceTheirResults) {
             read_text(folder.path() / "csv/blot2.csv"));
 }
 
-TEST_F(CommandLine, AnalysisFilesWithARotatedImageAreRefused) {
+TEST_F(CommandLine, AnalysisFilesThatRotateAnEightBitImageAreRefused) {
   const std::vector<uint8_t> image = blot(100, 40);
   const std::string sha = cli::sha256_hex(image);
   const std::string document =

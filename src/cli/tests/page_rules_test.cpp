@@ -57,6 +57,37 @@ TEST(PageRules, CropRegionRoundsHalfUpAndStaysInsideTheImage) {
   EXPECT_LE(cli::crop_region({120, 0, 20, 20}, 100, 80).width, 0);
 }
 
+TEST(PageRules, RotatedSizesCarryTheSineOfQuarterTurns) {
+  const struct {
+    uint32_t width, height;
+    double turn;
+    uint32_t turned_width, turned_height;
+  } cases[] = {{480, 220, 180, 480, 221}, {3, 2, 90, 2, 3}, {3, 2, 180, 4, 3}, {100, 100, 45, 142, 142}};
+  for (const auto& c : cases) {
+    const cli::Size size = cli::rotated_size(c.width, c.height, c.turn);
+    EXPECT_EQ(size.width, c.turned_width) << c.turn;
+    EXPECT_EQ(size.height, c.turned_height) << c.turn;
+  }
+  EXPECT_EQ(cli::normalised_to_360(-90), 270);
+  EXPECT_EQ(cli::normalised_to_360(720.5), 0.5);
+}
+
+TEST(PageRules, SixteenBitPicturesTurnClockwiseAtFullDepth) {
+  // Levels 1000 … 6000 row by row; turned a quarter clockwise, the left column becomes the top row.
+  cli::DecodedImage picture{3, 2, 16, {}, {}};
+  for (uint16_t level = 1000; level <= 6000; level += 1000) picture.rgb16.insert(picture.rgb16.end(), 3, level);
+  const cli::DecodedImage turned = cli::rotated(picture, 90);
+  ASSERT_EQ(turned.width, 2u);
+  ASSERT_EQ(turned.height, 3u);
+  std::vector<uint16_t> red;
+  for (std::size_t pixel = 0; pixel < 6; ++pixel) red.push_back(turned.rgb16[pixel * 3]);
+  EXPECT_EQ(red, (std::vector<uint16_t>{4000, 1000, 5000, 2000, 6000, 3000}));
+  // A half turn needs a surface one pixel larger each way: its new pixels are white.
+  const cli::DecodedImage half = cli::rotated(picture, 180);
+  ASSERT_EQ(half.rgb16.size(), 4u * 3 * 3);
+  EXPECT_EQ(half.rgb16[(2 * 4 + 3) * 3], 65535);
+}
+
 TEST(PageRules, AutomaticRollingBallRadius) {
   const auto with_largest = [](double radius) { return std::vector<Roi>{Roi{1, 0, 0, 1}, Roi{2, 0, 0, radius}}; };
   EXPECT_EQ(cli::automatic_rolling_ball_radius(with_largest(33.4), 20), 100u);
