@@ -151,8 +151,7 @@ async function pageCsv(analysed: Analysed): Promise<Buffer> {
 
 /** Turns the image by the angle typed into the rotation field, and waits for the turned image. */
 async function rotate(page: Page, angle: string): Promise<void> {
-  const layerWidth = () => page.locator(".image-canvas__image").evaluate((layer) => (layer as HTMLCanvasElement).width);
-  const unturned = await layerWidth();
+  const unturned = await page.locator(".image-canvas__image").evaluate((layer) => (layer as HTMLCanvasElement).width);
   const field = page.getByRole("spinbutton", { name: "Rotation", exact: true });
   await field.fill(angle);
   await field.press("Enter");
