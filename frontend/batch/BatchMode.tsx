@@ -5,12 +5,13 @@ import { useRef, useState, type DragEvent } from "react";
 import { csvBlob } from "../results/csvExport";
 import { saveFile } from "../results/saveFile";
 import { text } from "../text/catalogue";
+import { CHOOSER_ACCEPT } from "../workspace/intake/fileCheck";
 import type { Language } from "../text/language";
 import { BATCH_CSV_FILE_NAME, batchCsvHeader, batchCsvText } from "./batchCsv";
 import { quantifiedImages } from "./batchRecords";
 import type { BatchItem } from "./batchRun";
 import type { BatchWorkspaceSetup } from "./batchSetup";
-import { BatchStrip } from "./BatchStrip";
+import { BatchStrip, failureText } from "./BatchStrip";
 import { BatchViewer } from "./BatchViewer";
 import { useBatchRun } from "./useBatchRun";
 import "../style/batch.css";
@@ -18,7 +19,7 @@ import "../style/batch.css";
 /** The state of the image being looked at, with the reason of a failure. */
 function currentState(lang: Language, item: BatchItem): string {
   const state = text("batch", lang, item.status);
-  return item.failure === null ? state : `${state}: ${text("batch", lang, item.failure)}`;
+  return item.failure === null ? state : `${state}: ${failureText(lang, item.failure)}`;
 }
 
 interface BatchModeProps {
@@ -87,7 +88,7 @@ export function BatchMode({ lang, setup, onClose }: BatchModeProps) {
           ref={chooser}
           type="file"
           multiple
-          accept="image/png,image/jpeg"
+          accept={CHOOSER_ACCEPT}
           hidden
           onChange={(event) => {
             add(event.currentTarget.files);
@@ -135,6 +136,7 @@ export function BatchMode({ lang, setup, onClose }: BatchModeProps) {
               item={current}
               layout={setup.layout}
               onOffset={(offset) => run.setOffset(current.id, offset)}
+              preview={(item, width, height) => run.preview(item, width, height)}
             />
           )}
         </>

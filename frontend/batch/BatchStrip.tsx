@@ -1,7 +1,13 @@
 // The strip of batch images: each with its thumbnail, name and state, the one being looked at marked.
 import { text } from "../text/catalogue";
 import type { Language } from "../text/language";
+import type { BatchFailure } from "./batchProtocol";
 import type { BatchItem } from "./batchRun";
+
+/** Why an image has no results, in the interface language: the intake's own refusal texts, or the engine's failure. */
+export function failureText(lang: Language, failure: BatchFailure): string {
+  return failure === "engine" ? text("batch", lang, "engine") : text("tool", lang, failure);
+}
 
 interface BatchStripProps {
   lang: Language;
@@ -15,7 +21,7 @@ export function BatchStrip({ lang, items, currentId, onSelect }: BatchStripProps
     <ol className="batch-strip" aria-label={text("batch", lang, "strip")}>
       {items.map((item) => {
         const state = text("batch", lang, item.status);
-        const reason = item.failure === null ? null : text("batch", lang, item.failure);
+        const reason = item.failure === null ? null : failureText(lang, item.failure);
         return (
           <li key={item.id}>
             <button

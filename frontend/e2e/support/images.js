@@ -39,6 +39,19 @@ export function rgbPng(width, height, pixel) {
   return png(width, height, 8, 2, rows);
 }
 
+/**
+ * A 16-bit greyscale PNG whose pixel (x, y) has the level `level(x, y)` (0 … 65535).
+ * @param {number} width @param {number} height @param {(x: number, y: number) => number} level
+ */
+export function grey16Png(width, height, level) {
+  const stride = 1 + 2 * width;
+  const rows = Buffer.alloc(stride * height);
+  for (let y = 0; y < height; y++) {
+    for (let x = 0; x < width; x++) rows.writeUInt16BE(level(x, y), y * stride + 1 + 2 * x);
+  }
+  return png(width, height, 16, 0, rows);
+}
+
 /** A 1-bit white PNG: a huge picture in a small file. @param {number} width @param {number} height */
 export function whiteBitmapPng(width, height) {
   const row = Buffer.alloc(1 + Math.ceil(width / 8), 0xff);
