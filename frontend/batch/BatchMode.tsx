@@ -10,10 +10,9 @@ import type { Language } from "../text/language";
 import { BATCH_CSV_FILE_NAME, batchCsvHeader, batchCsvText } from "./batchCsv";
 import { quantifiedImages } from "./batchRecords";
 import type { BatchItem } from "./batchRun";
-import type { BatchWorkspaceSetup } from "./batchSetup";
 import { BatchStrip, failureText } from "./BatchStrip";
 import { BatchViewer } from "./BatchViewer";
-import { useBatchRun } from "./useBatchRun";
+import { useBatchRun, type OpenBatch } from "./useBatchRun";
 import "../style/batch.css";
 
 /** The state of the image being looked at, with the reason of a failure. */
@@ -24,12 +23,16 @@ function currentState(lang: Language, item: BatchItem): string {
 
 interface BatchModeProps {
   lang: Language;
-  setup: BatchWorkspaceSetup;
+  batch: OpenBatch;
   onClose: () => void;
+  /** Saves the batch as one analysis file; what to tell the user afterwards, or null to say nothing. */
+  onSave: (items: readonly BatchItem[]) => Promise<string | null>;
 }
 
-export function BatchMode({ lang, setup, onClose }: BatchModeProps) {
-  const { run, items } = useBatchRun(setup);
+export function BatchMode({ lang, batch: { setup, run }, onClose, onSave }: BatchModeProps) {
+  const items = useBatchRun(run);
+  const [saving, setSaving] = useState(false);
+  const [saveNotice, setSaveNotice] = useState<string | null>(null);
   const chooser = useRef<HTMLInputElement>(null);
   const [currentId, setCurrentId] = useState<number | null>(null);
   const [draggedOver, setDraggedOver] = useState(false);
@@ -59,6 +62,12 @@ export function BatchMode({ lang, setup, onClose }: BatchModeProps) {
     event.preventDefault();
     setDraggedOver(false);
     if (hasLayout) add(event.dataTransfer.files);
+  };
+  const save = () => {
+    setSaving(true);
+    void onSave(items)
+      .then(setSaveNotice)
+      .finally(() => setSaving(false));
   };
   const download = () =>
     saveFile(csvBlob(batchCsvText(batchCsvHeader(setup.layout, setup.settings.quantMode), quantified)), BATCH_CSV_FILE_NAME);
@@ -111,7 +120,15 @@ export function BatchMode({ lang, setup, onClose }: BatchModeProps) {
         <button type="button" className="tool-btn" disabled={!finished || quantified.length === 0} onClick={download}>
           {text("batch", lang, "download")}
         </button>
+        <button type="button" className="tool-btn" disabled={!finished || quantified.length === 0 || saving} onClick={save}>
+          {text("batch", lang, "save")}
+        </button>
       </div>
+      {saveNotice !== null && (
+        <p className="batch-mode__notice" role="status">
+          {saveNotice}
+        </p>
+      )}
       {items.length === 0 ? (
         <p className="batch-mode__empty">{text("batch", lang, "noImages")}</p>
       ) : (

@@ -65,12 +65,17 @@ export class BatchRun {
 
   /** Adds files in the order given; a file the intake refuses by its size or type fails at once. */
   add(files: readonly File[]): void {
-    const added = files.map((file): BatchItem => {
+    this.addPlaced(files.map((file) => ({ file, offset: NO_OFFSET })));
+  }
+
+  /** Adds files each with the layout already moved on it, as a saved batch holds them. */
+  addPlaced(images: readonly { file: File; offset: LayoutOffset }[]): void {
+    const added = images.map(({ file, offset }): BatchItem => {
       const refusal = checkDroppedFile(file);
       return {
         id: this.nextId++,
         file,
-        offset: NO_OFFSET,
+        offset,
         status: refusal === null ? "waiting" : "failed",
         failure: refusal,
         measurement: null,
@@ -78,6 +83,19 @@ export class BatchRun {
       };
     });
     this.publish([...this.items, ...added]);
+  }
+
+  /** The items once every image is measured or has failed. */
+  settled(): Promise<readonly BatchItem[]> {
+    const isSettled = () => this.items.every((item) => item.status === "done" || item.status === "failed");
+    return new Promise((resolve) => {
+      if (isSettled()) return resolve(this.items);
+      const stop = this.subscribe(() => {
+        if (!isSettled()) return;
+        stop();
+        resolve(this.items);
+      });
+    });
   }
 
   /** Moves the layout on one image; the image is measured again. */

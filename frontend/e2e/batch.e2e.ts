@@ -1,6 +1,7 @@
 // Batch mode as a user meets it: a template's layout applied to many generated images, the combined
 // CSV checked against the CSV of each image analysed on its own, and the layout moved on single images.
 import { readFile } from "node:fs/promises";
+import { strToU8, unzipSync, zipSync } from "fflate";
 import type { Download, Page } from "playwright-core";
 import { beforeAll, describe, expect, it } from "vitest";
 import { browserJpeg, grey16Png, rgbPng, tiffFile } from "./support/images.js";
@@ -206,4 +207,48 @@ describe("batch mode", () => {
     for (const name of ["blot 03.png", "wide-05.png", "photo-06.jpg", "scan-07.tif"]) expect(after.get(name)).toEqual(before.get(name));
     expect(after.get("blot-02.png")).not.toEqual(before.get("blot-02.png"));
   });
+
+  it("saves the batch as one analysis file that reopens in batch mode with the same combined CSV, and refuses altered ones", async () => {
+    const combined = await readFile(await (await downloaded(() => button("⬇️ Download combined CSV").click())).path());
+    const saved = await readFile(await (await downloaded(() => button("🗂 Save batch analysis").click())).path());
+    const entries = unzipSync(saved);
+    const stored = JSON.parse(new TextDecoder().decode(entries["analysis.json"]));
+    expect(stored.images.map((image: { name: string }) => image.name)).toEqual(images.map((file) => file.name));
+    expect(stored.batch.layout).toEqual(LAYOUT);
+    expect(stored.images[1].layoutOffset).toEqual({ dx: 2, dy: 10 });
+
+    await button("← Back to single image").click();
+    const rezipped = (edit: (files: Record<string, Uint8Array>) => void) => {
+      const files = unzipSync(saved);
+      edit(files);
+      return Buffer.from(zipSync(files));
+    };
+    const cases: Array<[string, Buffer, RegExp]> = [
+      ["cut short", saved.subarray(0, saved.length - 100), /damaged or incomplete/],
+      ["image altered", rezipped((files) => {
+        const last = Object.keys(files).filter((name) => name.startsWith("images/")).at(-1)!;
+        files[last]![40] ^= 0x10;
+      }), /does not match its recorded SHA-256/],
+      ["results edited", rezipped((files) => {
+        const document = JSON.parse(new TextDecoder().decode(files["analysis.json"]));
+        document.images[3].resultsCsv = document.images[3].resultsCsv.replace(/\n1,/, "\n1,9");
+        files["analysis.json"] = strToU8(JSON.stringify(document));
+      }), /recomputed results differ/],
+    ];
+    for (const [name, bytes, message] of cases) {
+      const [chooser] = await Promise.all([page.waitForEvent("filechooser"), button("📂 Open analysis").click()]);
+      await chooser.setFiles({ name: `${name}.maculon`, mimeType: "application/octet-stream", buffer: bytes });
+      await page.locator(".analysis-bar__notice--refused").filter({ hasText: message }).waitFor({ timeout: 60_000 });
+      expect(await page.locator(".batch-mode").count(), name).toBe(0);
+    }
+
+    const [chooser] = await Promise.all([page.waitForEvent("filechooser"), button("📂 Open analysis").click()]);
+    await chooser.setFiles({ name: "batch.maculon", mimeType: "application/octet-stream", buffer: saved });
+    await waitForBatch(images.length);
+    await page.locator(".batch-tile", { hasText: "blot-02.png" }).click();
+    await page.waitForFunction(() => document.querySelector(".batch-viewer__offset")?.textContent === "Layout offset: 2, 10 px");
+    const reopened = await readFile(await (await downloaded(() => button("⬇️ Download combined CSV").click())).path());
+    expect(reopened.equals(combined)).toBe(true);
+    expect(workbench.pageErrors).toEqual([]);
+  }, 90_000);
 });

@@ -26,6 +26,7 @@ const zhTW = {
   moveHint: "拖曳可移動整個配置；方向鍵微調 1 像素，Shift＋方向鍵 10 像素；只影響這張影像。",
   layoutOn: "這張影像上的 ROI 配置",
   download: "⬇️ 下載合併 CSV",
+  save: "🗂 儲存批次分析",
 };
 
 export type BatchTextKey = keyof typeof zhTW;
@@ -55,6 +56,7 @@ const en: Record<BatchTextKey, string> = {
   moveHint: "Drag to move the whole layout; arrow keys nudge it by 1 pixel, Shift + arrow by 10; only this image changes.",
   layoutOn: "ROI layout on this image",
   download: "⬇️ Download combined CSV",
+  save: "🗂 Save batch analysis",
 };
 
 export const batchTexts: Record<Language, Record<BatchTextKey, string>> = { "zh-TW": zhTW, en };
