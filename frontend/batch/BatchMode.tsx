@@ -1,7 +1,7 @@
 // Batch mode: the workspace's ROI layout applied to many images. Images are chosen or dropped, each
 // is quantified in a worker, the strip shows their states, the viewer moves the layout on one image,
 // and the combined CSV holds every quantified image.
-import { useRef, useState, type DragEvent } from "react";
+import { useCallback, useRef, useState, type DragEvent } from "react";
 import { csvBlob } from "../results/csvExport";
 import { saveFile } from "../results/saveFile";
 import { text } from "../text/catalogue";
@@ -43,10 +43,13 @@ export function BatchMode({ lang, batch: { setup, run }, onClose, onSave }: Batc
   const finished = items.length > 0 && settled === items.length;
   const quantified = quantifiedImages(items);
 
-  const select = (id: number) => {
-    setCurrentId(id);
-    run.setCurrent(id);
-  };
+  const select = useCallback(
+    (id: number) => {
+      setCurrentId(id);
+      run.setCurrent(id);
+    },
+    [run],
+  );
   const step = (by: number) => {
     const next = items[Math.min(items.length - 1, Math.max(0, (currentIndex < 0 ? 0 : currentIndex) + by))];
     if (next) select(next.id);

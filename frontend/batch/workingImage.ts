@@ -30,10 +30,11 @@ function pixelsOfBitmap(bitmap: ImageBitmap): Picture<Uint8Array> {
   return { data: new Uint8Array(data.buffer, data.byteOffset, data.length), width, height, channels: 4 };
 }
 
-async function browserDecoded(bytes: Uint8Array, type: string): Promise<Picture<Uint8Array>> {
+/** The pixels of a PNG or JPEG file, decoded by the browser from the file itself (its bytes stay where they are). */
+async function browserDecoded(file: Blob): Promise<Picture<Uint8Array>> {
   let bitmap: ImageBitmap;
   try {
-    bitmap = await createImageBitmap(new Blob([bytes as Uint8Array<ArrayBuffer>], { type }));
+    bitmap = await createImageBitmap(file);
   } catch {
     throw new ImageRefusal("fileDamaged");
   }
@@ -68,7 +69,7 @@ function eightBitWorkingImage({ data, width, height }: Picture<Uint8Array>): Wor
 export async function workingImage(file: Blob, maxSide: number, engine: AnalysisEngine): Promise<WorkingImage> {
   const bytes = new Uint8Array(await file.arrayBuffer());
   const checked = checkedImage(bytes);
-  if ("browserDecodes" in checked) return eightBitWorkingImage(fitted(await browserDecoded(bytes, checked.browserDecodes), maxSide, engine));
+  if ("browserDecodes" in checked) return eightBitWorkingImage(fitted(await browserDecoded(file), maxSide, engine));
   const { data, width, height, channels } = checked.picture;
   if (data instanceof Uint16Array) return fullDepthWorkingImage(fitted({ data, width, height, channels }, maxSide, engine), engine);
   const rgba = rgbaOfPicture({ data, width, height, channels });
