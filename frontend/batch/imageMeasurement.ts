@@ -49,7 +49,8 @@ export class ImageMeasurement {
     if (prepared === undefined || job.thumbnail) {
       const image = await workingImage(job.file, job.maxSide, this.engine);
       if (job.thumbnail) thumbnail = await thumbnailOf(image);
-      prepared = { grayImage: image.grayImage, membranePolarity: this.engine.membranePolarity(image.judged, image.grayImage.width, image.grayImage.height).polarity };
+      const { width, height } = image.grayImage;
+      prepared = { grayImage: image.grayImage, membranePolarity: this.engine.membranePolarity(image.judged, width, height).polarity };
     }
     this.keep(job.image, prepared);
     const { grayImage, membranePolarity } = prepared;
