@@ -13,6 +13,7 @@ import { chooseAnalysisFile, saveChosenFile, startupAnalysisFile } from "./fileT
 import { restoreStore } from "./restoreStore";
 import { imageSettingsLines } from "./settingsText";
 import { useRestoreCopy } from "./useRestoreCopy";
+import type { OpenBatch } from "../batch/useBatchRun";
 import { captureAnalysis, openAnalysis, type OpenRefusal } from "./workspaceAnalysis";
 import "../style/analysis.css";
 
@@ -52,9 +53,11 @@ interface AnalysisWorkspaceProps {
   hidden: boolean;
   /** Batch mode opens with the workspace as it stands. */
   onOpenBatch: (workspace: WorkspaceSnapshot) => void;
+  /** Batch mode opens with a saved batch, measured again. */
+  onOpenSavedBatch: (opened: OpenBatch) => void;
 }
 
-export function AnalysisWorkspace({ lang, hidden, onOpenBatch }: AnalysisWorkspaceProps) {
+export function AnalysisWorkspace({ lang, hidden, onOpenBatch, onOpenSavedBatch }: AnalysisWorkspaceProps) {
   const workspace = useWorkspace();
   const [store] = useState(restoreStore);
   const [offer, setOffer] = useState<RestoreOffer | null>(null);
@@ -94,7 +97,7 @@ export function AnalysisWorkspace({ lang, hidden, onOpenBatch }: AnalysisWorkspa
 
   const open = (bytes: Uint8Array) =>
     run(async () => {
-      const refusal = await openAnalysis(bytes, workspace);
+      const refusal = await openAnalysis(bytes, workspace, onOpenSavedBatch);
       return refusal === null ? null : { tone: "refused", keys: [REFUSAL_TEXT[refusal], "currentKept"] };
     });
 

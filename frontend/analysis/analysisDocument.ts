@@ -1,5 +1,7 @@
 // The analysis document (analysis.json inside an analysis file): its records, and reading one back
 // with every member checked. docs/analysis-file.md describes the format.
+import { version as applicationVersion } from "../package.json";
+import { ENGINE_INTERFACE_VERSION } from "../engine-adapter/records";
 import type { BackgroundMethod, Polarity, QuantMode } from "../engine-adapter/types";
 import type { AssaySettings } from "../model/assay";
 import { roiRecord, type Roi } from "../model/roi";
@@ -27,6 +29,15 @@ export interface ImageRecord {
   assay?: AssaySettings;
   /** The standard curve as fitted at save time, for the reader's information: opening fits it anew. */
   curve?: CurveFileRecord;
+  /** In a batch: how far the batch's layout is moved on this image (`rois` is the layout so moved). */
+  layoutOffset?: { dx: number; dy: number };
+}
+
+/** What a batch analysis keeps beside its images: the layout applied to every image, and the polarity. */
+export interface BatchRecord {
+  layout: Roi[];
+  /** The polarity the user chose for every image; null when each image's membrane decided its own. */
+  polarity: Polarity | null;
 }
 
 export interface AnalysisDocument {
@@ -36,6 +47,21 @@ export interface AnalysisDocument {
   engine: { interfaceVersion: number };
   savedAt: string;
   images: ImageRecord[];
+  /** Present when the analysis is a batch: it opens in batch mode. */
+  batch?: BatchRecord;
+}
+
+/** The document of `images` saved now by this application and engine; a batch's with its batch record. */
+export function newAnalysisDocument(images: ImageRecord[], savedAt: Date, batch?: BatchRecord): AnalysisDocument {
+  return {
+    format: ANALYSIS_FORMAT,
+    formatVersion: ANALYSIS_FORMAT_VERSION,
+    application: { name: "Maculon", version: applicationVersion },
+    engine: { interfaceVersion: ENGINE_INTERFACE_VERSION },
+    savedAt: savedAt.toISOString(),
+    images,
+    ...(batch === undefined ? {} : { batch }),
+  };
 }
 
 /** Why a document is refused. */
@@ -128,7 +154,20 @@ function readImage(record: unknown): ImageRecord {
     rois: member(record, "rois", isArray).map(readRoi),
     resultsCsv: member(record, "resultsCsv", isString),
     ...assayOf(record),
+    ...layoutOffsetOf(record),
   };
+}
+
+function layoutOffsetOf(record: unknown): { layoutOffset?: { dx: number; dy: number } } {
+  if (!isObject(record) || record["layoutOffset"] === undefined) return {};
+  const offset = record["layoutOffset"];
+  return { layoutOffset: { dx: member(offset, "dx", isFiniteNumber), dy: member(offset, "dy", isFiniteNumber) } };
+}
+
+function readBatch(record: unknown): BatchRecord {
+  const polarity = isObject(record) ? record["polarity"] : undefined;
+  if (polarity !== null && !oneOf<Polarity>("dark-on-light", "light-on-dark")(polarity)) throw new Malformed("polarity");
+  return { layout: member(record, "layout", isArray).map(readRoi), polarity };
 }
 
 /** The assay settings of an image record, when it has them. */
@@ -162,6 +201,7 @@ export function parseAnalysisDocument(text: string): Parsed<AnalysisDocument> {
         engine: { interfaceVersion: member(member(json, "engine", isObject), "interfaceVersion", isPositiveInteger) },
         savedAt: member(json, "savedAt", isString),
         images: member(json, "images", isArray).map(readImage),
+        ...(json["batch"] === undefined ? {} : { batch: readBatch(json["batch"]) }),
       },
     };
   } catch (error) {

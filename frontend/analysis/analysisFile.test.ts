@@ -82,6 +82,14 @@ describe("analysis files", () => {
     expect(read.ok && read.contents.document.images[0]!.rois).toEqual((await contents()).document.images[0]!.rois);
   });
 
+  it("read back a batch: the layout applied to every image, the polarity chosen for all and each image's layout offset", async () => {
+    const written = await contents();
+    const [image] = written.document.images;
+    written.document.batch = { layout: [{ id: 1, cx: 30, cy: 40, radius: 12, type: "standard", label: "A1" }], polarity: null };
+    written.document.images = [{ ...image!, layoutOffset: { dx: 0.25, dy: -3 } }, { ...image!, name: "blot 4.PNG" }];
+    expect(await readAnalysisFile(writeAnalysisFile(written))).toEqual({ ok: true, contents: written });
+  });
+
   it.each<[string, (bytes: Uint8Array) => Uint8Array, FileRefusal]>([
     ["a PNG given as an analysis", () => IMAGE, "foreign"],
     ["an empty file", () => new Uint8Array(), "foreign"],
@@ -97,6 +105,9 @@ describe("analysis files", () => {
     ["a standard's amount below zero", (bytes) => withDocument(bytes, (document) => (((document["images"] as Record<string, Record<string, unknown>[]>[])[0]!["rois"]![0]!)["concentration"] = -1)), "damaged"],
     ["a replicate group without a name", (bytes) => withDocument(bytes, (document) => (((document["images"] as Record<string, Record<string, unknown>[]>[])[0]!["rois"]![1]!)["group"] = "")), "damaged"],
     ["a geometry step of neither kind", (bytes) => withDocument(bytes, (document) => ((document["images"] as Record<string, unknown>[])[0]!["geometry"] = [{ flip: true }])), "damaged"],
+    ["a batch without its layout", (bytes) => withDocument(bytes, (document) => (document["batch"] = { polarity: null })), "damaged"],
+    ["a batch of an unknown polarity", (bytes) => withDocument(bytes, (document) => (document["batch"] = { layout: [], polarity: "bright" })), "damaged"],
+    ["a layout offset that is not a number", (bytes) => withDocument(bytes, (document) => ((document["images"] as Record<string, unknown>[])[0]!["layoutOffset"] = { dx: "1", dy: 0 })), "damaged"],
     ["the image entry missing", (bytes) => rezipped(bytes, (entries) => { for (const name of Object.keys(entries)) if (name.startsWith("images/")) delete entries[name]; }), "missing-image"],
     ["one byte of the image changed", (bytes) => rezipped(bytes, (entries) => { for (const name of Object.keys(entries)) if (name.startsWith("images/")) entries[name]![5] ^= 1; }), "hash-mismatch"],
     ["the image cut short", (bytes) => rezipped(bytes, (entries) => { for (const name of Object.keys(entries)) if (name.startsWith("images/")) entries[name] = entries[name]!.subarray(1); }), "hash-mismatch"],

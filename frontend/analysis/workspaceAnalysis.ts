@@ -2,8 +2,6 @@
 // replayed from such contents into a workspace of its own (the file's image through the one load
 // path, its image actions, settings and ROIs), which is adopted only when its results equal the saved
 // ones byte for byte.
-import { version as applicationVersion } from "../package.json";
-import { ENGINE_INTERFACE_VERSION } from "../engine-adapter/records";
 import type { RoiResult } from "../engine-adapter/types";
 import { csvText } from "../results/csvExport";
 import { quantify, type QuantificationInputs } from "../results/quantificationRun";
@@ -20,9 +18,11 @@ import { dataUrlBlob } from "../workspace/intake/imageServices";
 import { imageIntake } from "../workspace/intake/useImageIntake";
 import { quantificationInputs, workspaceModel, type WorkspaceModel } from "../workspace/useWorkspace";
 import { WorkspaceStore, type WorkspaceChange, type WorkspaceSnapshot } from "../workspace/workspaceStore";
-import { ANALYSIS_FORMAT, ANALYSIS_FORMAT_VERSION, type AnalysisDocument, type ImageRecord } from "./analysisDocument";
+import { newAnalysisDocument, type ImageRecord } from "./analysisDocument";
 import { imageEntryName, readAnalysisFile, sha256Hex, type AnalysisContents, type FileRefusal } from "./analysisFile";
 import { settingsText } from "./settingsText";
+import { replayBatchAnalysis } from "./batchAnalysis";
+import type { OpenBatch } from "../batch/useBatchRun";
 
 /** Why an analysis that read well cannot be opened. */
 export type ReplayRefusal = "several-images" | "engine-not-ready" | "image-unreadable" | "results-differ";
@@ -77,14 +77,7 @@ export async function captureAnalysis(workspace: WorkspaceModel, savedAt: Date):
     resultsCsv: csvOf(results, inputs),
     ...assayMembers(workspace, results, inputs),
   };
-  const document: AnalysisDocument = {
-    format: ANALYSIS_FORMAT,
-    formatVersion: ANALYSIS_FORMAT_VERSION,
-    application: { name: "Maculon", version: applicationVersion },
-    engine: { interfaceVersion: ENGINE_INTERFACE_VERSION },
-    savedAt: savedAt.toISOString(),
-    images: [image],
-  };
+  const document = newAnalysisDocument([image], savedAt);
   return { document, settingsText: settingsText(document), images: new Map([[file, bytes]]) };
 }
 
@@ -160,12 +153,22 @@ export async function replayAnalysis(
 export type OpenRefusal = FileRefusal | ReplayRefusal;
 
 /**
- * Opens the analysis file `bytes` in place of the current work; the refusal, with the current work
- * untouched, when it cannot be opened.
+ * Opens the analysis file `bytes` in place of the current work, a batch in batch mode through
+ * `onBatch`; the refusal, with the current work untouched, when it cannot be opened.
  */
-export async function openAnalysis(bytes: Uint8Array, workspace: WorkspaceModel): Promise<OpenRefusal | null> {
+export async function openAnalysis(
+  bytes: Uint8Array,
+  workspace: WorkspaceModel,
+  onBatch: (opened: OpenBatch) => void,
+): Promise<OpenRefusal | null> {
   const read = await readAnalysisFile(bytes);
   if (!read.ok) return read.refusal;
+  if (read.contents.document.batch !== undefined) {
+    const batch = await replayBatchAnalysis(read.contents, workspace.latest());
+    if (!batch.ok) return batch.refusal;
+    onBatch(batch.opened);
+    return null;
+  }
   const replayed = await replayAnalysis(read.contents, workspace.latest());
   if (!replayed.ok) return replayed.refusal;
   workspace.dispatch(adoptOpenedAnalysis, replayed.opened);

@@ -1,34 +1,38 @@
 // Batch mode: the workspace's ROI layout applied to many images. Images are chosen or dropped, each
 // is quantified in a worker, the strip shows their states, the viewer moves the layout on one image,
 // and the combined CSV holds every quantified image.
-import { useRef, useState, type DragEvent } from "react";
+import { useCallback, useRef, useState, type DragEvent } from "react";
 import { csvBlob } from "../results/csvExport";
 import { saveFile } from "../results/saveFile";
 import { text } from "../text/catalogue";
+import { CHOOSER_ACCEPT } from "../workspace/intake/fileCheck";
 import type { Language } from "../text/language";
 import { BATCH_CSV_FILE_NAME, batchCsvHeader, batchCsvText } from "./batchCsv";
 import { quantifiedImages } from "./batchRecords";
 import type { BatchItem } from "./batchRun";
-import type { BatchWorkspaceSetup } from "./batchSetup";
-import { BatchStrip } from "./BatchStrip";
+import { BatchStrip, failureText } from "./BatchStrip";
 import { BatchViewer } from "./BatchViewer";
-import { useBatchRun } from "./useBatchRun";
+import { useBatchRun, type OpenBatch } from "./useBatchRun";
 import "../style/batch.css";
 
 /** The state of the image being looked at, with the reason of a failure. */
 function currentState(lang: Language, item: BatchItem): string {
   const state = text("batch", lang, item.status);
-  return item.failure === null ? state : `${state}: ${text("batch", lang, item.failure)}`;
+  return item.failure === null ? state : `${state}: ${failureText(lang, item.failure)}`;
 }
 
 interface BatchModeProps {
   lang: Language;
-  setup: BatchWorkspaceSetup;
+  batch: OpenBatch;
   onClose: () => void;
+  /** Saves the batch as one analysis file; what to tell the user afterwards, or null to say nothing. */
+  onSave: (items: readonly BatchItem[]) => Promise<string | null>;
 }
 
-export function BatchMode({ lang, setup, onClose }: BatchModeProps) {
-  const { run, items } = useBatchRun(setup);
+export function BatchMode({ lang, batch: { setup, run }, onClose, onSave }: BatchModeProps) {
+  const items = useBatchRun(run);
+  const [saving, setSaving] = useState(false);
+  const [saveNotice, setSaveNotice] = useState<string | null>(null);
   const chooser = useRef<HTMLInputElement>(null);
   const [currentId, setCurrentId] = useState<number | null>(null);
   const [draggedOver, setDraggedOver] = useState(false);
@@ -39,10 +43,13 @@ export function BatchMode({ lang, setup, onClose }: BatchModeProps) {
   const finished = items.length > 0 && settled === items.length;
   const quantified = quantifiedImages(items);
 
-  const select = (id: number) => {
-    setCurrentId(id);
-    run.setCurrent(id);
-  };
+  const select = useCallback(
+    (id: number) => {
+      setCurrentId(id);
+      run.setCurrent(id);
+    },
+    [run],
+  );
   const step = (by: number) => {
     const next = items[Math.min(items.length - 1, Math.max(0, (currentIndex < 0 ? 0 : currentIndex) + by))];
     if (next) select(next.id);
@@ -58,6 +65,12 @@ export function BatchMode({ lang, setup, onClose }: BatchModeProps) {
     event.preventDefault();
     setDraggedOver(false);
     if (hasLayout) add(event.dataTransfer.files);
+  };
+  const save = () => {
+    setSaving(true);
+    void onSave(items)
+      .then(setSaveNotice)
+      .finally(() => setSaving(false));
   };
   const download = () =>
     saveFile(csvBlob(batchCsvText(batchCsvHeader(setup.layout, setup.settings.quantMode), quantified)), BATCH_CSV_FILE_NAME);
@@ -87,7 +100,7 @@ export function BatchMode({ lang, setup, onClose }: BatchModeProps) {
           ref={chooser}
           type="file"
           multiple
-          accept="image/png,image/jpeg"
+          accept={CHOOSER_ACCEPT}
           hidden
           onChange={(event) => {
             add(event.currentTarget.files);
@@ -110,7 +123,15 @@ export function BatchMode({ lang, setup, onClose }: BatchModeProps) {
         <button type="button" className="tool-btn" disabled={!finished || quantified.length === 0} onClick={download}>
           {text("batch", lang, "download")}
         </button>
+        <button type="button" className="tool-btn" disabled={!finished || quantified.length === 0 || saving} onClick={save}>
+          {text("batch", lang, "save")}
+        </button>
       </div>
+      {saveNotice !== null && (
+        <p className="batch-mode__notice" role="status">
+          {saveNotice}
+        </p>
+      )}
       {items.length === 0 ? (
         <p className="batch-mode__empty">{text("batch", lang, "noImages")}</p>
       ) : (
@@ -135,6 +156,7 @@ export function BatchMode({ lang, setup, onClose }: BatchModeProps) {
               item={current}
               layout={setup.layout}
               onOffset={(offset) => run.setOffset(current.id, offset)}
+              preview={(item, width, height) => run.preview(item, width, height)}
             />
           )}
         </>

@@ -14,6 +14,8 @@ interface BatchViewerProps {
   item: BatchItem;
   layout: readonly Roi[];
   onOffset: (offset: LayoutOffset) => void;
+  /** The item's working image at `width` × `height`, made off the interface thread. */
+  preview: (item: BatchItem, width: number, height: number) => Promise<ImageBitmap | null>;
 }
 
 /** The image scaled to the view. */
@@ -28,21 +30,7 @@ interface Drag {
   start: LayoutOffset;
 }
 
-/**
- * The file decoded and scaled to fit `viewWidth`, from its bytes, so that the browser does both off
- * the interface thread; the working image's size comes from its measurement.
- */
-async function shownPicture(file: File, working: { width: number; height: number }, viewWidth: number): Promise<Shown> {
-  const scale = Math.min(1, viewWidth / working.width);
-  const picture = await createImageBitmap(file, {
-    resizeWidth: Math.max(1, Math.round(working.width * scale)),
-    resizeHeight: Math.max(1, Math.round(working.height * scale)),
-    resizeQuality: "medium",
-  });
-  return { file, picture, scale };
-}
-
-export function BatchViewer({ lang, item, layout, onOffset }: BatchViewerProps) {
+export function BatchViewer({ lang, item, layout, onOffset, preview }: BatchViewerProps) {
   const frame = useRef<HTMLDivElement>(null);
   const canvas = useRef<HTMLCanvasElement>(null);
   const [shown, setShown] = useState<Shown | null>(null);
@@ -57,16 +45,18 @@ export function BatchViewer({ lang, item, layout, onOffset }: BatchViewerProps) 
   useEffect(() => {
     if (workingWidth === 0) return;
     let live = true;
-    const viewWidth = frame.current?.clientWidth ?? 800;
-    shownPicture(item.file, { width: workingWidth, height: workingHeight }, viewWidth)
-      .catch(() => null)
-      .then((next) => {
-        if (live) setShown(next);
-        else next?.picture.close();
-      });
+    // Scaled to fit the view; the working image's size comes from its measurement.
+    const scale = Math.min(1, (frame.current?.clientWidth ?? 800) / workingWidth);
+    const width = Math.max(1, Math.round(workingWidth * scale));
+    const height = Math.max(1, Math.round(workingHeight * scale));
+    void preview(item, width, height).then((picture) => {
+      if (live) setShown(picture === null ? null : { file: item.file, picture, scale });
+      else picture?.close();
+    });
     return () => {
       live = false;
     };
+    // A new picture only for another file or working size, not for every new measurement of this one.
   }, [item.file, workingWidth, workingHeight]);
 
   useEffect(() => () => shown?.picture.close(), [shown]);

@@ -1,9 +1,10 @@
 // The messages between the page and a batch worker. The page sends one job at a time per worker.
 import type { Polarity, QuantSettings, RoiResult } from "../engine-adapter/types";
 import type { Roi } from "../model/roi";
+import type { LoadRefusal } from "../workspace/intake/imageRefusal";
 
-/** Why an image of the batch has no results. */
-export type BatchFailure = "format" | "decode" | "engine";
+/** Why an image of the batch has no results: the intake's refusal of its file, or the engine's failure. */
+export type BatchFailure = LoadRefusal | "engine";
 
 export interface BatchJob {
   /** Names the job in its answer. */
@@ -37,3 +38,16 @@ export interface BatchMeasurement {
 export type BatchAnswer =
   | ({ job: number; ok: true } & BatchMeasurement)
   | { job: number; ok: false; failure: BatchFailure; detail: string };
+
+/** A request for the working image of a file scaled to `width` × `height`, for the viewer. */
+export interface PreviewJob {
+  job: number;
+  file: Blob;
+  maxSide: number;
+  width: number;
+  height: number;
+}
+
+export type PreviewAnswer = { job: number; preview: ImageBitmap | null };
+
+export type WorkerJob = ({ kind: "measure" } & BatchJob) | ({ kind: "preview" } & PreviewJob);

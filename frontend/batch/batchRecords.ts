@@ -5,16 +5,19 @@ import { imageCsvText, type NamedRows } from "./batchCsv";
 import type { BatchItem } from "./batchRun";
 import type { AnalysisSettings } from "../workspace/analysisSettings";
 import type { BatchWorkspaceSetup } from "./batchSetup";
-import { placedLayout } from "./layoutPlacement";
+import { placedLayout, type LayoutOffset } from "./layoutPlacement";
 
 export interface BatchImageRecord {
   name: string;
   bytes: Uint8Array;
+  /** The media type the file was read with; empty when unknown. */
+  mediaType: string;
   /** Image actions applied after loading: none, batch images are measured as loaded and fitted. */
   geometry: [];
   settings: AnalysisSettings;
   rois: Roi[];
   resultsCsv: string;
+  layoutOffset: LayoutOffset;
 }
 
 interface QuantifiedImage extends NamedRows {
@@ -38,6 +41,11 @@ export function quantifiedImages(items: readonly BatchItem[]): QuantifiedImage[]
   );
 }
 
+/** The single-image results CSV of a quantified image, with the layout as placed on it. */
+export function imageResultsCsv(item: BatchItem, measurement: NonNullable<BatchItem["measurement"]>, setup: BatchWorkspaceSetup): string {
+  return imageCsvText({ rois: placedLayout(setup.layout, item.offset), results: measurement.results }, setup.settings.quantMode);
+}
+
 /**
  * The analysis file's image records of the quantified images, in batch order; images without
  * results are left out.
@@ -45,14 +53,15 @@ export function quantifiedImages(items: readonly BatchItem[]): QuantifiedImage[]
 export async function batchImageRecords(items: readonly BatchItem[], setup: BatchWorkspaceSetup): Promise<BatchImageRecord[]> {
   const records: BatchImageRecord[] = [];
   for (const { item, measurement, name } of quantifiedImages(items)) {
-    const rois = placedLayout(setup.layout, item.offset);
     records.push({
       name,
       bytes: new Uint8Array(await item.file.arrayBuffer()),
+      mediaType: item.file.type,
       geometry: [],
       settings: { ...setup.recordSettings, polarity: measurement.polarity },
-      rois,
-      resultsCsv: imageCsvText({ rois, results: measurement.results }, setup.settings.quantMode),
+      rois: placedLayout(setup.layout, item.offset),
+      resultsCsv: imageResultsCsv(item, measurement, setup),
+      layoutOffset: item.offset,
     });
   }
   return records;

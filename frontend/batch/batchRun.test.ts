@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Roi } from "../model/roi";
 import { measuredDot } from "../results/results.fixture";
-import type { BatchAnswer, BatchJob } from "./batchProtocol";
+import type { BatchAnswer, BatchFailure, BatchJob } from "./batchProtocol";
 import { BatchRun, type BatchItem, type BatchSetup } from "./batchRun";
 
 /** A worker that keeps the jobs it is sent; the test answers them. */
@@ -15,7 +15,7 @@ class HeldWorker {
   terminate(): void {
     this.terminated = true;
   }
-  answer(job: BatchJob, failure?: "decode" | "engine"): void {
+  answer(job: BatchJob, failure?: BatchFailure): void {
     const answer: BatchAnswer =
       failure === undefined
         ? { job: job.job, ok: true, width: 100, height: 80, polarity: "dark-on-light", results: [measuredDot()], pixelCounts: [317], csvRows: [`${job.rois[0]?.cx}`], thumbnail: job.thumbnail ? new Blob(["jpeg"]) : null }
@@ -49,27 +49,30 @@ describe("a batch run", () => {
   beforeEach(() => vi.unstubAllGlobals());
   afterEach(() => vi.unstubAllGlobals());
 
-  it("fails a file of another type at once and measures the others, one job per worker", () => {
+  it("fails a file the intake refuses by its type or size at once and measures the others, one job per worker", () => {
     const { run, workers, states } = startRun(2);
-    run.add([png("a.png"), new File(["x"], "b.txt", { type: "text/plain" }), png("c.png"), png("d.png")]);
+    const hugeJpeg = new File([new Uint8Array(10_485_761)], "e.jpg", { type: "image/jpeg" });
+    run.add([png("a.png"), new File(["x"], "b.txt", { type: "text/plain" }), png("c.png"), png("d.png"), hugeJpeg]);
     expect(states()).toEqual([
       ["a.png", "quantifying", null],
-      ["b.txt", "failed", "format"],
+      ["b.txt", "failed", "invalidFormat"],
       ["c.png", "quantifying", null],
       ["d.png", "waiting", null],
+      ["e.jpg", "failed", "fileTooLarge"],
     ]);
     const [first, second] = workers as [HeldWorker, HeldWorker];
     expect(first.jobs.map((job) => (job.file as File).name)).toEqual(["a.png"]);
     expect(first.jobs[0]).toMatchObject({ rois: LAYOUT, polarity: null, thumbnail: true, maxSide: 4096 });
     first.answer(first.jobs[0]!);
     expect(first.jobs.map((job) => (job.file as File).name)).toEqual(["a.png", "d.png"]);
-    second.answer(second.jobs[0]!, "decode");
+    second.answer(second.jobs[0]!, "fileDamaged");
     first.answer(first.jobs[1]!, "engine");
     expect(states()).toEqual([
       ["a.png", "done", null],
-      ["b.txt", "failed", "format"],
-      ["c.png", "failed", "decode"],
+      ["b.txt", "failed", "invalidFormat"],
+      ["c.png", "failed", "fileDamaged"],
       ["d.png", "failed", "engine"],
+      ["e.jpg", "failed", "fileTooLarge"],
     ]);
     expect(run.snapshot()[0]?.measurement).toMatchObject({ width: 100, height: 80, pixelCounts: [317], csvRows: ["50"] });
   });

@@ -3,7 +3,7 @@
 import type { Polarity, QuantSettings } from "../engine-adapter/types";
 import type { Roi } from "../model/roi";
 import { checkDroppedFile } from "../workspace/intake/fileCheck";
-import type { BatchAnswer, BatchFailure, BatchJob, BatchMeasurement } from "./batchProtocol";
+import type { BatchAnswer, BatchFailure, BatchMeasurement, PreviewAnswer, WorkerJob } from "./batchProtocol";
 import { NO_OFFSET, placedLayout, type LayoutOffset } from "./layoutPlacement";
 
 export type BatchStatus = "waiting" | "quantifying" | "done" | "failed";
@@ -47,6 +47,9 @@ export class BatchRun {
   private readonly idle: Worker[] = [];
   private readonly running = new Map<number, Running>();
   private readonly listeners = new Set<() => void>();
+  /** The worker that makes the viewer's pictures, beside those that measure; started when first asked. */
+  private previewWorker: Worker | null = null;
+  private readonly previews = new Map<number, (preview: ImageBitmap | null) => void>();
 
   constructor(
     readonly setup: BatchSetup,
@@ -60,21 +63,39 @@ export class BatchRun {
     return () => this.listeners.delete(listener);
   };
 
-  /** Adds files in the order given; a file of another type fails at once. */
+  /** Adds files in the order given; a file the intake refuses by its size or type fails at once. */
   add(files: readonly File[]): void {
-    const added = files.map((file): BatchItem => {
-      const refused = checkDroppedFile(file) !== null;
+    this.addPlaced(files.map((file) => ({ file, offset: NO_OFFSET })));
+  }
+
+  /** Adds files each with the layout already moved on it, as a saved batch holds them. */
+  addPlaced(images: readonly { file: File; offset: LayoutOffset }[]): void {
+    const added = images.map(({ file, offset }): BatchItem => {
+      const refusal = checkDroppedFile(file);
       return {
         id: this.nextId++,
         file,
-        offset: NO_OFFSET,
-        status: refused ? "failed" : "waiting",
-        failure: refused ? "format" : null,
+        offset,
+        status: refusal === null ? "waiting" : "failed",
+        failure: refusal,
         measurement: null,
         thumbnailUrl: null,
       };
     });
     this.publish([...this.items, ...added]);
+  }
+
+  /** The items once every image is measured or has failed. */
+  settled(): Promise<readonly BatchItem[]> {
+    const isSettled = () => this.items.every((item) => item.status === "done" || item.status === "failed");
+    return new Promise((resolve) => {
+      if (isSettled()) return resolve(this.items);
+      const stop = this.subscribe(() => {
+        if (!isSettled()) return;
+        stop();
+        resolve(this.items);
+      });
+    });
   }
 
   /** Moves the layout on one image; the image is measured again. */
@@ -91,6 +112,21 @@ export class BatchRun {
     this.current = id;
   }
 
+  /** The item's working image scaled to `width` × `height`, made off the interface thread; null when it cannot be made. */
+  preview(item: BatchItem, width: number, height: number): Promise<ImageBitmap | null> {
+    if (this.previewWorker === null) {
+      const worker = this.createWorker();
+      worker.onmessage = ({ data }: MessageEvent<PreviewAnswer>) => {
+        this.previews.get(data.job)?.(data.preview);
+        this.previews.delete(data.job);
+      };
+      this.previewWorker = worker;
+    }
+    const job: WorkerJob = { kind: "preview", job: this.nextJob++, file: item.file, maxSide: this.setup.maxSide, width, height };
+    this.previewWorker.postMessage(job);
+    return new Promise((resolve) => this.previews.set(job.job, resolve));
+  }
+
   /**
    * Ends the workers and releases the thumbnails. Images being measured wait again, and workers
    * start anew should the run go on.
@@ -98,6 +134,10 @@ export class BatchRun {
   dispose(): void {
     for (const worker of this.workers) worker.terminate();
     this.workers.length = 0;
+    this.previewWorker?.terminate();
+    this.previewWorker = null;
+    for (const answer of this.previews.values()) answer(null);
+    this.previews.clear();
     this.idle.length = 0;
     this.running.clear();
     for (const item of this.items) if (item.thumbnailUrl !== null) URL.revokeObjectURL(item.thumbnailUrl);
@@ -130,7 +170,8 @@ export class BatchRun {
     let worker = this.idle[0];
     while (item !== undefined && worker !== undefined) {
       this.idle.shift();
-      const job: BatchJob = {
+      const job: WorkerJob = {
+        kind: "measure",
         job: this.nextJob++,
         image: item.id,
         file: item.file,

@@ -30,6 +30,6 @@ export function batchSetupFrom({ state, rois }: WorkspaceSnapshot): BatchWorkspa
 }
 
 /** The settings but the polarity, which each batch image has its own of. */
-function withoutPolarity({ polarity: _, ...others }: AnalysisSettings): Omit<AnalysisSettings, "polarity"> {
+export function withoutPolarity({ polarity: _, ...others }: AnalysisSettings): Omit<AnalysisSettings, "polarity"> {
   return others;
 }

@@ -1,29 +1,36 @@
 // The batch worker: its own instance of the engine module, measuring one batch image per message off
-// the interface thread.
+// the interface thread, or making the viewer's picture of one.
 import { loadAnalysisEngine } from "../engine-adapter/loadAnalysisEngine";
-import type { BatchAnswer, BatchJob } from "./batchProtocol";
+import { refusalOf, ImageRefusal } from "../workspace/intake/imageRefusal";
+import type { BatchAnswer, BatchJob, PreviewAnswer, PreviewJob, WorkerJob } from "./batchProtocol";
 import { ImageMeasurement } from "./imageMeasurement";
-import { UndecodableImage } from "./workingPixels";
 
 interface WorkerScope {
-  onmessage: ((event: MessageEvent<BatchJob>) => void) | null;
-  postMessage(message: BatchAnswer): void;
+  onmessage: ((event: MessageEvent<WorkerJob>) => void) | null;
+  postMessage(message: BatchAnswer | PreviewAnswer, transfer?: Transferable[]): void;
 }
 
 const scope = self as unknown as WorkerScope;
 
 const measurement = loadAnalysisEngine().then((loaded) => (loaded.ok ? new ImageMeasurement(loaded.engine) : null));
 
-async function answer(job: BatchJob): Promise<BatchAnswer> {
+async function measured(job: BatchJob): Promise<BatchAnswer> {
   const measuring = await measurement;
   if (measuring === null) return { job: job.job, ok: false, failure: "engine", detail: "the analysis engine did not load" };
   try {
     return { job: job.job, ok: true, ...(await measuring.measure(job)) };
   } catch (error) {
-    return { job: job.job, ok: false, failure: error instanceof UndecodableImage ? "decode" : "engine", detail: String(error) };
+    return { job: job.job, ok: false, failure: error instanceof ImageRefusal ? refusalOf(error) : "engine", detail: String(error) };
   }
 }
 
-scope.onmessage = (event) => {
-  void answer(event.data).then((message) => scope.postMessage(message));
+async function previewed(job: PreviewJob): Promise<PreviewAnswer> {
+  const measuring = await measurement;
+  const preview = measuring === null ? null : await measuring.preview(job).catch(() => null);
+  return { job: job.job, preview };
+}
+
+scope.onmessage = ({ data }) => {
+  if (data.kind === "measure") void measured(data).then((answer) => scope.postMessage(answer));
+  else void previewed(data).then((answer) => scope.postMessage(answer, answer.preview === null ? [] : [answer.preview]));
 };

@@ -1,16 +1,14 @@
-// One batch image measured in the batch worker: its working pixels, the grey raster and polarity as
-// the single-image load makes them, and the engine's quantification of the placed layout. Grey
-// rasters of the latest images are kept, so that moving the layout on one of them measures again
-// without decoding again.
+// One batch image measured in the batch worker: its working image, grey raster and polarity as the
+// single-image load makes them, and the engine's quantification of the placed layout. Grey rasters of
+// the latest images are kept, so that moving the layout on one of them measures again without
+// decoding again.
 import type { AnalysisEngine } from "../engine-adapter/AnalysisEngine";
 import type { GrayImage, Polarity } from "../engine-adapter/types";
-import { thumbnailSize } from "../workspace/intake/imageGeometry";
-import type { RgbaPixels } from "../workspace/intake/imageServices";
-import { pageSideGrayscale } from "../workspace/intake/pageGrayscale";
+import { thumbnailSize, type Size } from "../workspace/intake/imageGeometry";
 import { batchCsvRows } from "./batchCsv";
-import type { BatchJob, BatchMeasurement } from "./batchProtocol";
+import type { BatchJob, BatchMeasurement, PreviewJob } from "./batchProtocol";
 import { discPixelCount } from "./discPixels";
-import { workingPixels } from "./workingPixels";
+import { workingImage, type WorkingImage } from "./workingImage";
 
 interface PreparedImage {
   grayImage: GrayImage;
@@ -21,13 +19,18 @@ interface PreparedImage {
 /** How many grey rasters are kept: enough for stepping back and forth between neighbours. */
 const KEPT_IMAGES = 4;
 
-async function thumbnailOf({ rgba, width, height }: RgbaPixels): Promise<Blob> {
-  const size = thumbnailSize(width, height);
-  const bitmap = await createImageBitmap(new ImageData(rgba as Uint8ClampedArray<ArrayBuffer>, width, height), {
+/** The working image scaled to `size`. */
+function scaledBitmap({ grayImage: { width, height }, shown }: WorkingImage, size: Size): Promise<ImageBitmap> {
+  return createImageBitmap(new ImageData(shown(), width, height), {
     resizeWidth: size.width,
     resizeHeight: size.height,
     resizeQuality: "medium",
   });
+}
+
+async function thumbnailOf(image: WorkingImage): Promise<Blob> {
+  const size = thumbnailSize(image.grayImage.width, image.grayImage.height);
+  const bitmap = await scaledBitmap(image, size);
   const surface = new OffscreenCanvas(size.width, size.height);
   surface.getContext("2d")?.drawImage(bitmap, 0, 0);
   bitmap.close();
@@ -44,9 +47,10 @@ export class ImageMeasurement {
     let prepared = this.kept.get(job.image);
     let thumbnail: Blob | null = null;
     if (prepared === undefined || job.thumbnail) {
-      const pixels = await workingPixels(job.file, job.maxSide, this.engine);
-      if (job.thumbnail) thumbnail = await thumbnailOf(pixels);
-      prepared = this.prepare(pixels);
+      const image = await workingImage(job.file, job.maxSide, this.engine);
+      if (job.thumbnail) thumbnail = await thumbnailOf(image);
+      const { width, height } = image.grayImage;
+      prepared = { grayImage: image.grayImage, membranePolarity: this.engine.membranePolarity(image.judged, width, height).polarity };
     }
     this.keep(job.image, prepared);
     const { grayImage, membranePolarity } = prepared;
@@ -62,9 +66,9 @@ export class ImageMeasurement {
     return { width, height, polarity, results, pixelCounts, csvRows, thumbnail };
   }
 
-  private prepare({ rgba, width, height }: RgbaPixels): PreparedImage {
-    const gray = pageSideGrayscale(rgba, width, height);
-    return { grayImage: { gray, width, height }, membranePolarity: this.engine.membranePolarity(gray, width, height).polarity };
+  /** The job's file as its working image scaled for the viewer. */
+  async preview(job: PreviewJob): Promise<ImageBitmap> {
+    return scaledBitmap(await workingImage(job.file, job.maxSide, this.engine), job);
   }
 
   private keep(image: number, prepared: PreparedImage): void {

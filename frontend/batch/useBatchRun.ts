@@ -1,14 +1,25 @@
-// Binds a batch run to batch mode's views: made when batch mode opens, its workers ended when it closes.
-import { useEffect, useState, useSyncExternalStore } from "react";
-import { BatchRun, type BatchItem, type BatchSetup } from "./batchRun";
+// A batch run as batch mode shows it: made with its setup when batch mode opens (or when a saved batch
+// is opened), bound to batch mode's views, its workers ended when batch mode closes.
+import { useEffect, useSyncExternalStore } from "react";
+import { BatchRun, type BatchItem } from "./batchRun";
+import type { BatchWorkspaceSetup } from "./batchSetup";
+
+/** A batch in batch mode: what every image is measured with, and the run that measures them. */
+export interface OpenBatch {
+  setup: BatchWorkspaceSetup;
+  run: BatchRun;
+}
 
 function batchWorker(): Worker {
   return new Worker(new URL("./batchWorker.ts", import.meta.url), { type: "module" });
 }
 
-export function useBatchRun(setup: BatchSetup): { run: BatchRun; items: readonly BatchItem[] } {
-  const [run] = useState(() => new BatchRun(setup, batchWorker));
+/** A new batch run with its own workers. */
+export function openBatch(setup: BatchWorkspaceSetup): OpenBatch {
+  return { setup, run: new BatchRun(setup, batchWorker) };
+}
+
+export function useBatchRun(run: BatchRun): readonly BatchItem[] {
   useEffect(() => () => run.dispose(), [run]);
-  const items = useSyncExternalStore(run.subscribe, run.snapshot);
-  return { run, items };
+  return useSyncExternalStore(run.subscribe, run.snapshot);
 }

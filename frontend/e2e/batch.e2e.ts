@@ -1,9 +1,10 @@
 // Batch mode as a user meets it: a template's layout applied to many generated images, the combined
 // CSV checked against the CSV of each image analysed on its own, and the layout moved on single images.
 import { readFile } from "node:fs/promises";
+import { strToU8, unzipSync, zipSync } from "fflate";
 import type { Download, Page } from "playwright-core";
 import { beforeAll, describe, expect, it } from "vitest";
-import { browserJpeg, rgbPng } from "./support/images.js";
+import { browserJpeg, grey16Png, rgbPng, tiffFile } from "./support/images.js";
 import { servedBuild } from "./support/servedBuild";
 import { allViolations, waitForEngineStatus, type WorkbenchPage } from "./support/workbenchPage";
 import { chooseFile, loadByDrop, type TestFile } from "./support/workspacePage";
@@ -20,16 +21,29 @@ const LAYOUT = [
 ];
 const TEMPLATE = [{ name: "row", rois: LAYOUT, defaultRadius: 20, createdAt: 1 }];
 
-/** A textured membrane with dark dots of radius 24 near the layout's places, shifted by `shift`. */
+/**
+ * The level at (x, y) of a textured membrane with dark dots of radius 24 near the layout's places,
+ * shifted by `shift`; levels of 0 … 255, the texture `grain` times as fine as 1.
+ */
+function blotLevel(x: number, y: number, scale: number, levels: readonly number[], shift: number, grain = 1): number {
+  const texture = ((x * 7 + y * 13) % (9 * grain)) / grain;
+  const dot = LAYOUT.findIndex((roi) => (x / scale - roi.cx - shift) ** 2 + (y - roi.cy - shift / 2) ** 2 <= 24 ** 2);
+  return dot < 0 ? 215 + texture : (levels[dot] ?? 0) + texture;
+}
+
 function blot(name: string, width: number, height: number, levels: readonly number[], shift: number): TestFile {
-  const scale = width / 480;
   const buffer = rgbPng(width, height, (x, y) => {
-    const texture = (x * 7 + y * 13) % 9;
-    const dot = LAYOUT.findIndex((roi) => (x / scale - roi.cx - shift) ** 2 + (y - roi.cy - shift / 2) ** 2 <= 24 ** 2);
-    const level = dot < 0 ? 215 + texture : (levels[dot] ?? 0) + texture;
+    const level = blotLevel(x, y, width / 480, levels, shift);
     return [level, level - 4, level - 9];
   });
   return { name, mimeType: "image/png", buffer };
+}
+
+/** A 16-bit blot, its levels those of `blot` spread over 0 … 65535 with a texture of fine levels. */
+function deepBlot(name: string, format: "tiff" | "png", width: number, levels: readonly number[], shift: number): TestFile {
+  const level = (x: number, y: number) => Math.round(blotLevel(x, y, width / 480, levels, shift, 37) * 257);
+  if (format === "png") return { name, mimeType: "image/png", buffer: grey16Png(width, 220, level) };
+  return { name, mimeType: "image/tiff", buffer: tiffFile(width, 220, (x, y) => level(x, y)) };
 }
 
 function csvLines(file: Buffer): string[] {
@@ -105,6 +119,9 @@ describe("batch mode", () => {
       blot("blot-04.png", 480, 200, [20, 200, 90, 150], 5),
       blot("wide-05.png", 4400, 220, [50, 80, 110, 140], 0),
       { name: "photo-06.jpg", mimeType: "image/jpeg", buffer: await browserJpeg(page, 480, 240) },
+      deepBlot("scan-07.tif", "tiff", 480, [30, 110, 160, 70], 1),
+      deepBlot("scan-08.png", "png", 480, [90, 20, 130, 170], -2),
+      deepBlot("wide-09.png", "png", 4400, [60, 140, 20, 100], 0),
     ];
   });
 
@@ -117,19 +134,21 @@ describe("batch mode", () => {
     expect(await page.locator(".batch-mode__layout").textContent()).toBe("4 ROIs in the layout applied to every image");
     const broken: TestFile = { name: "broken.png", mimeType: "image/png", buffer: images[0]!.buffer.subarray(0, 200) };
     const notes: TestFile = { name: "notes.txt", mimeType: "text/plain", buffer: Buffer.from("not an image") };
+    const cmyk: TestFile = { name: "cmyk.tif", mimeType: "image/tiff", buffer: tiffFile(8, 8, () => 9, { bits: 8, channels: 5 }) };
     const [chooser] = await Promise.all([page.waitForEvent("filechooser"), button("📂 Choose images…").click()]);
-    await chooser.setFiles([...images, broken, notes]);
-    await waitForBatch(images.length + 2);
+    await chooser.setFiles([...images, broken, notes, cmyk]);
+    await waitForBatch(images.length + 3);
 
     const tiles = await page.locator(".batch-tile").evaluateAll((all) =>
       all.map((tile) => [tile.querySelector(".batch-tile__name")?.textContent, tile.querySelector(".batch-tile__state")?.textContent, tile.querySelector(".batch-tile__reason")?.textContent ?? null]),
     );
     expect(tiles).toEqual([
       ...images.map((file) => [file.name, "Done", null]),
-      ["broken.png", "Failed", "The image cannot be decoded"],
-      ["notes.txt", "Failed", "Not a PNG or JPEG image"],
+      ["broken.png", "Failed", "The image file is damaged or incomplete and cannot be read"],
+      ["notes.txt", "Failed", "Only PNG, JPG and TIFF are supported"],
+      ["cmyk.tif", "Failed", "This kind of image is not supported (8- or 16-bit greyscale or RGB only)"],
     ]);
-    expect(await page.getByRole("progressbar").getAttribute("aria-valuenow")).toBe(String(images.length + 2));
+    expect(await page.getByRole("progressbar").getAttribute("aria-valuenow")).toBe(String(images.length + 3));
 
     const lines = await batchCsv();
     const [header] = single.get(images[0]!.name)!;
@@ -145,7 +164,7 @@ describe("batch mode", () => {
     }
     expect(await allViolations(workbench)).toEqual([]);
     expect(workbench.pageErrors).toEqual([]);
-  });
+  }, 90_000);
 
   it("moves the layout on one image only: nudged, dragged and re-anchored", async () => {
     const before = rowsByImage(await batchCsv());
@@ -162,7 +181,7 @@ describe("batch mode", () => {
     await canvas.press("ArrowRight");
     await canvas.press("ArrowRight");
     await canvas.press("Shift+ArrowDown");
-    await waitForBatch(images.length + 2);
+    await waitForBatch(images.length + 3);
     expect(await page.locator(".batch-viewer__offset").textContent()).toBe("Layout offset: 2, 10 px");
 
     await showImage("blot-04.png");
@@ -177,7 +196,7 @@ describe("batch mode", () => {
     await button("📍 Re-anchor").click();
     expect(await page.locator(".batch-viewer__hint").textContent()).toBe("Click the new position of the first ROI");
     await page.mouse.click(box.x + 90, box.y + 95);
-    await waitForBatch(images.length + 2);
+    await waitForBatch(images.length + 3);
 
     const after = rowsByImage(await batchCsv());
     const moved = (name: string, dx: number, dy: number) =>
@@ -185,7 +204,51 @@ describe("batch mode", () => {
     expect(circleOf(after, "blot-02.png")).toEqual(circleOf(before, "blot-02.png").map(([x, y]) => [x! + 2, y! + 10]));
     expect(circleOf(after, "blot-04.png")).toEqual(moved("blot-04.png", 6, 4));
     expect(circleOf(after, "blot-01.png")).toEqual(moved("blot-01.png", 10, -5));
-    for (const name of ["blot 03.png", "wide-05.png", "photo-06.jpg"]) expect(after.get(name)).toEqual(before.get(name));
+    for (const name of ["blot 03.png", "wide-05.png", "photo-06.jpg", "scan-07.tif"]) expect(after.get(name)).toEqual(before.get(name));
     expect(after.get("blot-02.png")).not.toEqual(before.get("blot-02.png"));
   });
+
+  it("saves the batch as one analysis file that reopens in batch mode with the same combined CSV, and refuses altered ones", async () => {
+    const combined = await readFile(await (await downloaded(() => button("⬇️ Download combined CSV").click())).path());
+    const saved = await readFile(await (await downloaded(() => button("🗂 Save batch analysis").click())).path());
+    const entries = unzipSync(saved);
+    const stored = JSON.parse(new TextDecoder().decode(entries["analysis.json"]));
+    expect(stored.images.map((image: { name: string }) => image.name)).toEqual(images.map((file) => file.name));
+    expect(stored.batch.layout).toEqual(LAYOUT);
+    expect(stored.images[1].layoutOffset).toEqual({ dx: 2, dy: 10 });
+
+    await button("← Back to single image").click();
+    const rezipped = (edit: (files: Record<string, Uint8Array>) => void) => {
+      const files = unzipSync(saved);
+      edit(files);
+      return Buffer.from(zipSync(files));
+    };
+    const cases: Array<[string, Buffer, RegExp]> = [
+      ["cut short", saved.subarray(0, saved.length - 100), /damaged or incomplete/],
+      ["image altered", rezipped((files) => {
+        const last = Object.keys(files).filter((name) => name.startsWith("images/")).at(-1)!;
+        files[last]![40] ^= 0x10;
+      }), /does not match its recorded SHA-256/],
+      ["results edited", rezipped((files) => {
+        const document = JSON.parse(new TextDecoder().decode(files["analysis.json"]));
+        document.images[3].resultsCsv = document.images[3].resultsCsv.replace(/\n1,/, "\n1,9");
+        files["analysis.json"] = strToU8(JSON.stringify(document));
+      }), /recomputed results differ/],
+    ];
+    for (const [name, bytes, message] of cases) {
+      const [chooser] = await Promise.all([page.waitForEvent("filechooser"), button("📂 Open analysis").click()]);
+      await chooser.setFiles({ name: `${name}.maculon`, mimeType: "application/octet-stream", buffer: bytes });
+      await page.locator(".analysis-bar__notice--refused").filter({ hasText: message }).waitFor({ timeout: 60_000 });
+      expect(await page.locator(".batch-mode").count(), name).toBe(0);
+    }
+
+    const [chooser] = await Promise.all([page.waitForEvent("filechooser"), button("📂 Open analysis").click()]);
+    await chooser.setFiles({ name: "batch.maculon", mimeType: "application/octet-stream", buffer: saved });
+    await waitForBatch(images.length);
+    await page.locator(".batch-tile", { hasText: "blot-02.png" }).click();
+    await page.waitForFunction(() => document.querySelector(".batch-viewer__offset")?.textContent === "Layout offset: 2, 10 px");
+    const reopened = await readFile(await (await downloaded(() => button("⬇️ Download combined CSV").click())).path());
+    expect(reopened.equals(combined)).toBe(true);
+    expect(workbench.pageErrors).toEqual([]);
+  }, 90_000);
 });

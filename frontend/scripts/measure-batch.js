@@ -7,13 +7,27 @@
 // (all its threads, read from /proc), which other programs sharing the machine do not inflate the way
 // they inflate the elapsed time. Medians over the runs. Run after `npm run build`:
 //   node scripts/measure-batch.js [runs] [images]
+// With --files DIR the images are DIR's membrane-*.png, chosen in batch mode's file chooser, under the
+// template DIR/grid.json: the files the command-line analyser's throughput benchmark writes
+// (`cmake --build build --target cli_benchmarks`), so that both rates are measured on the same
+// images; --background rolling-ball measures with the rolling-ball background.
 import { readFileSync, readdirSync } from "node:fs";
+import { join } from "node:path";
 import { launchBrowser } from "../e2e/support/browser.js";
 import { startHostServer } from "../e2e/support/hostServer.js";
 import { median } from "./measurement.js";
 
-const runs = Number(process.argv[2] ?? 3);
-const IMAGES = Number(process.argv[3] ?? 50);
+/** The value after `--name` on the command line, if given. */
+function option(/** @type {string} */ name) {
+  const at = process.argv.indexOf(name);
+  return at < 0 ? undefined : process.argv[at + 1];
+}
+const [runArgument, imageArgument] = process.argv.slice(2).filter((argument, index, all) => !argument.startsWith("--") && !all[index - 1]?.startsWith("--"));
+const runs = Number(runArgument ?? 3);
+const filesFolder = option("--files");
+const background = option("--background") ?? "annular";
+const chosenFiles = filesFolder === undefined ? [] : readdirSync(filesFolder).filter((name) => /^membrane-\d+\.png$/.test(name)).map((name) => join(filesFolder, name));
+const IMAGES = filesFolder === undefined ? Number(imageArgument ?? 50) : chosenFiles.length;
 const WIDTH = 2048;
 const HEIGHT = 1536;
 const ROWS = 8;
@@ -103,10 +117,15 @@ async function drawBlots({ count, width, height, dots, radius }) {
   Object.assign(window, { batchFiles: files });
 }
 
-/** Drops the drawn files on batch mode and records the interface thread's pauses until the CSV is made. */
-function dropAndMeasure() {
+/**
+ * Records the interface thread's pauses from the moment the images are given to batch mode until the
+ * combined CSV is made: the drawn files dropped here, or (`chosen`) files chosen in the chooser.
+ * @param {number | null} chosen how many files will be chosen, or null to drop the drawn ones
+ */
+function measureUntilCsv(chosen) {
   return new Promise((resolve) => {
-    const files = /** @type {File[]} */ (/** @type {any} */ (window).batchFiles);
+    const files = /** @type {File[]} */ (/** @type {any} */ (window).batchFiles ?? []);
+    const count = chosen ?? files.length;
     const longTasks = /** @type {number[]} */ ([]);
     const observer = new PerformanceObserver((list) => longTasks.push(...list.getEntries().map((entry) => entry.duration)));
     observer.observe({ type: "longtask" });
@@ -122,8 +141,8 @@ function dropAndMeasure() {
     setTimeout(tick, 5);
 
     const createUrl = URL.createObjectURL.bind(URL);
-    const count = /** @type {HTMLElement} */ (document.querySelector(".batch-progress__count"));
-    const started = performance.now();
+    const progress = /** @type {HTMLElement} */ (document.querySelector(".batch-progress__count"));
+    let started = performance.now();
     URL.createObjectURL = (blob) => {
       if (!(blob instanceof Blob) || !blob.type.startsWith("text/csv")) return createUrl(blob);
       const ended = performance.now();
@@ -133,13 +152,18 @@ function dropAndMeasure() {
       resolve({ totalMs: ended - started, longestTask: Math.max(0, ...longTasks), longestGap });
       return createUrl(blob);
     };
-    const done = `${files.length} / ${files.length} `;
+    const done = `${count} / ${count} `;
     const watcher = new MutationObserver(() => {
-      if (!count.textContent?.startsWith(done)) return;
+      if (!progress.textContent?.startsWith(done)) return;
       watcher.disconnect();
       /** @type {HTMLButtonElement} */ (document.querySelector(".batch-progress button")).click();
     });
-    watcher.observe(count, { childList: true, characterData: true, subtree: true });
+    watcher.observe(progress, { childList: true, characterData: true, subtree: true });
+    if (chosen !== null) {
+      const chooser = document.querySelector(".batch-intake input[type=file]");
+      chooser?.addEventListener("change", () => (started = performance.now()), { capture: true, once: true });
+      return;
+    }
     const transfer = new DataTransfer();
     for (const file of files) transfer.items.add(file);
     document.querySelector(".batch-intake")?.dispatchEvent(new DragEvent("drop", { dataTransfer: transfer, bubbles: true, cancelable: true }));
@@ -155,21 +179,38 @@ try {
     const page = await browser.context.newPage();
     page.on("console", (message) => message.type() === "error" && console.log(`  console: ${message.text()}`));
     await page.goto(server.url);
-    await page.evaluate((stored) => localStorage.setItem("fernhollow_roi_templates", stored), JSON.stringify(TEMPLATE));
+    const template = filesFolder === undefined ? TEMPLATE : [JSON.parse(readFileSync(join(filesFolder, "grid.json"), "utf8"))];
+    await page.evaluate((stored) => localStorage.setItem("fernhollow_roi_templates", stored), JSON.stringify(template));
     await page.reload();
     await page.locator('.workspace[data-engine-status="ready"]').waitFor();
-    await page.evaluate(drawBlots, { count: IMAGES, width: WIDTH, height: HEIGHT, dots: DOTS, radius: DOT_RADIUS });
-    await page.evaluate(() => {
-      const transfer = new DataTransfer();
-      transfer.items.add(/** @type {any} */ (window).batchFiles[0]);
-      document.querySelector(".drop-zone")?.dispatchEvent(new DragEvent("drop", { dataTransfer: transfer, bubbles: true, cancelable: true }));
-    });
+    if (filesFolder === undefined) {
+      await page.evaluate(drawBlots, { count: IMAGES, width: WIDTH, height: HEIGHT, dots: DOTS, radius: DOT_RADIUS });
+      await page.evaluate(() => {
+        const transfer = new DataTransfer();
+        transfer.items.add(/** @type {any} */ (window).batchFiles[0]);
+        document.querySelector(".drop-zone")?.dispatchEvent(new DragEvent("drop", { dataTransfer: transfer, bubbles: true, cancelable: true }));
+      });
+    } else {
+      const [chooser] = await Promise.all([page.waitForEvent("filechooser"), page.locator(".drop-zone").click()]);
+      await chooser.setFiles(chosenFiles[0] ?? "");
+    }
     await page.locator(".image-canvas__overlay").waitFor();
     await page.locator(".template-row button", { hasText: "💾" }).click();
     await page.locator(".template-list__load").click();
+    if (background === "rolling-ball") {
+      await page.locator(".advanced-settings__toggle").click();
+      await page.locator("button", { hasText: "Rolling Ball" }).click();
+    }
+    // The workspace measures its own image with the layout and setting first; batch mode opens after.
+    await page.evaluate(() => new Promise((resolve) => requestIdleCallback(resolve)));
     await page.locator(".toolbar button", { hasText: "📦" }).click();
     const cpuBefore = descendantsCpuMs();
-    const measured = /** @type {{ totalMs: number, longestTask: number, longestGap: number }} */ (await page.evaluate(dropAndMeasure));
+    const measuring = page.evaluate(measureUntilCsv, filesFolder === undefined ? null : IMAGES);
+    if (filesFolder !== undefined) {
+      const [chooser] = await Promise.all([page.waitForEvent("filechooser"), page.locator(".batch-intake button").click()]);
+      await chooser.setFiles(chosenFiles);
+    }
+    const measured = /** @type {{ totalMs: number, longestTask: number, longestGap: number }} */ (await measuring);
     const cpuPerImage = (descendantsCpuMs() - cpuBefore) / IMAGES;
     const perImage = measured.totalMs / IMAGES;
     results.push({ perImage, cpuPerImage, longestTask: measured.longestTask, longestGap: measured.longestGap });

@@ -1,8 +1,10 @@
 // The workbench around the analysis tool: header, introduction with the engine note, the
 // workspace or batch mode, and the footer.
 import { useState } from "react";
+import { saveBatchAnalysis } from "../analysis/batchAnalysis";
 import { BatchMode } from "../batch/BatchMode";
-import { batchSetupFrom, type BatchWorkspaceSetup } from "../batch/batchSetup";
+import { batchSetupFrom } from "../batch/batchSetup";
+import { openBatch, type OpenBatch } from "../batch/useBatchRun";
 import { text } from "../text/catalogue";
 import type { Language } from "../text/language";
 import { AnalysisWorkspace } from "../analysis/AnalysisWorkspace";
@@ -17,7 +19,7 @@ interface WorkbenchFrameProps {
 }
 
 export function WorkbenchFrame({ lang, theme, onToggleTheme, onToggleLanguage }: WorkbenchFrameProps) {
-  const [batch, setBatch] = useState<BatchWorkspaceSetup | null>(null);
+  const [batch, setBatch] = useState<OpenBatch | null>(null);
   return (
     <div className="app-shell app-shell--workbench">
       <header className="app-header">
@@ -47,8 +49,20 @@ export function WorkbenchFrame({ lang, theme, onToggleTheme, onToggleLanguage }:
             </div>
           </div>
         </section>
-        <AnalysisWorkspace lang={lang} hidden={batch !== null} onOpenBatch={(workspace) => setBatch(batchSetupFrom(workspace))} />
-        {batch !== null && <BatchMode lang={lang} setup={batch} onClose={() => setBatch(null)} />}
+        <AnalysisWorkspace
+          lang={lang}
+          hidden={batch !== null}
+          onOpenBatch={(workspace) => setBatch(openBatch(batchSetupFrom(workspace)))}
+          onOpenSavedBatch={setBatch}
+        />
+        {batch !== null && (
+          <BatchMode
+            lang={lang}
+            batch={batch}
+            onClose={() => setBatch(null)}
+            onSave={(items) => saveBatchAnalysis(lang, items, batch.setup)}
+          />
+        )}
       </main>
       <footer className="app-footer">{text("shell", lang, "privacy")}</footer>
     </div>

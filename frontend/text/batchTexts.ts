@@ -7,7 +7,7 @@ const zhTW = {
   layoutRois: "個 ROI 的配置套用到每張影像",
   noLayout: "請先在工作影像上放置 ROI（格線、範本或手動），批次模式會把這個配置套用到每張影像。",
   choose: "📂 選擇影像…",
-  dropHint: "或把多張 PNG、JPEG 影像拖放到這裡",
+  dropHint: "或把多張 PNG、JPEG、TIFF 影像拖放到這裡",
   noImages: "尚未加入影像",
   strip: "批次影像",
   progress: "批次量化進度",
@@ -16,8 +16,6 @@ const zhTW = {
   quantifying: "量化中",
   done: "完成",
   failed: "失敗",
-  format: "不是 PNG 或 JPEG 影像",
-  decode: "無法解碼這個影像",
   engine: "分析引擎無法量化這個影像",
   previous: "← 上一張",
   next: "下一張 →",
@@ -28,6 +26,7 @@ const zhTW = {
   moveHint: "拖曳可移動整個配置；方向鍵微調 1 像素，Shift＋方向鍵 10 像素；只影響這張影像。",
   layoutOn: "這張影像上的 ROI 配置",
   download: "⬇️ 下載合併 CSV",
+  save: "🗂 儲存批次分析",
 };
 
 export type BatchTextKey = keyof typeof zhTW;
@@ -38,7 +37,7 @@ const en: Record<BatchTextKey, string> = {
   layoutRois: "ROIs in the layout applied to every image",
   noLayout: "Place ROIs on the working image first (grid, template or by hand); batch mode applies that layout to every image.",
   choose: "📂 Choose images\u2026",
-  dropHint: "or drop PNG and JPEG images here",
+  dropHint: "or drop PNG, JPEG and TIFF images here",
   noImages: "No images added yet",
   strip: "Batch images",
   progress: "Batch quantification progress",
@@ -47,8 +46,6 @@ const en: Record<BatchTextKey, string> = {
   quantifying: "Quantifying",
   done: "Done",
   failed: "Failed",
-  format: "Not a PNG or JPEG image",
-  decode: "The image cannot be decoded",
   engine: "The analysis engine could not quantify this image",
   previous: "← Previous",
   next: "Next →",
@@ -59,6 +56,7 @@ const en: Record<BatchTextKey, string> = {
   moveHint: "Drag to move the whole layout; arrow keys nudge it by 1 pixel, Shift + arrow by 10; only this image changes.",
   layoutOn: "ROI layout on this image",
   download: "⬇️ Download combined CSV",
+  save: "🗂 Save batch analysis",
 };
 
 export const batchTexts: Record<Language, Record<BatchTextKey, string>> = { "zh-TW": zhTW, en };

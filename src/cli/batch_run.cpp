@@ -15,6 +15,7 @@
 #include "input_error.h"
 #include "job_pool.h"
 #include "output_files.h"
+#include "sha256.h"
 
 namespace cli {
 namespace {
@@ -129,6 +130,11 @@ class Run {
       for (StoredImage& image : stored_) image.layout = with_command_line_settings(image.layout, options_);
       return;
     }
+    if (!options_.analysis_image && stored_.size() > 1) {
+      // A batch: each image takes the layout of the stored image it matches (see layout_for).
+      for (const StoredImage& image : stored_) layouts_.push_back(with_command_line_settings(image.layout, options_));
+      return;
+    }
     const StoredImage* chosen = &stored_.front();
     if (options_.analysis_image) {
       chosen = nullptr;
@@ -147,7 +153,7 @@ class Run {
       }
     } else {
       for (const std::filesystem::path& path : options_.images) {
-        inputs_.push_back(Input{path, path.filename().string(), path.stem().string(), nullptr, &layouts_.front()});
+        inputs_.push_back(Input{path, path.filename().string(), path.stem().string(), nullptr, layout_for(path)});
       }
     }
     if (!options_.names_an_output()) {
@@ -164,6 +170,26 @@ class Run {
         }
       }
     }
+  }
+
+  // The layout an image named on the command line takes: the one layout, or from an analysis file of
+  // several images that of the stored image with the same content (SHA-256), else the same file name.
+  const Layout* layout_for(const std::filesystem::path& path) const {
+    if (layouts_.size() == 1) return &layouts_.front();
+    std::string hash;
+    try {
+      hash = sha256_hex(file_bytes(path));
+    } catch (const InputError& error) {
+      throw InputError(path.string() + ": " + error.what());
+    }
+    for (std::size_t index = 0; index < stored_.size(); ++index) {
+      if (stored_[index].sha256 == hash) return &layouts_[index];
+    }
+    for (std::size_t index = 0; index < stored_.size(); ++index) {
+      if (stored_[index].name == path.filename().string()) return &layouts_[index];
+    }
+    throw InputError(path.string() + " matches no image of " + options_.analysis_file->string() +
+                     " by content or by name: choose the stored image whose layout applies with --analysis-image NAME");
   }
 
   void prepare_outputs() {

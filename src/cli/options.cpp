@@ -199,7 +199,8 @@ Layout:
       --template-name NAME   the template of the list to apply (needed when it holds several)
   -a, --analysis FILE        an analysis file (.maculon): its ROIs and settings; given no IMAGE,
                              the images stored in it, each with its own ROIs and settings
-      --analysis-image NAME  the stored image whose ROIs and settings apply (default: the first)
+      --analysis-image NAME  the stored image whose ROIs and settings apply to every IMAGE (default:
+                             for a file of several, the one of the same content, else name)
 
 Settings (default: the desktop program's for a newly loaded image, or the analysis file's):
       --polarity auto|dark-on-light|light-on-dark    auto: decided per image by the membrane rule

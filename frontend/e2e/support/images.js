@@ -27,16 +27,33 @@ function png(width, height, bitDepth, colourType, rows) {
 /** @typedef {readonly [number, number, number]} Rgb */
 
 /**
+ * A PNG of unfiltered rows of `pixelBytes` bytes a pixel, `write` putting pixel (x, y) into `rows` at `at`.
+ * @param {number} width @param {number} height @param {number} bitDepth @param {number} colourType @param {number} pixelBytes
+ * @param {(rows: Buffer, at: number, x: number, y: number) => void} write
+ */
+function pngOfPixels(width, height, bitDepth, colourType, pixelBytes, write) {
+  const stride = 1 + pixelBytes * width;
+  const rows = Buffer.alloc(stride * height);
+  for (let y = 0; y < height; y++) {
+    for (let x = 0; x < width; x++) write(rows, y * stride + 1 + pixelBytes * x, x, y);
+  }
+  return png(width, height, bitDepth, colourType, rows);
+}
+
+/**
  * An 8-bit RGB PNG whose pixel (x, y) has the colour `pixel(x, y)`.
  * @param {number} width @param {number} height @param {(x: number, y: number) => Rgb} pixel
  */
 export function rgbPng(width, height, pixel) {
-  const stride = 1 + 3 * width;
-  const rows = Buffer.alloc(stride * height);
-  for (let y = 0; y < height; y++) {
-    for (let x = 0; x < width; x++) rows.set(pixel(x, y), y * stride + 1 + 3 * x);
-  }
-  return png(width, height, 8, 2, rows);
+  return pngOfPixels(width, height, 8, 2, 3, (rows, at, x, y) => rows.set(pixel(x, y), at));
+}
+
+/**
+ * A 16-bit greyscale PNG whose pixel (x, y) has the level `level(x, y)` (0 … 65535).
+ * @param {number} width @param {number} height @param {(x: number, y: number) => number} level
+ */
+export function grey16Png(width, height, level) {
+  return pngOfPixels(width, height, 16, 0, 2, (rows, at, x, y) => rows.writeUInt16BE(level(x, y), at));
 }
 
 /**

@@ -133,6 +133,49 @@ TEST_F(CommandLine, AnalysisFilesReproduceTheirResults) {
             read_text(folder.path() / "csv/blot2.csv"));
 }
 
+// A saved batch of blot1.png and blot2.png, each with its own layout (the row moved on blot2.png) and polarity.
+std::filesystem::path saved_batch(const TemporaryFolder& folder) {
+  const auto bytes = [&](const char* name) { return read_text(folder.path() / name); };
+  const auto record = [](const char* name, const std::string& content, double shift, const char* polarity) {
+    const std::string sha = cli::sha256_hex(std::span(reinterpret_cast<const uint8_t*>(content.data()), content.size()));
+    const std::string dx = std::to_string(shift);
+    return R"({"name":")" + std::string(name) + R"(","file":"images/)" + sha + R"(.png","sha256":")" + sha +
+           R"(","geometry":[],"settings":{"polarity":")" + polarity +
+           R"(","backgroundMethod":"annular","rollingBallRadius":24,"rollingBallRadiusAuto":true,"quantMode":"grayscale",)"
+           R"("defaultRadius":8},"rois":[{"id":1,"cx":)" + std::to_string(25 + shift) + R"(,"cy":30,"radius":8,"type":"sample"},)"
+           R"({"id":2,"cx":)" + std::to_string(75 + shift) + R"(,"cy":30,"radius":8,"type":"standard"}],"layoutOffset":{"dx":)" + dx +
+           R"(,"dy":0}})";
+  };
+  const std::string one = bytes("blot1.png"), two = bytes("blot2.png");
+  const std::string document = R"({"format":"maculon-analysis","formatVersion":1,"images":[)" +
+                               record("blot1.png", one, 0, "dark-on-light") + "," + record("blot2.png", two, 3, "light-on-dark") +
+                               R"(],"batch":{"layout":[],"polarity":null}})";
+  const auto entry = [](const std::string& content) {
+    return "images/" + cli::sha256_hex(std::span(reinterpret_cast<const uint8_t*>(content.data()), content.size())) + ".png";
+  };
+  return cli_test::analysis_file(folder.path(), document, {{entry(one), one}, {entry(two), two}});
+}
+
+TEST_F(CommandLine, ImagesTakeTheLayoutOfTheSavedBatchImageTheyMatchByContentThenName) {
+  saved_batch(folder);
+  std::filesystem::create_directory(folder.path() / "other");
+  std::filesystem::copy_file(folder.path() / "blot2.png", folder.path() / "copy.png");
+  std::filesystem::copy_file(folder.path() / "blot3.png", folder.path() / "other/blot1.png");
+  const Finished stored = analyze(folder, "--analysis made.maculon --batch-csv -");
+  ASSERT_EQ(stored.status, 0) << stored.err;
+  EXPECT_EQ(analyze(folder, "--analysis made.maculon --batch-csv - blot1.png blot2.png").out, stored.out);
+  // By content whatever the name; by name where no content matches.
+  EXPECT_EQ(analyze(folder, "--analysis made.maculon -o - copy.png").out,
+            analyze(folder, "--analysis made.maculon --analysis-image blot2.png -o - blot2.png").out);
+  EXPECT_EQ(analyze(folder, "--analysis made.maculon -o - other/blot1.png").out,
+            analyze(folder, "--analysis made.maculon --analysis-image blot1.png -o - blot3.png").out);
+  EXPECT_NE(analyze(folder, "--analysis made.maculon -o - copy.png").out, analyze(folder, "--analysis made.maculon -o - blot1.png").out);
+  const Finished unmatched = analyze(folder, "--analysis made.maculon blot1.png blot3.png");
+  EXPECT_EQ(unmatched.status, 2);
+  EXPECT_EQ(unmatched.out, "");
+  EXPECT_NE(unmatched.err.find("blot3.png matches no image of made.maculon by content or by name"), std::string::npos) << unmatched.err;
+}
+
 TEST_F(CommandLine, AnalysisFilesThatRotateAnEightBitImageAreRefused) {
   const std::vector<uint8_t> image = blot(100, 40);
   const std::string sha = cli::sha256_hex(image);

@@ -58,12 +58,19 @@ std::vector<uint8_t> png_file(uint32_t width, uint32_t height, int bits, int col
 
 std::filesystem::path analysis_file(const std::filesystem::path& folder, const std::string& document, const std::string& entry,
                                     const std::string& content) {
+  return analysis_file(folder, document, {{entry, content}});
+}
+
+std::filesystem::path analysis_file(const std::filesystem::path& folder, const std::string& document,
+                                    const std::vector<std::pair<std::string, std::string>>& entries) {
   const auto path = folder / "made.maculon";
   std::filesystem::remove(path);
   int error = 0;
   zip_t* archive = zip_open(path.c_str(), ZIP_CREATE, &error);
   zip_file_add(archive, "analysis.json", zip_source_buffer(archive, document.data(), document.size(), 0), 0);
-  zip_file_add(archive, entry.c_str(), zip_source_buffer(archive, content.data(), content.size(), 0), 0);
+  for (const auto& [entry, content] : entries) {
+    zip_file_add(archive, entry.c_str(), zip_source_buffer(archive, content.data(), content.size(), 0), 0);
+  }
   zip_close(archive);
   return path;
 }

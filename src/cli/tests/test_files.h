@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace cli_test {
@@ -28,6 +29,9 @@ std::vector<uint8_t> jpeg_file(uint32_t width, uint32_t height, const Sample& rg
 // An analysis file made in `folder` with `document` as its analysis.json and `content` under `entry`.
 std::filesystem::path analysis_file(const std::filesystem::path& folder, const std::string& document, const std::string& entry,
                                     const std::string& content);
+// The same with several entries beside the document, each a name and its content.
+std::filesystem::path analysis_file(const std::filesystem::path& folder, const std::string& document,
+                                    const std::vector<std::pair<std::string, std::string>>& entries);
 
 void write_file(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
 std::string read_text(const std::filesystem::path& path);
