@@ -25,24 +25,33 @@ constexpr float kInfinity = __builtin_inff();
 constexpr uint32_t kFloor = lanes::kWidth - 1;
 
 // The parabolas kept on the lower envelope of one line, from entry 0 up to the top: the parabola from
-// position origin[k], of height a·p·p + f[p] there, lies lowest from takes_over[k] on (z).
+// position origin[k], of value f[p] and height a·p·p + f[p] there, lies lowest from takes_over[k] on (z).
 struct Kept {
   float* takes_over;
   float* height;
   float* origin;  // p, exact in single precision as every position is below 2²⁴
+  float* value;
 };
 
 // The kept parabolas of up to kLinesTogether lines of `length` positions, in room for `room_for` floats.
 class KeptLines {
  public:
-  static uint64_t room_for(uint32_t lines, uint32_t length) { return 3 * uint64_t{stride(length)} * lines; }
+  static uint64_t room_for(uint32_t lines, uint32_t length) { return 4 * uint64_t{stride(length)} * lines; }
 
   KeptLines(float* room, uint32_t lines, uint32_t length)
       : room_(room), stride_(stride(length)), array_(stride_ * lines) {}
 
+  // The entries of every line: line j's entry k is entry first_of(j) + k.
+  Kept all() const {
+    float* first = room_ + kFloor;
+    return Kept{first, first + array_, first + 2 * array_, first + 3 * array_};
+  }
+  uint32_t first_of(uint32_t j) const { return static_cast<uint32_t>(j * stride_); }
+
   Kept line(uint32_t j) const {
-    float* first = room_ + j * stride_ + kFloor;
-    return Kept{first, first + array_, first + 2 * array_};
+    const Kept entries = all();
+    const size_t first = first_of(j);
+    return Kept{entries.takes_over + first, entries.height + first, entries.origin + first, entries.value + first};
   }
 
  private:
@@ -102,48 +111,53 @@ struct Comparison {
   int32_t k;
   lanes::Floats overtakes;
   uint32_t dropped;
+  float value;
   float height;
 };
 
 // One position q of the forward pass, the same for every line.
 struct Position {
+  uint32_t q;
   float position;
   float square;  // a·q·q
   lanes::Floats positions;
   lanes::Floats b_lanes;
 
-  Position(uint32_t q, float a, float b)
-      : position(static_cast<float>(q)),
+  Position(uint32_t at, float a, float b)
+      : q(at),
+        position(static_cast<float>(at)),
         square(a * position * position),
         positions(lanes::splat(position)),
         b_lanes(lanes::splat(b)) {}
 
-  // The top four kept parabolas of line j, the top one in the last lane, then four more at a time while
-  // all four are dropped.
+  // The top four kept parabolas of line j, the top one (entry `top` of `kept`) in the last lane, then four
+  // more at a time while all four are dropped.
   template <typename Lines>
-  Comparison compare(const Lines& lines, uint32_t j, const Kept& line, uint32_t top) const {
-    const float height = square + lines.at(static_cast<uint32_t>(position), j);
+  Comparison compare(const Lines& lines, uint32_t j, const Kept& kept, uint32_t top) const {
+    const float value = lines.at(q, j);
+    const float height = square + value;
     const lanes::Floats heights = lanes::splat(height);
     int32_t k = static_cast<int32_t>(top);
     for (;;) {
-      const lanes::Floats takes_over = lanes::load(line.takes_over + k - 3);
-      const lanes::Floats overtakes = (heights - lanes::load(line.height + k - 3)) /
-                                      (b_lanes * (positions - lanes::load(line.origin + k - 3)));
+      const lanes::Floats takes_over = lanes::load(kept.takes_over + k - 3);
+      const lanes::Floats overtakes = (heights - lanes::load(kept.height + k - 3)) /
+                                      (b_lanes * (positions - lanes::load(kept.origin + k - 3)));
       const uint32_t dropped = kDropped[lanes::at_most(overtakes, takes_over)];
-      if (dropped < lanes::kWidth) return Comparison{k, overtakes, dropped, height};
+      if (dropped < lanes::kWidth) return Comparison{k, overtakes, dropped, value, height};
       k -= static_cast<int32_t>(lanes::kWidth);
     }
   }
 
   // Drops what the comparison found and keeps the parabola from q, taking over where it overtakes the
   // parabola below it.
-  void keep(const Comparison& c, const Kept& line, uint32_t& top) const {
+  void keep(const Comparison& c, const Kept& kept, uint32_t& top) const {
     const int32_t k = c.k - static_cast<int32_t>(c.dropped) + 1;
     float overtaking[lanes::kWidth];
     lanes::store(overtaking, c.overtakes);
-    line.takes_over[k] = overtaking[lanes::kWidth - 1 - c.dropped];
-    line.height[k] = c.height;
-    line.origin[k] = position;
+    kept.takes_over[k] = overtaking[lanes::kWidth - 1 - c.dropped];
+    kept.height[k] = c.height;
+    kept.origin[k] = position;
+    kept.value[k] = c.value;
     top = static_cast<uint32_t>(k);
   }
 };
@@ -151,33 +165,42 @@ struct Position {
 // The forward pass over `count` lines of `length` values, position after position: the parabola from q
 // drops every kept parabola it overtakes no later than that took over, then is kept itself, taking over
 // where it overtakes the parabola below it, s = ((a·q·q + f[q]) − (a·p·p + f[p])) / (b·(q − p)), products
-// formed left to right. On return top[j] is the index of line j's last kept parabola.
+// formed left to right. On return top[j] is the entry of line j's last kept parabola among all lines'.
 template <typename Lines>
-void keep_lowest(const Lines& lines, uint32_t count, uint32_t length, float a, float b, const KeptLines& kept,
+void keep_lowest(const Lines& lines, uint32_t count, uint32_t length, float a, float b, const KeptLines& lines_kept,
                  uint32_t* top) {
   for (uint32_t j = 0; j < count; ++j) {
-    const Kept line = kept.line(j);
+    const Kept line = lines_kept.line(j);
     for (int32_t below = 1; below <= static_cast<int32_t>(kFloor); ++below) {
       line.takes_over[-below] = -kInfinity;
       line.height[-below] = 0.0f;
       line.origin[-below] = 0.0f;
     }
     line.takes_over[0] = -kInfinity;
-    line.height[0] = a * 0.0f * 0.0f + lines.at(0, j);
+    line.value[0] = lines.at(0, j);
+    line.height[0] = a * 0.0f * 0.0f + line.value[0];
     line.origin[0] = 0.0f;
-    top[j] = 0;
+    top[j] = lines_kept.first_of(j);
   }
+  const Kept kept = lines_kept.all();
   for (uint32_t q = 1; q < length; ++q) {
     const Position here(q, a, b);
     // Each line's comparison is made before the previous line's parabola is kept, so that a kept
     // parabola waits on a division started one line earlier.
-    Comparison pending = here.compare(lines, 0, kept.line(0), top[0]);
-    for (uint32_t j = 1; j < count; ++j) {
-      const Comparison next = here.compare(lines, j, kept.line(j), top[j]);
-      here.keep(pending, kept.line(j - 1), top[j - 1]);
-      pending = next;
+    if (count == 1) {
+      here.keep(here.compare(lines, 0, kept, top[0]), kept, top[0]);
+      continue;
     }
-    here.keep(pending, kept.line(count - 1), top[count - 1]);
+    Comparison first = here.compare(lines, 0, kept, top[0]);
+    Comparison second = here.compare(lines, 1, kept, top[1]);
+    for (uint32_t j = 2; j < count; ++j) {
+      const Comparison next = here.compare(lines, j, kept, top[j]);
+      here.keep(first, kept, top[j - 2]);
+      first = second;
+      second = next;
+    }
+    here.keep(first, kept, top[count - 2]);
+    here.keep(second, kept, top[count - 1]);
   }
 }
 
@@ -185,33 +208,32 @@ void keep_lowest(const Lines& lines, uint32_t count, uint32_t length, float a, f
 // where the current parabola stops being the envelope.
 uint32_t end_of_run(float takes_over, uint32_t first, uint32_t length) {
   if (!(takes_over < static_cast<float>(length))) return length;
-  if (takes_over < static_cast<float>(first)) return first;
-  return static_cast<uint32_t>(takes_over) + 1;
+  // Taking over before `first`, it lies lowest from `first` on: the same as taking over at first − 1.
+  const float from = takes_over < static_cast<float>(first) ? static_cast<float>(first) - 1.0f : takes_over;
+  return static_cast<uint32_t>(static_cast<int32_t>(from) + 1);  // lines are shorter than 2³¹
 }
 
-// Evaluates the kept parabolas of line j at every position, parabola after parabola, into `out`: a parabola
+// Evaluates the kept parabolas of a line at every position, parabola after parabola, into `out`: a parabola
 // from p gives f[p] + d · (a · d) with d = q − p wherever it lies lowest, up to where the next one takes
 // over. Runs are written eight positions at a time, up to seven past their end where the runs after
 // them write again; only near the end of the line are they written exactly.
-template <typename Lines>
-void read_out(const Lines& lines, uint32_t j, const Kept& line, uint32_t top, uint32_t length, float a,
-              float* out) {
-  constexpr uint32_t kChunk = 2 * lanes::kWidth;
+void read_out(const Kept& line, uint32_t top, uint32_t length, float a, float* out) {
+  constexpr uint32_t kChunk = 4 * lanes::kWidth;
   const lanes::Floats a_lanes = lanes::splat(a);
   line.takes_over[top + 1] = kInfinity;
   uint32_t q = 0;
   for (uint32_t k = 0; q < length; ++k) {
     const uint32_t end = end_of_run(line.takes_over[k + 1], q, length);
     const float origin = line.origin[k];
-    const float value = lines.at(static_cast<uint32_t>(origin), j);
+    const float value = line.value[k];
     const lanes::Floats values = lanes::splat(value);
     const lanes::Floats origins = lanes::splat(origin);
     if (end + kChunk <= length) {
       for (; q < end; q += kChunk) {
-        const lanes::Floats d0 = lanes::counting_from(static_cast<int32_t>(q)) - origins;
-        const lanes::Floats d1 = lanes::counting_from(static_cast<int32_t>(q + lanes::kWidth)) - origins;
-        lanes::store(out + q, values + d0 * (a_lanes * d0));
-        lanes::store(out + q + lanes::kWidth, values + d1 * (a_lanes * d1));
+        for (uint32_t i = 0; i < kChunk; i += lanes::kWidth) {
+          const lanes::Floats d = lanes::counting_from(static_cast<int32_t>(q + i)) - origins;
+          lanes::store(out + q + i, values + d * (a_lanes * d));
+        }
       }
     } else {
       for (; q + lanes::kWidth <= end; q += lanes::kWidth) {
@@ -234,7 +256,9 @@ void lower_envelopes(const Lines& lines, uint32_t count, uint32_t length, float 
                      const KeptLines& kept, float* out, size_t out_step) {
   uint32_t top[kLinesTogether];
   keep_lowest(lines, count, length, a, b, kept, top);
-  for (uint32_t j = 0; j < count; ++j) read_out(lines, j, kept.line(j), top[j], length, a, out + j * out_step);
+  for (uint32_t j = 0; j < count; ++j) {
+    read_out(kept.line(j), top[j] - kept.first_of(j), length, a, out + j * out_step);
+  }
 }
 
 // Writes `count` lines of `length` values, line j at lines + j × length, as the columns of a strip of the
