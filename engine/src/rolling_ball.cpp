@@ -7,7 +7,7 @@
 // four kept ones at once, in one vector: the kept parabolas it overtakes no later than they took over are
 // the leading lanes of that comparison, so a position takes one step however many it drops (four or more
 // are rare and take a further step for each four). Each line is then read out parabola after parabola,
-// eight positions at a time.
+// sixteen positions at a time.
 #include "rolling_ball.h"
 
 #include "contract.h"
@@ -185,8 +185,8 @@ void keep_lowest(const Lines& lines, uint32_t count, uint32_t length, float a, f
   const Kept kept = lines_kept.all();
   for (uint32_t q = 1; q < length; ++q) {
     const Position here(q, a, b);
-    // Each line's comparison is made before the previous line's parabola is kept, so that a kept
-    // parabola waits on a division started one line earlier.
+    // Each line's comparison is made two lines before its parabola is kept, so that keeping does not
+    // wait on a division just started.
     if (count == 1) {
       here.keep(here.compare(lines, 0, kept, top[0]), kept, top[0]);
       continue;
@@ -215,7 +215,7 @@ uint32_t end_of_run(float takes_over, uint32_t first, uint32_t length) {
 
 // Evaluates the kept parabolas of a line at every position, parabola after parabola, into `out`: a parabola
 // from p gives f[p] + d · (a · d) with d = q − p wherever it lies lowest, up to where the next one takes
-// over. Runs are written eight positions at a time, up to seven past their end where the runs after
+// over. Runs are written sixteen positions at a time, up to fifteen past their end where the runs after
 // them write again; only near the end of the line are they written exactly.
 void read_out(const Kept& line, uint32_t top, uint32_t length, float a, float* out) {
   constexpr uint32_t kChunk = 4 * lanes::kWidth;
