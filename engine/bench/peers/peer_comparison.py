@@ -45,15 +45,15 @@ def timed_lines(command):
     return times
 
 
-def native_times(bench, runs):
-    """The native benchmark's repetitions of the same operations, in milliseconds."""
+def native_times(bench):
+    """The native benchmark's medians of the same operations (over its own repetitions), in milliseconds."""
     output = subprocess.run(
-        [bench, "--benchmark_filter=^fh_op_(r rolling|t )", f"--benchmark_repetitions={runs}",
-         "--benchmark_format=json"], check=True, capture_output=True, text=True, timeout=TIMEOUT_SECONDS).stdout
+        [bench, "--benchmark_filter=^fh_op_(r rolling|t )", "--benchmark_format=json"],
+        check=True, capture_output=True, text=True, timeout=TIMEOUT_SECONDS).stdout
     times = {}
     for entry in json.loads(output)["benchmarks"]:
         name = NATIVE_NAMES.get(entry["run_name"].split("/")[0])
-        if name and entry.get("run_type") == "iteration":
+        if name and entry.get("aggregate_name") == "median":
             times.setdefault(name, []).append(entry["real_time"])
     return times
 
@@ -62,7 +62,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("build", help="the native build folder (with the engine module and engine_bench)")
     parser.add_argument("--rounds", type=int, default=3)
-    parser.add_argument("--runs", type=int, default=3, help="timed runs per program and round")
+    parser.add_argument("--runs", type=int, default=3,
+                        help="timed runs per program and round (the native benchmark repeats as it is set up)")
     arguments = parser.parse_args()
     bench = os.path.join(arguments.build, "engine", "bench", "engine_bench")
     module = os.path.join(arguments.build, "engine", "maculon-engine.wasm")
@@ -75,7 +76,7 @@ def main():
         programs = {
             "module": lambda: timed_lines(
                 ["node", os.path.join(HERE, "module_timing.mjs"), module, image, str(arguments.runs)]),
-            "native": lambda: native_times(bench, arguments.runs),
+            "native": lambda: native_times(bench),
             "ImageJ": lambda: timed_lines(
                 ["xvfb-run", "-a", "java", "-jar", "/usr/share/java/ij.jar", "-batch",
                  os.path.join(HERE, "imagej_timing.ijm"), f"{tiff} {arguments.runs}"]),
@@ -110,7 +111,7 @@ def main():
     for ours in ("module", "native"):
         for name in ("otsu", "triangle", "isodata", "li"):
             for peer in ("ImageJ", "OpenCV"):
-                if name in medians[peer]:
+                if name in medians[peer] and name in medians[ours]:
                     ratio = medians[peer][name] / medians[ours][name]
                     print(f"{name}, {ours}: {ratio:.1f}x {peer} (target 2x): {'met' if ratio >= 2 else 'MISSED'}")
     print("\n" + subprocess.run(["uptime"], capture_output=True, text=True).stdout.strip())
