@@ -30,7 +30,6 @@ inline Floats operator/(Floats x, Floats y) { return {_mm_div_ps(x.v, y.v)}; }
 inline Floats counting_from(int32_t first) {
   return {_mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(first), _mm_setr_epi32(0, 1, 2, 3)))};
 }
-inline Floats of(float x0, float x1, float x2, float x3) { return {_mm_setr_ps(x0, x1, x2, x3)}; }
 // Bit i set where lane i of x is at most lane i of y.
 inline uint32_t at_most(Floats x, Floats y) { return static_cast<uint32_t>(_mm_movemask_ps(_mm_cmple_ps(x.v, y.v))); }
 // Rows become columns.
@@ -51,7 +50,6 @@ inline Floats operator/(Floats x, Floats y) { return {wasm_f32x4_div(x.v, y.v)};
 inline Floats counting_from(int32_t first) {
   return {wasm_f32x4_convert_i32x4(wasm_i32x4_add(wasm_i32x4_splat(first), wasm_i32x4_make(0, 1, 2, 3)))};
 }
-inline Floats of(float x0, float x1, float x2, float x3) { return {wasm_f32x4_make(x0, x1, x2, x3)}; }
 inline uint32_t at_most(Floats x, Floats y) { return wasm_i32x4_bitmask(wasm_f32x4_le(x.v, y.v)); }
 inline void transpose(Floats& r0, Floats& r1, Floats& r2, Floats& r3) {
   const v128_t low01 = wasm_i32x4_shuffle(r0.v, r1.v, 0, 4, 1, 5);
@@ -89,7 +87,6 @@ inline Floats counting_from(int32_t first) {
   for (uint32_t i = 0; i < kWidth; ++i) result.lane[i] = static_cast<float>(first + static_cast<int32_t>(i));
   return result;
 }
-inline Floats of(float x0, float x1, float x2, float x3) { return {{x0, x1, x2, x3}}; }
 inline uint32_t at_most(Floats x, Floats y) {
   uint32_t bits = 0;
   for (uint32_t i = 0; i < kWidth; ++i) bits |= static_cast<uint32_t>(x.lane[i] <= y.lane[i]) << i;

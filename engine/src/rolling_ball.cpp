@@ -2,10 +2,12 @@
 //
 // The paraboloid cap separates into a row term and a column term, so the background is the exact lower
 // envelope of parabolas along every row, then along every column of that result. Each envelope is linear in
-// the length of its line. Sixteen adjacent lines are processed in lock step, four to a vector, with selects
-// instead of data-dependent branches, so that their divisions share instructions and no step waits for a
-// mispredicted branch; columns are copied into a small interleaved buffer so that the column pass reads
-// whole cache lines. Each line is then read out parabola after parabola, four positions at a time.
+// the length of its line. Sixteen adjacent lines go through their positions side by side, so that each
+// line's steps hide the latency of the others'. At each position the new parabola is compared with the top
+// four kept ones at once, in one vector: the kept parabolas it overtakes no later than they took over are
+// the leading lanes of that comparison, so a position takes one step however many it drops (four or more
+// are rare and take a further step for each four). Each line is then read out parabola after parabola,
+// sixteen positions at a time.
 #include "rolling_ball.h"
 
 #include "contract.h"
@@ -16,108 +18,189 @@ namespace engine {
 namespace {
 
 constexpr uint32_t kLinesTogether = 16;
-constexpr uint32_t kGroups = kLinesTogether / lanes::kWidth;
+constexpr float kInfinity = __builtin_inff();
 
-// One parabola kept on the envelope of a line, four floats so that a vector holds one.
-struct Parabola {
-  float takes_over;     // the position from which it lies lowest (z)
-  float origin_height;  // a·p·p + f[p]
-  float origin;         // p, exact in single precision as every position is below 2²⁴
-  float value;          // f[p]
+// Entries below the first kept parabola of a line, taking over at −∞ so that they are never dropped: a
+// comparison with the top four kept parabolas may reach three below the first.
+constexpr uint32_t kFloor = lanes::kWidth - 1;
+
+// The parabolas kept on the lower envelope of one line, from entry 0 up to the top: the parabola from
+// position origin[k], of value f[p] and height a·p·p + f[p] there, lies lowest from takes_over[k] on (z).
+struct Kept {
+  float* takes_over;
+  float* height;
+  float* origin;  // p, exact in single precision as every position is below 2²⁴
+  float* value;
 };
 
-// Working arrays of the envelopes of kLinesTogether lines, interleaved: entry i of line j is at
-// i × kLinesTogether + j. Lines past the last one of a block are zeros carried along unused.
-struct EnvelopeLines {
-  float* values;        // the lines themselves, f, and a row of zeros after their end
-  Parabola* parabolas;  // the kept parabolas, one entry more than positions
-  float* read_out;      // the envelopes of columns, line after line
+// The kept parabolas of up to kLinesTogether lines of `length` positions, in room for `room_for` floats.
+class KeptLines {
+ public:
+  static uint64_t room_for(uint32_t lines, uint32_t length) { return 4 * uint64_t{stride(length)} * lines; }
+
+  KeptLines(float* room, uint32_t lines, uint32_t length)
+      : room_(room), stride_(stride(length)), array_(stride_ * lines) {}
+
+  // The entries of every line: line j's entry k is entry first_of(j) + k.
+  Kept all() const {
+    float* first = room_ + kFloor;
+    return Kept{first, first + array_, first + 2 * array_, first + 3 * array_};
+  }
+  uint32_t first_of(uint32_t j) const { return static_cast<uint32_t>(j * stride_); }
+
+  Kept line(uint32_t j) const {
+    const Kept entries = all();
+    const size_t first = first_of(j);
+    return Kept{entries.takes_over + first, entries.height + first, entries.origin + first, entries.value + first};
+  }
+
+ private:
+  // Lines lie whole 4 KiB pages and a sixteenth of a page apart, so that no two lines' entries near the
+  // same position share their place within a page: the processor does not take a store to one line for
+  // a store to the place another line is about to read.
+  static size_t stride(uint32_t length) {
+    constexpr size_t kPage = 1024;  // floats
+    return (size_t{length} + kFloor + 1 + kPage - 1) / kPage * kPage + kPage / 16;
+  }
+
+  float* room_;
+  size_t stride_;
+  size_t array_;
 };
 
-EnvelopeLines take_envelope_lines(Scratch& scratch, uint32_t longest) {
-  const uint64_t entries = uint64_t{longest} * kLinesTogether;
-  return EnvelopeLines{scratch.take<float>(entries + kLinesTogether),
-                       scratch.take<Parabola>(entries + kLinesTogether), scratch.take<float>(entries)};
-}
+// Row pass: line j is row j of a block of rows of levels, taken as they are or turned over (top − level).
+template <typename Depth>
+struct RowsOfLevels {
+  const uint8_t* first_row;
+  size_t row_bytes;
+  uint32_t turn;  // top level to turn the levels over, else 0: top − level = top XOR level
 
-// Where the envelopes go: entry i of line j is written to lines[j × line_step + i].
-struct LineTarget {
-  float* lines;
-  size_t line_step;
+  float at(uint32_t position, uint32_t j) const {
+    return static_cast<float>(Depth::at(first_row + j * row_bytes, position) ^ turn);
+  }
 };
 
-// The forward pass over one group of four lines: a step either drops the last kept parabola (when the one
-// from q overtakes it no later than it took over) or keeps the parabola from q and moves on to q + 1.
-// Writing the new entry above the last one is harmless when dropping, so both outcomes are taken by
-// selects; a finished line (q = length) reads the row of zeros and stays where it is.
-struct ForwardLanes {
-  const EnvelopeLines& lines;
-  uint32_t length;
-  lanes::Floats a;
-  lanes::Floats b;
-  uint32_t* last;
-  uint32_t* next;
+// Column pass: line j is column j of a strip of the image, copied so that the values of the strip's lines
+// at one position lie side by side: value q of line j is values[q × kLinesTogether + j].
+struct StripOfColumns {
+  float* values;
 
-  void step(uint32_t first_line) const {
-    Parabola* kept[lanes::kWidth];
-    float value[lanes::kWidth];
-    float position[lanes::kWidth];
-    for (uint32_t l = 0; l < lanes::kWidth; ++l) {
-      const uint32_t j = first_line + l;
-      kept[l] = lines.parabolas + (size_t{last[j]} * kLinesTogether + j);
-      value[l] = lines.values[size_t{next[j]} * kLinesTogether + j];
-      position[l] = static_cast<float>(next[j]);
-    }
-    lanes::Floats takes_over = lanes::load(&kept[0]->takes_over);
-    lanes::Floats origin_height = lanes::load(&kept[1]->takes_over);
-    lanes::Floats origin = lanes::load(&kept[2]->takes_over);
-    lanes::Floats unused = lanes::load(&kept[3]->takes_over);
-    lanes::transpose(takes_over, origin_height, origin, unused);
+  float at(uint32_t position, uint32_t j) const { return values[size_t{position} * kLinesTogether + j]; }
 
-    lanes::Floats values = lanes::of(value[0], value[1], value[2], value[3]);
-    lanes::Floats positions = lanes::of(position[0], position[1], position[2], position[3]);
-    lanes::Floats heights = a * positions * positions + values;
-    lanes::Floats overtakes = (heights - origin_height) / (b * (positions - origin));
-    const uint32_t at_most = lanes::at_most(overtakes, takes_over);
-    lanes::transpose(overtakes, heights, positions, values);
-    lanes::store(&kept[0][kLinesTogether].takes_over, overtakes);
-    lanes::store(&kept[1][kLinesTogether].takes_over, heights);
-    lanes::store(&kept[2][kLinesTogether].takes_over, positions);
-    lanes::store(&kept[3][kLinesTogether].takes_over, values);
-
-    for (uint32_t l = 0; l < lanes::kWidth; ++l) {
-      const uint32_t j = first_line + l;
-      const uint32_t k = last[j];
-      const uint32_t q = next[j];
-      const uint32_t moves = static_cast<uint32_t>(q < length);
-      const uint32_t drop = moves & static_cast<uint32_t>(k != 0) & (at_most >> l);
-      last[j] = k + moves - 2 * drop;
-      next[j] = q + moves - drop;
+  void copy(const float* strip, size_t width, uint32_t count, uint32_t length) const {
+    for (uint32_t y = 0; y < length; ++y) {
+      const float* from = strip + y * width;
+      float* to = values + size_t{y} * kLinesTogether;
+      if (count == kLinesTogether) {
+        for (uint32_t j = 0; j < kLinesTogether; j += lanes::kWidth) lanes::store(to + j, lanes::load(from + j));
+      } else {
+        for (uint32_t j = 0; j < count; ++j) to[j] = from[j];
+      }
     }
   }
 };
 
-// Runs the forward pass until next[j] reaches `length` for every line j. A step advances next[j] by at most
-// one, so every group with an unfinished line can take as many steps as its nearest-to-finished unfinished
-// line has positions left without checking.
-void forward_in_lock_step(const ForwardLanes& forward, uint32_t length, const uint32_t* next) {
-  for (;;) {
-    uint32_t groups[kGroups];
-    uint32_t group_count = 0;
-    uint32_t steps = length;
-    for (uint32_t g = 0; g < kGroups; ++g) {
-      bool unfinished = false;
-      for (uint32_t j = g * lanes::kWidth; j < (g + 1) * lanes::kWidth; ++j) {
-        if (next[j] >= length) continue;
-        unfinished = true;
-        if (length - next[j] < steps) steps = length - next[j];
-      }
-      if (unfinished) groups[group_count++] = g * lanes::kWidth;
+// How many of the top four kept parabolas a new one drops, from a mask whose bit 3 is set where it
+// overtakes the top one no later than that took over, bit 2 the one below, and so on: the set bits from
+// bit 3 down, until the first clear one.
+constexpr uint8_t kDropped[16] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 3, 4};
+
+// The parabola from one position compared with the top kept parabolas of a line: the entry it would sit
+// above (k), where it overtakes each of the four compared ones, and how many of those it drops.
+struct Comparison {
+  int32_t k;
+  lanes::Floats overtakes;
+  uint32_t dropped;
+  float value;
+  float height;
+};
+
+// One position q of the forward pass, the same for every line.
+struct Position {
+  uint32_t q;
+  float position;
+  float square;  // a·q·q
+  lanes::Floats positions;
+  lanes::Floats b_lanes;
+
+  Position(uint32_t at, float a, float b)
+      : q(at),
+        position(static_cast<float>(at)),
+        square(a * position * position),
+        positions(lanes::splat(position)),
+        b_lanes(lanes::splat(b)) {}
+
+  // The top four kept parabolas of line j, the top one (entry `top` of `kept`) in the last lane, then four
+  // more at a time while all four are dropped.
+  template <typename Lines>
+  Comparison compare(const Lines& lines, uint32_t j, const Kept& kept, uint32_t top) const {
+    const float value = lines.at(q, j);
+    const float height = square + value;
+    const lanes::Floats heights = lanes::splat(height);
+    int32_t k = static_cast<int32_t>(top);
+    for (;;) {
+      const lanes::Floats takes_over = lanes::load(kept.takes_over + k - 3);
+      const lanes::Floats overtakes = (heights - lanes::load(kept.height + k - 3)) /
+                                      (b_lanes * (positions - lanes::load(kept.origin + k - 3)));
+      const uint32_t dropped = kDropped[lanes::at_most(overtakes, takes_over)];
+      if (dropped < lanes::kWidth) return Comparison{k, overtakes, dropped, value, height};
+      k -= static_cast<int32_t>(lanes::kWidth);
     }
-    if (group_count == 0) return;
-    for (uint32_t s = 0; s < steps; ++s) {
-      for (uint32_t i = 0; i < group_count; ++i) forward.step(groups[i]);
+  }
+
+  // Drops what the comparison found and keeps the parabola from q, taking over where it overtakes the
+  // parabola below it.
+  void keep(const Comparison& c, const Kept& kept, uint32_t& top) const {
+    const int32_t k = c.k - static_cast<int32_t>(c.dropped) + 1;
+    float overtaking[lanes::kWidth];
+    lanes::store(overtaking, c.overtakes);
+    kept.takes_over[k] = overtaking[lanes::kWidth - 1 - c.dropped];
+    kept.height[k] = c.height;
+    kept.origin[k] = position;
+    kept.value[k] = c.value;
+    top = static_cast<uint32_t>(k);
+  }
+};
+
+// The forward pass over `count` lines of `length` values, position after position: the parabola from q
+// drops every kept parabola it overtakes no later than that took over, then is kept itself, taking over
+// where it overtakes the parabola below it, s = ((a·q·q + f[q]) − (a·p·p + f[p])) / (b·(q − p)), products
+// formed left to right. On return top[j] is the entry of line j's last kept parabola among all lines'.
+template <typename Lines>
+void keep_lowest(const Lines& lines, uint32_t count, uint32_t length, float a, float b, const KeptLines& lines_kept,
+                 uint32_t* top) {
+  for (uint32_t j = 0; j < count; ++j) {
+    const Kept line = lines_kept.line(j);
+    for (int32_t below = 1; below <= static_cast<int32_t>(kFloor); ++below) {
+      line.takes_over[-below] = -kInfinity;
+      line.height[-below] = 0.0f;
+      line.origin[-below] = 0.0f;
     }
+    line.takes_over[0] = -kInfinity;
+    line.value[0] = lines.at(0, j);
+    line.height[0] = a * 0.0f * 0.0f + line.value[0];
+    line.origin[0] = 0.0f;
+    top[j] = lines_kept.first_of(j);
+  }
+  const Kept kept = lines_kept.all();
+  for (uint32_t q = 1; q < length; ++q) {
+    const Position here(q, a, b);
+    // Each line's comparison is made two lines before its parabola is kept, so that keeping does not
+    // wait on a division just started.
+    if (count == 1) {
+      here.keep(here.compare(lines, 0, kept, top[0]), kept, top[0]);
+      continue;
+    }
+    Comparison first = here.compare(lines, 0, kept, top[0]);
+    Comparison second = here.compare(lines, 1, kept, top[1]);
+    for (uint32_t j = 2; j < count; ++j) {
+      const Comparison next = here.compare(lines, j, kept, top[j]);
+      here.keep(first, kept, top[j - 2]);
+      first = second;
+      second = next;
+    }
+    here.keep(first, kept, top[count - 2]);
+    here.keep(second, kept, top[count - 1]);
   }
 }
 
@@ -125,49 +208,85 @@ void forward_in_lock_step(const ForwardLanes& forward, uint32_t length, const ui
 // where the current parabola stops being the envelope.
 uint32_t end_of_run(float takes_over, uint32_t first, uint32_t length) {
   if (!(takes_over < static_cast<float>(length))) return length;
-  if (takes_over < static_cast<float>(first)) return first;
-  return static_cast<uint32_t>(takes_over) + 1;
+  // Taking over before `first`, it lies lowest from `first` on: the same as taking over at first − 1.
+  const float from = takes_over < static_cast<float>(first) ? static_cast<float>(first) - 1.0f : takes_over;
+  return static_cast<uint32_t>(static_cast<int32_t>(from) + 1);  // lines are shorter than 2³¹
 }
 
-// Evaluates the kept parabolas of line j at every position, parabola after parabola, into `out`: a parabola
+// Evaluates the kept parabolas of a line at every position, parabola after parabola, into `out`: a parabola
 // from p gives f[p] + d · (a · d) with d = q − p wherever it lies lowest, up to where the next one takes
-// over (the entry above the last kept parabola takes over at infinity).
-void read_out(const EnvelopeLines& lines, uint32_t j, uint32_t length, float a, float* out) {
+// over. Runs are written sixteen positions at a time, up to fifteen past their end where the runs after
+// them write again; only near the end of the line are they written exactly.
+void read_out(const Kept& line, uint32_t top, uint32_t length, float a, float* out) {
+  constexpr uint32_t kChunk = 4 * lanes::kWidth;
   const lanes::Floats a_lanes = lanes::splat(a);
+  line.takes_over[top + 1] = kInfinity;
   uint32_t q = 0;
-  for (const Parabola* kept = lines.parabolas + j; q < length; kept += kLinesTogether) {
-    const uint32_t end = end_of_run(kept[kLinesTogether].takes_over, q, length);
-    const lanes::Floats value = lanes::splat(kept->value);
-    const lanes::Floats origin = lanes::splat(kept->origin);
-    for (; q + lanes::kWidth <= end; q += lanes::kWidth) {
-      const lanes::Floats d = lanes::counting_from(static_cast<int32_t>(q)) - origin;
-      lanes::store(out + q, value + d * (a_lanes * d));
+  for (uint32_t k = 0; q < length; ++k) {
+    const uint32_t end = end_of_run(line.takes_over[k + 1], q, length);
+    const float origin = line.origin[k];
+    const float value = line.value[k];
+    const lanes::Floats values = lanes::splat(value);
+    const lanes::Floats origins = lanes::splat(origin);
+    if (end + kChunk <= length) {
+      for (; q < end; q += kChunk) {
+        for (uint32_t i = 0; i < kChunk; i += lanes::kWidth) {
+          const lanes::Floats d = lanes::counting_from(static_cast<int32_t>(q + i)) - origins;
+          lanes::store(out + q + i, values + d * (a_lanes * d));
+        }
+      }
+    } else {
+      for (; q + lanes::kWidth <= end; q += lanes::kWidth) {
+        const lanes::Floats d = lanes::counting_from(static_cast<int32_t>(q)) - origins;
+        lanes::store(out + q, values + d * (a_lanes * d));
+      }
+      for (; q < end; ++q) {
+        const float d = static_cast<float>(q) - origin;
+        out[q] = value + d * (a * d);
+      }
     }
-    for (; q < end; ++q) {
-      const float d = static_cast<float>(q) - kept->origin;
-      out[q] = kept->value + d * (a * d);
-    }
+    q = end;
   }
 }
 
-// Replaces the first `count` interleaved lines of `length` values by their lower envelope min over p of
-// f[p] + (q − p)² / (2R), with a = 1 / (2R) and b = 2a, in single precision.
-void lower_envelopes(const EnvelopeLines& lines, uint32_t count, uint32_t length, float a, float b,
-                     LineTarget target) {
-  constexpr float kInfinity = __builtin_inff();
-  uint32_t last[kLinesTogether];
-  uint32_t next[kLinesTogether];
-  for (uint32_t j = 0; j < kLinesTogether; ++j) {
-    lines.values[size_t{length} * kLinesTogether + j] = 0.0f;
-    last[j] = 0;
-    next[j] = j < count ? 1 : length;
-    const float value = lines.values[j];
-    lines.parabolas[j] = Parabola{-kInfinity, a * 0.0f * 0.0f + value, 0.0f, value};
-  }
-  forward_in_lock_step(ForwardLanes{lines, length, lanes::splat(a), lanes::splat(b), last, next}, length, next);
+// Replaces `count` lines of `length` values by their lower envelope min over p of f[p] + (q − p)² / (2R),
+// with a = 1 / (2R) and b = 2a, in single precision; line j goes to out + j × out_step.
+template <typename Lines>
+void lower_envelopes(const Lines& lines, uint32_t count, uint32_t length, float a, float b,
+                     const KeptLines& kept, float* out, size_t out_step) {
+  uint32_t top[kLinesTogether];
+  keep_lowest(lines, count, length, a, b, kept, top);
   for (uint32_t j = 0; j < count; ++j) {
-    lines.parabolas[size_t{last[j] + 1} * kLinesTogether + j].takes_over = kInfinity;
-    read_out(lines, j, length, a, target.lines + j * target.line_step);
+    read_out(kept.line(j), top[j] - kept.first_of(j), length, a, out + j * out_step);
+  }
+}
+
+// Writes `count` lines of `length` values, line j at lines + j × length, as the columns of a strip of the
+// image starting at `strip`, four lines and four positions at a time.
+void write_columns(const float* lines, uint32_t count, uint32_t length, float* strip, size_t width) {
+  constexpr uint32_t kW = lanes::kWidth;
+  uint32_t y = 0;
+  for (; y + kW <= length; y += kW) {
+    float* row = strip + y * width;
+    uint32_t j = 0;
+    for (; j + kW <= count; j += kW) {
+      const float* from = lines + size_t{j} * length + y;
+      lanes::Floats r0 = lanes::load(from);
+      lanes::Floats r1 = lanes::load(from + length);
+      lanes::Floats r2 = lanes::load(from + 2 * size_t{length});
+      lanes::Floats r3 = lanes::load(from + 3 * size_t{length});
+      lanes::transpose(r0, r1, r2, r3);
+      lanes::store(row + j, r0);
+      lanes::store(row + width + j, r1);
+      lanes::store(row + 2 * width + j, r2);
+      lanes::store(row + 3 * width + j, r3);
+    }
+    for (; j < count; ++j) {
+      for (uint32_t i = 0; i < kW; ++i) row[i * width + j] = lines[size_t{j} * length + y + i];
+    }
+  }
+  for (; y < length; ++y) {
+    for (uint32_t j = 0; j < count; ++j) strip[y * width + j] = lines[size_t{j} * length + y];
   }
 }
 
@@ -192,6 +311,8 @@ void smooth(Scratch& scratch, float* image, uint32_t width, uint32_t height) {
   }
 }
 
+uint32_t lines_together(uint32_t lines) { return lines < kLinesTogether ? lines : kLinesTogether; }
+
 }  // namespace
 
 template <typename Depth>
@@ -206,36 +327,28 @@ void compute_rolling_ball_background(Scratch& scratch, const uint8_t* levels, ui
   const float r = static_cast<float>(radius);
   const float a = level_scale<Depth>() / (r + r);
   const float b = a + a;
-  const EnvelopeLines lines = take_envelope_lines(scratch, width > height ? width : height);
+  const uint32_t row_lines = lines_together(height);
+  const uint32_t column_lines = lines_together(width);
+  const uint64_t row_room = KeptLines::room_for(row_lines, width);
+  const uint64_t column_room = KeptLines::room_for(column_lines, height);
+  float* kept_room = scratch.take<float>(row_room > column_room ? row_room : column_room);
 
+  const size_t row_bytes = size_t{width} * Depth::kBytesPerLevel;
+  const uint32_t turn = invert ? Depth::kTop : 0;
   for (uint32_t first_row = 0; first_row < height; first_row += kLinesTogether) {
-    const uint32_t count = height - first_row < kLinesTogether ? height - first_row : kLinesTogether;
-    for (uint32_t j = 0; j < kLinesTogether; ++j) {
-      if (j >= count) {
-        for (uint32_t x = 0; x < width; ++x) lines.values[size_t{x} * kLinesTogether + j] = 0.0f;
-        continue;
-      }
-      const uint8_t* row = levels + size_t{first_row + j} * width * Depth::kBytesPerLevel;
-      for (uint32_t x = 0; x < width; ++x) {
-        const uint32_t level = Depth::at(row, x);
-        lines.values[size_t{x} * kLinesTogether + j] = static_cast<float>(invert ? Depth::kTop - level : level);
-      }
-    }
-    lower_envelopes(lines, count, width, a, b, LineTarget{image + size_t{first_row} * width, width});
+    const uint32_t count = lines_together(height - first_row);
+    const RowsOfLevels<Depth> rows{levels + first_row * row_bytes, row_bytes, turn};
+    lower_envelopes(rows, count, width, a, b, KeptLines(kept_room, row_lines, width), image + size_t{first_row} * width, width);
   }
 
+  float* columns = scratch.take<float>(uint64_t{column_lines} * height);
+  const StripOfColumns strip{scratch.take<float>(uint64_t{kLinesTogether} * height)};
   for (uint32_t first_column = 0; first_column < width; first_column += kLinesTogether) {
-    const uint32_t count = width - first_column < kLinesTogether ? width - first_column : kLinesTogether;
-    for (uint32_t y = 0; y < height; ++y) {
-      const float* source = image + size_t{y} * width + first_column;
-      float* interleaved = lines.values + size_t{y} * kLinesTogether;
-      for (uint32_t j = 0; j < kLinesTogether; ++j) interleaved[j] = j < count ? source[j] : 0.0f;
-    }
-    lower_envelopes(lines, count, height, a, b, LineTarget{lines.read_out, height});
-    for (uint32_t y = 0; y < height; ++y) {
-      float* target = image + size_t{y} * width + first_column;
-      for (uint32_t j = 0; j < count; ++j) target[j] = lines.read_out[size_t{j} * height + y];
-    }
+    const uint32_t count = lines_together(width - first_column);
+    strip.copy(image + first_column, width, count, height);
+    lower_envelopes(strip, count, height, a, b,
+                    KeptLines(kept_room, column_lines, height), columns, height);
+    write_columns(columns, count, height, image + first_column, width);
   }
 
   if (width >= 3 && height >= 3) smooth(scratch, image, width, height);
@@ -268,12 +381,13 @@ template const float* rolling_ball_background<SixteenBit>(Scratch&, const uint8_
 namespace {
 
 // A difference of levels limited to 0 … top and rounded to the nearest level, halves away from zero.
+// Limited first, so that every pixel takes the same steps and the loop over them runs in vectors.
 template <typename Depth>
 uint32_t level_of_difference(float value) {
-  if (!(value > 0.0f)) return 0;
-  if (value >= static_cast<float>(Depth::kTop)) return Depth::kTop;
-  const uint32_t whole = static_cast<uint32_t>(value);
-  return value - static_cast<float>(whole) >= 0.5f ? whole + 1 : whole;
+  constexpr float kTop = static_cast<float>(Depth::kTop);
+  const float limited = value > 0.0f ? (value < kTop ? value : kTop) : 0.0f;
+  const int32_t whole = static_cast<int32_t>(limited);
+  return static_cast<uint32_t>(whole) + (limited - static_cast<float>(whole) >= 0.5f ? 1u : 0u);
 }
 
 // The raster minus its rolling-ball background (the cap rolled under the surface), in the raster's depth.
@@ -297,7 +411,12 @@ uint32_t subtract_background(uint32_t raster, uint32_t raster_length, uint32_t w
     for (size_t i = 0; i < pixels; ++i) {
       const uint32_t level =
           level_of_difference<Depth>(static_cast<float>(Depth::at(levels, i)) - background[i]);
-      __builtin_memcpy(result + i * Depth::kBytesPerLevel, &level, Depth::kBytesPerLevel);  // little-endian
+      if constexpr (Depth::kBytesPerLevel == 1) {
+        result[i] = static_cast<uint8_t>(level);
+      } else {
+        const uint16_t two_bytes = static_cast<uint16_t>(level);
+        __builtin_memcpy(result + 2 * i, &two_bytes, 2);  // little-endian
+      }
     }
   }
   return engine::deliver_from_scratch(scratch, result, out_length, out, static_cast<uint32_t>(out_length));
