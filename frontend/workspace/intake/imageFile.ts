@@ -1,17 +1,27 @@
-// The file-reading step: the bytes of a file (or of a recent image) made into a decoded image, or refused
-// with the reason. The content decides, whatever the file's name or type says: an empty file, one that is
-// not a PNG, JPEG or TIFF, one over its format's size limit, one whose dimensions are too large, and one
-// that is damaged or cut short are each refused before anything is loaded. 8-bit PNG and JPEG are decoded
-// by the browser as they always were; a 16-bit PNG by `fast-png` and a TIFF by `tiff`, a 16-bit picture
-// kept at full depth.
+// The file-reading step: the bytes of a file (or of a recent image) made into a decoded picture, or
+// refused with the reason. The content decides, whatever the file's name or type says: an empty file,
+// one that is not a PNG, JPEG or TIFF, one over its format's size limit, one whose dimensions are too
+// large, and one that is damaged or cut short are each refused before anything is loaded. 8-bit PNG
+// and JPEG are decoded by the browser as they always were; a 16-bit PNG by `fast-png` and a TIFF by
+// `tiff`, a 16-bit picture kept at full depth. Runs in the image worker (`createImageBitmap`, no
+// image elements).
 import { decode as decodePng } from "fast-png";
 import type { Picture } from "../../engine-adapter/AnalysisEngine";
-import type { DecodedImage } from "../workspaceState";
 import { DROP_ZONE_SIZE_LIMIT, TIFF_SIZE_LIMIT } from "./fileCheck";
+import type { FullDepthPicture } from "./fullDepth";
 import { ImageRefusal } from "./imageRefusal";
-import { decodeImage, fullDepthImage, imageOfRgba } from "./imageServices";
+import type { RgbaPixels } from "./imageServices";
 import { decodeTiff, tiffHeader } from "./tiffPicture";
 import { isTruncatedImage } from "./truncation";
+
+/**
+ * A decoded picture before it is fitted: decoded by the browser, 8-bit RGBA pixels, or a 16-bit
+ * picture at full depth.
+ */
+export type DecodedPicture =
+  | { kind: "bitmap"; bitmap: ImageBitmap }
+  | { kind: "rgba"; pixels: RgbaPixels }
+  | { kind: "full-depth"; picture: FullDepthPicture };
 
 /** The largest side a browser draws on a surface. */
 export const MAX_IMAGE_SIDE = 32_767;
@@ -76,10 +86,10 @@ function checkDimensions({ width, height }: Dimensions, channels = 1): void {
   }
 }
 
-/** The image of a decoded picture: a 16-bit one at full depth, an 8-bit one as its RGBA pixels. */
-function imageOfPicture(picture: Picture): Promise<DecodedImage> {
+/** A decoded TIFF picture: a 16-bit one at full depth, an 8-bit one as its RGBA pixels. */
+function pictureOfTiff(picture: Picture): DecodedPicture {
   const { data, width, height, channels } = picture;
-  if (data instanceof Uint16Array) return fullDepthImage({ data, width, height, channels });
+  if (data instanceof Uint16Array) return { kind: "full-depth", picture: { data, width, height, channels } };
   const rgba = new Uint8ClampedArray(width * height * 4);
   const alpha = channels === 2 || channels === 4;
   for (let pixel = 0, from = 0; pixel < width * height; pixel++, from += channels) {
@@ -89,10 +99,10 @@ function imageOfPicture(picture: Picture): Promise<DecodedImage> {
     rgba[4 * pixel + 2] = channels < 3 ? red : (data[from + 2] as number);
     rgba[4 * pixel + 3] = alpha ? (data[from + channels - 1] as number) : 255;
   }
-  return imageOfRgba({ rgba, width, height }, "decodeTiff");
+  return { kind: "rgba", pixels: { rgba, width, height } };
 }
 
-async function decodeSixteenBitPng(bytes: Uint8Array): Promise<DecodedImage> {
+function decodeSixteenBitPng(bytes: Uint8Array): DecodedPicture {
   let png: ReturnType<typeof decodePng>;
   try {
     png = decodePng(bytes);
@@ -100,25 +110,22 @@ async function decodeSixteenBitPng(bytes: Uint8Array): Promise<DecodedImage> {
     throw new ImageRefusal("fileDamaged");
   }
   if (!(png.data instanceof Uint16Array)) throw new ImageRefusal("fileDamaged");
-  return fullDepthImage({ data: png.data, width: png.width, height: png.height, channels: png.channels });
+  return { kind: "full-depth", picture: { data: png.data, width: png.width, height: png.height, channels: png.channels } };
 }
 
-async function decodeByBrowser(bytes: Uint8Array, type: string): Promise<DecodedImage> {
-  const url = URL.createObjectURL(new Blob([bytes as Uint8Array<ArrayBuffer>], { type }));
+async function decodeByBrowser(bytes: Uint8Array, type: string): Promise<DecodedPicture> {
   try {
-    return await decodeImage(url);
+    return { kind: "bitmap", bitmap: await createImageBitmap(new Blob([bytes as Uint8Array<ArrayBuffer>], { type })) };
   } catch {
     throw new ImageRefusal("fileDamaged");
-  } finally {
-    URL.revokeObjectURL(url);
   }
 }
 
 /**
- * The decoded image of a file's bytes; rejects with an `ImageRefusal` saying why when there is none.
+ * The decoded picture of a file's bytes; rejects with an `ImageRefusal` saying why when there is none.
  * The one entry through which files and recent images become images.
  */
-export async function decodeImageFile(bytes: Uint8Array): Promise<DecodedImage> {
+export async function decodeImageFile(bytes: Uint8Array): Promise<DecodedPicture> {
   if (bytes.length === 0) throw new ImageRefusal("fileEmpty");
   const format = formatOf(bytes);
   if (format === null) throw new ImageRefusal("notAnImage");
@@ -126,7 +133,7 @@ export async function decodeImageFile(bytes: Uint8Array): Promise<DecodedImage> 
     if (bytes.length > TIFF_SIZE_LIMIT) throw new ImageRefusal("tiffTooLarge");
     const header = tiffHeader(bytes);
     checkDimensions(header, header.bitsPerSample === 16 ? header.samplesPerPixel : 1);
-    return imageOfPicture(decodeTiff(bytes, header));
+    return pictureOfTiff(decodeTiff(bytes, header));
   }
   if (bytes.length > DROP_ZONE_SIZE_LIMIT) throw new ImageRefusal("fileTooLarge");
   if (isTruncatedImage(bytes)) throw new ImageRefusal("fileDamaged");

@@ -1,7 +1,8 @@
-// Auto-detection: the engine turns the working image's pixels (kept in the state since the load)
-// into grey, judges the polarity of the membrane (unless the user has set it) and finds the spots; the workspace keeps the spots outside the
-// margin band and gives every ROI the largest radius found.
-import type { AnalysisEngine } from "../../engine-adapter/AnalysisEngine";
+// Auto-detection: the engine's grey raster of the working image (made with its pixels at the load,
+// and kept in engine memory while it is used), the membrane's polarity verdict on it (unless the user
+// has set the polarity) and the spots found on it; the workspace keeps the spots outside the margin
+// band and gives every ROI the largest radius found.
+import { keptInEngine, type AnalysisEngine } from "../../engine-adapter/AnalysisEngine";
 import type { EngineLoadFailureReason } from "../../engine-adapter/loadAnalysisEngine";
 import type { Detection, Polarity, PolarityVerdict, ThresholdMethod } from "../../engine-adapter/types";
 import type { Language } from "../../text/language";
@@ -53,10 +54,12 @@ interface EngineRaster {
 }
 
 // The engine's raster of an image depends on nothing else, and the pixels of a working image never
-// change: it is made on the first detection and kept as long as the pixels are.
+// change: it comes with the pixels, or, when the load could not make it, is made on the first
+// detection and kept as long as the pixels are.
 const engineRasters = new WeakMap<RgbaPixels, { engine: AnalysisEngine; raster: EngineRaster }>();
 
 function engineRaster(engine: AnalysisEngine, pixels: RgbaPixels): EngineRaster {
+  if (pixels.detection !== undefined) return pixels.detection;
   const kept = engineRasters.get(pixels);
   if (kept?.engine === engine) return kept.raster;
   const { rgba, width, height, fullDepthView } = pixels;
@@ -93,7 +96,7 @@ export function detectRois(
   const raster = engineRaster(engine, pixels);
   const polarity = usersPolarity === null ? raster.verdict : { polarity: usersPolarity, weak: false };
   const method = detectionMethod(settings.enhanceFaint, settings.thresholdMethod);
-  const detections = engine.detect(raster.gray, width, height, settings.sensitivity, polarity.polarity, method);
+  const detections = engine.detect(keptInEngine(raster.gray), width, height, settings.sensitivity, polarity.polarity, method);
   return { ...roisFromDetections(detections, { width, height }, settings.margin), polarity };
 }
 

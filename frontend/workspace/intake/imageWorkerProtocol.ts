@@ -1,0 +1,26 @@
+// The messages between the page and its image worker: one job per message, answered by one message
+// with the same job number.
+import type { LoadRefusal } from "./imageRefusal";
+import type { PreparedPixels, SourcePicture, Transform } from "./imagePreparation";
+
+/** What the worker is asked to prepare: a file's bytes, or a transform of a working image. */
+export type ImageWork = { kind: "file"; bytes: Uint8Array } | { kind: "transform"; source: SourcePicture; transform: Transform };
+
+export type ImageJob = ImageWork & {
+  job: number;
+  /** Neither side of the working image may exceed this. */
+  maxSide: number;
+  /** Whether to make the recent-image thumbnail. */
+  thumbnail: boolean;
+};
+
+export type ImageAnswer =
+  | { job: number; ok: true; prepared: PreparedPixels | null }
+  | { job: number; ok: false; refusal: LoadRefusal | null; message: string };
+
+/** What an answer hands over rather than copies: the bitmap and the pixel buffers. */
+export function transferablesOf(prepared: PreparedPixels | null): Transferable[] {
+  if (prepared === null) return [];
+  const buffers = [prepared.rgba.buffer, prepared.gray.buffer, prepared.detection?.gray.buffer, prepared.fullDepth?.picture.data.buffer, prepared.fullDepth?.view.buffer];
+  return [prepared.bitmap, ...new Set(buffers.filter((buffer): buffer is ArrayBuffer => buffer instanceof ArrayBuffer))];
+}
