@@ -173,6 +173,11 @@ export class AnalysisEngine {
     this.kept = new KeptRasters(engine);
   }
 
+  /** Copies a kept raster into engine memory now, ahead of the operations that will use it. */
+  keep(raster: KeptRaster): void {
+    this.kept.blockOf(raster.kept);
+  }
+
   /** The engine's interface version. */
   version(): number {
     return this.call((blocks) => {

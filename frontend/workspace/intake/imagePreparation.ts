@@ -1,8 +1,9 @@
 // The pixel work of the load operation, done in the image worker so that the interface never waits on
 // it: a decoded picture fitted to the largest side by the engine's resampling, its RGBA pixels read
 // out, its grey raster (16-bit for a full-depth picture), the membrane's polarity verdict, the
-// engine's own grey raster that detection works on, the recent-image thumbnail and the bitmap the
-// canvas draws. Rotation and crop draw on an offscreen surface and go through PNG, as they always did.
+// recent-image thumbnail and the bitmap the canvas draws; then, once the image can be shown, the
+// engine's own grey raster that detection works on. Rotation and crop draw on an offscreen surface
+// and go through PNG, as they always did.
 import type { AnalysisEngine } from "../../engine-adapter/AnalysisEngine";
 import type { PolarityVerdict } from "../../engine-adapter/types";
 import { croppedPicture, displayRgba, eightBitView, rotatedPicture, type FullDepthPicture } from "./fullDepth";
@@ -24,14 +25,27 @@ export interface PreparedPixels {
   fullDepth: { picture: FullDepthPicture; view: Uint8Array } | null;
   /** The membrane's verdict on the grey raster (on its 8-bit view at full depth); null without an engine. */
   verdict: PolarityVerdict | null;
-  /** The raster detection works on, with the membrane's verdict on it; null without an engine. */
-  detection: { gray: Uint8Array; verdict: PolarityVerdict } | null;
   /** The recent-image thumbnail as a JPEG data URL, when asked for. */
   thumbUrl: string | null;
 }
 
+/** The engine's grey raster of a working image that detection works on, with the membrane's verdict on it. */
+export interface DetectionRaster {
+  gray: Uint8Array;
+  verdict: PolarityVerdict;
+}
+
 /** A transform of the working image: a turn (degrees in [0, 360)) onto a fill, or a crop region. */
 export type Transform = { turn: number; fill: string } | { region: PixelRegion };
+
+/**
+ * The worker's engine: the one loaded by now (null while it loads or when it failed), and the one a
+ * step that cannot do without it waits for.
+ */
+export interface EngineAccess {
+  now(): AnalysisEngine | null;
+  needed(): Promise<AnalysisEngine>;
+}
 
 /** A picture the image worker is handed: one decoded by the browser, or one at full depth. */
 export type SourcePicture = { kind: "bitmap"; bitmap: ImageBitmap } | { kind: "full-depth"; picture: FullDepthPicture };
@@ -118,9 +132,13 @@ function verdictOn(engine: AnalysisEngine | null, gray: Uint8Array, width: numbe
   return engine === null ? null : engine.membranePolarity(gray, width, height);
 }
 
-function requireEngine(engine: AnalysisEngine | null): AnalysisEngine {
-  if (engine === null) throw new Error("The analysis engine is not available");
-  return engine;
+/**
+ * The raster detection works on for 8-bit pixels: the engine's grey conversion of them, with the
+ * membrane's verdict on it. (At full depth it is the 8-bit view, judged with the image.)
+ */
+export function detectionRaster(rgba: Uint8ClampedArray, width: number, height: number, engine: AnalysisEngine): DetectionRaster {
+  const gray = engine.rgbaToGrayscale(rgba, width, height);
+  return { gray, verdict: engine.membranePolarity(gray, width, height) };
 }
 
 /** The recent-image thumbnail: at most 96 pixels on the longer side, JPEG at quality 0.7. */
@@ -143,41 +161,31 @@ async function preparedFullDepth(picture: FullDepthPicture, size: { width: numbe
     gray,
     fullDepth: { picture: fitted, view },
     verdict,
-    detection: { gray: view, verdict },
   };
 }
 
-async function preparedEightBit(decoded: Exclude<DecodedPicture, { kind: "full-depth" }>, size: { width: number; height: number }, engine: AnalysisEngine | null) {
+async function preparedEightBit(decoded: Exclude<DecodedPicture, { kind: "full-depth" }>, size: { width: number; height: number }, engine: EngineAccess) {
   let shown =
     decoded.kind === "bitmap"
       ? { bitmap: decoded.bitmap, rgba: readRgba(decoded.bitmap) }
       : await imageOfRgba(decoded.pixels.rgba as Uint8ClampedArray<ArrayBuffer>, decoded.pixels.width, decoded.pixels.height);
   if (shown.bitmap.width !== size.width || shown.bitmap.height !== size.height) {
     const from = { width: shown.bitmap.width, height: shown.bitmap.height };
-    shown = await imageOfRgba(resampledRgba(requireEngine(engine), shown.rgba, from, size), size.width, size.height);
+    shown = await imageOfRgba(resampledRgba(await engine.needed(), shown.rgba, from, size), size.width, size.height);
   }
-  const { width, height } = size;
-  const gray = pageSideGrayscale(shown.rgba, width, height);
-  const detectionGray = engine?.rgbaToGrayscale(shown.rgba, width, height) ?? null;
-  const detectionVerdict = detectionGray && verdictOn(engine, detectionGray, width, height);
-  return {
-    ...shown,
-    gray,
-    fullDepth: null,
-    verdict: verdictOn(engine, gray, width, height),
-    detection: detectionGray && detectionVerdict && { gray: detectionGray, verdict: detectionVerdict },
-  };
+  const gray = pageSideGrayscale(shown.rgba, size.width, size.height);
+  return { ...shown, gray, fullDepth: null, verdict: verdictOn(engine.now(), gray, size.width, size.height) };
 }
 
 /**
  * The working image of a decoded picture with everything derived from it; null when a side of the
- * fitted size rounds to 0 pixels. Fitting and full depth need the engine; without one an 8-bit
- * picture that fits is prepared without the engine's verdicts and raster.
+ * fitted size rounds to 0 pixels. Fitting and full depth wait for the engine; an 8-bit picture that
+ * fits does not, and comes without the membrane's verdict while there is no engine.
  */
 export async function preparePicture(
   decoded: DecodedPicture,
   maxSide: number,
-  engine: AnalysisEngine | null,
+  engine: EngineAccess,
   thumbnail: boolean,
 ): Promise<PreparedPixels | null> {
   const source =
@@ -186,7 +194,7 @@ export async function preparePicture(
   if (size === null) return null;
   const prepared =
     decoded.kind === "full-depth"
-      ? await preparedFullDepth(decoded.picture, size, requireEngine(engine))
+      ? await preparedFullDepth(decoded.picture, size, await engine.needed())
       : await preparedEightBit(decoded, size, engine);
   return { ...prepared, ...size, thumbUrl: thumbnail ? await thumbnailDataUrl(prepared.bitmap) : null };
 }

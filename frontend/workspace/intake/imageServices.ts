@@ -1,14 +1,15 @@
 // The page's image services: a file's bytes, or a rotation or crop of a working image, made into a
 // working image by the image worker, off the interface thread. Every image comes with what the load
-// operation needs of it (its pixels, grey raster, polarity verdict, detection raster, thumbnail),
-// kept with the image for as long as it lives, so a later load of the same image (a rotation back to
-// 0, Reset Crop) redoes nothing. A full-depth image is transformed at full depth and shown anew.
+// operation needs of it (its pixels, grey raster, polarity verdict, thumbnail), kept with the image
+// for as long as it lives, so a later load of the same image (a rotation back to 0, Reset Crop)
+// redoes nothing; its detection raster follows. A full-depth image is transformed at full depth and
+// shown anew.
 import type { PolarityVerdict, GrayImage } from "../../engine-adapter/types";
 import type { CropRect, DecodedImage } from "../workspaceState";
 import { normaliseTo360 } from "./angles";
 import { fullDepthOf, withFullDepth } from "./fullDepth";
 import { cropRegion } from "./imageGeometry";
-import type { PreparedPixels, SourcePicture, Transform } from "./imagePreparation";
+import type { DetectionRaster, PreparedPixels, SourcePicture, Transform } from "./imagePreparation";
 import { ImageRefusal } from "./imageRefusal";
 import type { ImageAnswer, ImageWork } from "./imageWorkerProtocol";
 
@@ -21,8 +22,6 @@ export interface RgbaPixels {
    * uses in place of the engine's grey conversion of these shown pixels.
    */
   fullDepthView?: Uint8Array;
-  /** The engine's raster that detection works on, with the membrane's verdict on it, when made with the pixels. */
-  detection?: { gray: Uint8Array; verdict: PolarityVerdict };
 }
 
 /** What the load operation takes from an image, made with it. */
@@ -36,6 +35,15 @@ export interface ImagePreparation {
 }
 
 const preparations = new WeakMap<DecodedImage, ImagePreparation>();
+const detectionRasters = new WeakMap<RgbaPixels, Promise<DetectionRaster | null>>();
+
+/**
+ * The engine's raster of a working image's pixels that detection works on, as the image worker makes
+ * it after the image; null when it made none (then detection makes its own).
+ */
+export function detectionRasterOf(pixels: RgbaPixels): Promise<DetectionRaster | null> {
+  return detectionRasters.get(pixels) ?? Promise.resolve(null);
+}
 
 /** What the load operation takes from `image`; every image these services make has it. */
 export function preparationOf(image: DecodedImage): ImagePreparation {
@@ -44,31 +52,52 @@ export function preparationOf(image: DecodedImage): ImagePreparation {
   return preparation;
 }
 
-function imageOfPrepared(prepared: PreparedPixels, src: string): DecodedImage {
-  const { bitmap, width, height, rgba, gray, fullDepth, verdict, detection, thumbUrl } = prepared;
+function imageOfPrepared({ prepared, detection }: WorkerImage, src: string): DecodedImage {
+  const { bitmap, width, height, rgba, gray, fullDepth, verdict, thumbUrl } = prepared;
   const image: DecodedImage = { bitmap, naturalWidth: width, naturalHeight: height, src };
-  if (fullDepth !== null) withFullDepth(image, { picture: fullDepth.picture, shown: rgba });
   const pixels: RgbaPixels = { rgba, width, height };
-  if (fullDepth !== null) pixels.fullDepthView = fullDepth.view;
-  if (detection !== null) pixels.detection = detection;
+  if (fullDepth !== null) {
+    withFullDepth(image, { picture: fullDepth.picture, shown: rgba });
+    pixels.fullDepthView = fullDepth.view;
+  }
+  detectionRasters.set(pixels, detection);
   preparations.set(image, { pixels, grayImage: { gray, width, height }, verdict, thumbUrl });
   return image;
 }
 
+/** A prepared image from the worker, and its detection raster to come. */
+interface WorkerImage {
+  prepared: PreparedPixels;
+  detection: Promise<DetectionRaster | null>;
+}
+
+interface Waiting {
+  prepared(answer: Extract<ImageAnswer, { kind: "prepared" }>): void;
+  detection(raster: DetectionRaster | null): void;
+  fail(error: Error): void;
+}
+
 let worker: Worker | null = null;
 let lastJob = 0;
-const waiting = new Map<number, { resolve(answer: ImageAnswer): void; reject(error: Error): void }>();
+const waiting = new Map<number, Waiting>();
 
-function imageWorker(): Worker {
+/**
+ * The image worker, started on first use. Starting it before the first image arrives lets its engine
+ * load meanwhile, so that the first image is judged with the others.
+ */
+export function imageWorker(): Worker {
   if (worker !== null) return worker;
   const started = new Worker(new URL("./imageWorker.ts", import.meta.url), { type: "module" });
-  started.onmessage = (event: MessageEvent<ImageAnswer>) => {
-    waiting.get(event.data.job)?.resolve(event.data);
-    waiting.delete(event.data.job);
+  started.onmessage = ({ data: answer }: MessageEvent<ImageAnswer>) => {
+    const job = waiting.get(answer.job);
+    if (answer.kind === "detection") job?.detection(answer.detection);
+    else job?.prepared(answer);
+    // A prepared image's detection raster follows it; nothing else does.
+    if (answer.kind === "detection" || !answer.ok || answer.prepared === null) waiting.delete(answer.job);
   };
-  // A worker that cannot start fails what it was given; the next job starts another.
+  // A worker that cannot go on fails what it was given; the next job starts another.
   started.onerror = () => {
-    for (const job of waiting.values()) job.reject(new Error("The image worker failed"));
+    for (const job of waiting.values()) job.fail(new Error("The image worker failed"));
     waiting.clear();
     started.terminate();
     worker = null;
@@ -81,14 +110,30 @@ function imageWorker(): Worker {
  * The worker's working image of `work`, fitted so that neither side exceeds `maxSide`; null when a
  * fitted side rounds to 0 pixels. Rejects with an `ImageRefusal` for a file refused with its reason.
  */
-async function prepared(work: ImageWork, maxSide: number, thumbnail: boolean, transfer: Transferable[]): Promise<PreparedPixels | null> {
-  const answer = await new Promise<ImageAnswer>((resolve, reject) => {
+function prepared(work: ImageWork, maxSide: number, thumbnail: boolean, transfer: Transferable[]): Promise<WorkerImage | null> {
+  return new Promise((resolve, reject) => {
+    let detected: (raster: DetectionRaster | null) => void = () => {};
+    const detection = new Promise<DetectionRaster | null>((settle) => (detected = settle));
     const job = ++lastJob;
-    waiting.set(job, { resolve, reject });
+    let fullDepthRaster: DetectionRaster | null = null;
+    waiting.set(job, {
+      prepared: (answer) => {
+        if (!answer.ok) return reject(answer.refusal === null ? new Error(answer.message) : new ImageRefusal(answer.refusal));
+        const { prepared } = answer;
+        if (prepared === null) return resolve(null);
+        // At full depth the detection raster is the 8-bit view, judged with the image.
+        const { fullDepth, verdict } = prepared;
+        if (fullDepth !== null && verdict !== null) fullDepthRaster = { gray: fullDepth.view, verdict };
+        resolve({ prepared, detection });
+      },
+      detection: (raster) => detected(fullDepthRaster ?? raster),
+      fail: (error) => {
+        reject(error);
+        detected(null);
+      },
+    });
     imageWorker().postMessage({ ...work, job, maxSide, thumbnail }, transfer);
   });
-  if (answer.ok) return answer.prepared;
-  throw answer.refusal === null ? new Error(answer.message) : new ImageRefusal(answer.refusal);
 }
 
 /**

@@ -1,6 +1,6 @@
 // The intake operations that decode and re-encode images: reading a file, the load operation,
 // re-opening a recent image, rotation and crop. Their changes are the intake actions.
-import { useState } from "react";
+import { useEffect, useState } from "react";
 import { adoptLoadedImage, endCrop, keepPreCropImage, removeRecentImage, setRotating } from "../actions/intakeActions";
 import type { WorkspaceModel } from "../useWorkspace";
 import type { DecodedImage, WorkspaceState } from "../workspaceState";
@@ -10,7 +10,7 @@ import { refusalOf, type LoadRefusal } from "./imageRefusal";
 import { makesNewEntry, prepareImageLoad, type LoadOptions } from "./imageLoad";
 import { workingImageOrigin } from "./imageOrigin";
 import { dataUrlBlob, readAsDataUrl } from "./dataUrls";
-import { cropImage, imageOfFile, rotateImage } from "./imageServices";
+import { cropImage, imageOfFile, imageWorker, rotateImage } from "./imageServices";
 import type { RecentImage } from "./recentImages";
 
 /** A crop needs a rectangle at least this many pixels wide and high. */
@@ -32,9 +32,10 @@ export interface ImageIntake {
   refusal: LoadRefusal | null;
 }
 
-/** The intake in a view: `refusal` kept as the view's state. */
+/** The intake in a view: `refusal` kept as the view's state; the image worker starts with the view. */
 export function useImageIntake(workspace: WorkspaceModel): ImageIntake {
   const [refusal, setRefusal] = useState<LoadRefusal | null>(null);
+  useEffect(() => void imageWorker(), []);
   return { ...imageIntake(workspace, setRefusal), refusal };
 }
 
