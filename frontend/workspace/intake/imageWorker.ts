@@ -49,21 +49,22 @@ async function answer(job: ImageJob): Promise<void> {
     scope.postMessage({ job: job.job, kind: "prepared", ok: true, prepared: null }, []);
     return;
   }
-  // The pixels handed over go with the message, so the detection raster is made from a copy. While
-  // the engine loads, detection makes its own raster when it is asked for.
-  const ready = engine.now();
-  const rgba = made.fullDepth === null && ready !== null ? made.rgba.slice() : null;
+  // The pixels handed over go with the message, so the detection raster is made from a copy, once the
+  // engine is there; the next job need not wait for it.
+  const rgba = made.fullDepth === null ? made.rgba.slice() : null;
   scope.postMessage({ job: job.job, kind: "prepared", ok: true, prepared: made }, transferablesOf(made));
-  let detection: DetectionRaster | null = null;
-  try {
-    if (rgba !== null && ready !== null) detection = detectionRaster(rgba, made.width, made.height, ready);
-  } catch {
-    // Detection makes its own raster when it is asked for.
-  }
-  scope.postMessage({ job: job.job, kind: "detection", detection }, detection === null ? [] : [detection.gray.buffer]);
+  void loading.then((ready) => {
+    let detection: DetectionRaster | null = null;
+    try {
+      if (rgba !== null && ready !== null) detection = detectionRaster(rgba, made.width, made.height, ready);
+    } catch {
+      // Detection makes its own raster when it is asked for.
+    }
+    scope.postMessage({ job: job.job, kind: "detection", detection }, detection === null ? [] : [detection.gray.buffer]);
+  });
 }
 
-// Jobs run one at a time: the engine is not reentrant.
+// Jobs run one at a time, in the order they came.
 let queue: Promise<void> = Promise.resolve();
 
 scope.onmessage = (event) => {
