@@ -14,7 +14,7 @@ import { setCropRect } from "../workspace/actions/intakeActions";
 import { analysisSettingsOf } from "../workspace/analysisSettings";
 import { normaliseTo360 } from "../workspace/intake/angles";
 import { workingImageOrigin } from "../workspace/intake/imageOrigin";
-import { dataUrlBlob } from "../workspace/intake/imageServices";
+import { dataUrlBlob } from "../workspace/intake/dataUrls";
 import { imageIntake } from "../workspace/intake/useImageIntake";
 import { quantificationInputs, workspaceModel, type WorkspaceModel } from "../workspace/useWorkspace";
 import { WorkspaceStore, type WorkspaceChange, type WorkspaceSnapshot } from "../workspace/workspaceStore";

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { AnalysisEngine, EngineMemoryError } from "./AnalysisEngine";
+import { AnalysisEngine, EngineMemoryError, KEPT_RASTERS, keptInEngine } from "./AnalysisEngine";
 import type { EngineExports } from "./engineExports";
 import { discGrid, discRaster, membraneOnBench, rgbaOf } from "./rasters.fixture";
 import { freshEngine, instantiateEngine } from "./realEngine.fixture";
@@ -305,6 +305,56 @@ describe("AnalysisEngine over the real engine module", () => {
       expect(curve.status).toBe(status);
       expect([...curve.parameters, curve.rSquared, ...curve.residuals].every(Number.isNaN)).toBe(true);
       expect(engine.readConcentrations(curve, [1, 2])).toEqual([]);
+    });
+  });
+
+  describe("rasters kept in engine memory", () => {
+    const { gray, width, height } = discGrid(6, 4, 30, 8);
+    const rois = Array.from({ length: 24 }, (_, k) => ({ id: k + 1, cx: 30 + (k % 6) * 30, cy: 30 + Math.floor(k / 6) * 30, radius: 9 }));
+    const rollingBall: QuantSettings = { ...grayscaleSettings, quantMode: "od", backgroundMethod: "rolling-ball" };
+    const sixteen = Uint16Array.from(gray, (level) => level * 257 + 3);
+
+    it("give the same results as rasters copied in for each operation", () => {
+      const staged = freshEngine().engine;
+      const { engine } = freshEngine();
+      for (const settings of [grayscaleSettings, rollingBall]) {
+        for (const levels of [gray, sixteen]) {
+          const expected = staged.quantify(levels, width, height, rois, "dark-on-light", settings);
+          expect(engine.quantify(keptInEngine(levels), width, height, rois, "dark-on-light", settings)).toEqual(expected);
+          expect(engine.quantify(keptInEngine(levels), width, height, rois, "dark-on-light", settings)).toEqual(expected);
+        }
+      }
+      for (const method of ["otsu", "adaptive"] as const) {
+        const expected = staged.detect(gray, width, height, 0.8, "dark-on-light", method);
+        expect(expected).toHaveLength(24);
+        expect(engine.detect(keptInEngine(gray), width, height, 0.8, "dark-on-light", method)).toEqual(expected);
+      }
+    });
+
+    it("are copied in once, and beyond the limit the least recently used is released with its length", () => {
+      const { engine, requested, released } = recordingEngine();
+      const rasters = Array.from({ length: KEPT_RASTERS + 1 }, () => gray.slice());
+      const copiesIn = () => requested.filter(([, size]) => size === gray.length).length;
+      const measure = (levels: Uint8Array) => engine.quantify(keptInEngine(levels), width, height, rois, "dark-on-light", grayscaleSettings);
+      rasters.slice(0, KEPT_RASTERS).forEach(measure);
+      measure(rasters[0]!);
+      engine.detect(keptInEngine(rasters[0]!), width, height, 1, "dark-on-light", "otsu");
+      expect([copiesIn(), released.filter(([, size]) => size === gray.length)]).toEqual([KEPT_RASTERS, []]);
+      // The first raster was used last of all, so the second goes.
+      measure(rasters[KEPT_RASTERS]!);
+      const secondBlock = requested.filter(([, size]) => size === gray.length)[1]!;
+      expect(released.filter(([, size]) => size === gray.length)).toEqual([secondBlock]);
+      measure(rasters[1]!);
+      expect(copiesIn()).toBe(KEPT_RASTERS + 2);
+    });
+
+    it("do not grow engine memory however many images come and go", () => {
+      const { engine, exports } = freshEngine();
+      const round = () => engine.quantify(keptInEngine(gray.slice()), width, height, rois, "dark-on-light", rollingBall);
+      for (let i = 0; i < 2 * KEPT_RASTERS; i++) round();
+      const settledSize = exports.memory.buffer.byteLength;
+      for (let i = 0; i < 100; i++) round();
+      expect(exports.memory.buffer.byteLength).toBe(settledSize);
     });
   });
 

@@ -99,6 +99,63 @@ export interface Picture<T extends Uint8Array | Uint16Array = Uint8Array | Uint1
   channels: number;
 }
 
+/** The levels of a raster at its own depth: 8-bit (Uint8Array) or 16-bit (Uint16Array). */
+type Levels = Uint8Array | Uint16Array;
+
+/**
+ * A raster that stays in engine memory from one operation to the next (see `keptInEngine`), instead
+ * of being copied in for every operation.
+ */
+export interface KeptRaster<T extends Levels = Levels> {
+  readonly kept: T;
+}
+
+/**
+ * `levels` to be kept in engine memory: the first operation given it copies it in, and later ones
+ * with the same array find it there. The levels of a kept raster must never change.
+ */
+export function keptInEngine<T extends Levels>(levels: T): KeptRaster<T> {
+  return { kept: levels };
+}
+
+function isKept(raster: ArrayLike<number> | KeptRaster): raster is KeptRaster {
+  return "kept" in raster;
+}
+
+/**
+ * How many rasters stay in engine memory at most: the measured and the detected raster of the image
+ * shown and of the image before it, so that an undo across an image step finds them still there.
+ * Beyond that the raster used least recently is released.
+ */
+export const KEPT_RASTERS = 4;
+
+/** The rasters kept in engine memory, the one used least recently first. */
+class KeptRasters {
+  private readonly blocks = new Map<Levels, Block>();
+
+  constructor(private readonly engine: EngineExports) {}
+
+  /** The block holding `levels`, copied in when it is not there yet. */
+  blockOf(levels: Levels): Block {
+    const kept = this.blocks.get(levels);
+    this.blocks.delete(levels);
+    if (kept !== undefined) {
+      this.blocks.set(levels, kept);
+      return kept;
+    }
+    for (const [oldest, block] of this.blocks) {
+      if (this.blocks.size < KEPT_RASTERS) break;
+      this.blocks.delete(oldest);
+      this.engine.fh_op_free(block.offset, block.length);
+    }
+    const bytes = bytesOf(levels);
+    const blocks = new CallBlocks(this.engine);
+    const block = blocks.stage(bytes);
+    if (block.length > 0) this.blocks.set(levels, block);
+    return block;
+  }
+}
+
 /** The bytes of a raster as the engine reads them: 16-bit levels little-endian, as typed arrays hold them here. */
 function bytesOf(levels: Uint8Array | Uint16Array): Uint8Array {
   return levels instanceof Uint16Array ? new Uint8Array(levels.buffer, levels.byteOffset, levels.byteLength) : levels;
@@ -110,7 +167,16 @@ function levelsOf(bytes: Uint8Array): Uint16Array {
 }
 
 export class AnalysisEngine {
-  constructor(private readonly engine: EngineExports) {}
+  private readonly kept: KeptRasters;
+
+  constructor(private readonly engine: EngineExports) {
+    this.kept = new KeptRasters(engine);
+  }
+
+  /** Copies a kept raster into engine memory now, ahead of the operations that will use it. */
+  keep(raster: KeptRaster): void {
+    this.kept.blockOf(raster.kept);
+  }
 
   /** The engine's interface version. */
   version(): number {
@@ -152,7 +218,7 @@ export class AnalysisEngine {
 
   /** The spots of a grey raster; no spots at all when more than 1,024 pass the filters. */
   detect(
-    gray: ArrayLike<number>,
+    gray: ArrayLike<number> | KeptRaster<Uint8Array>,
     width: number,
     height: number,
     sensitivity: number,
@@ -160,7 +226,7 @@ export class AnalysisEngine {
     method: ThresholdMethod,
   ): Detection[] {
     return this.call((blocks) => {
-      const input = blocks.stage(gray);
+      const input = this.input(blocks, gray);
       const out = blocks.request(DETECTION_CAPACITY);
       const written =
         this.engine.fh_op_d(
@@ -227,7 +293,7 @@ export class AnalysisEngine {
    * (Uint8Array) or a 16-bit one (Uint16Array), whose top level 65535 stands for saturation and OD.
    */
   quantify(
-    gray: Uint8Array | Uint16Array,
+    gray: Levels | KeptRaster,
     width: number,
     height: number,
     rois: readonly RoiCircle[],
@@ -235,11 +301,12 @@ export class AnalysisEngine {
     settings: QuantSettings,
   ): RoiResult[] {
     return this.call((blocks) => {
-      const input = blocks.stage(bytesOf(gray));
+      const input = this.input(blocks, gray);
       const roiList = blocks.stage(encodeRoiList(rois));
       const settingsRecord = blocks.stage(encodeQuantSettings(settings));
       const out = blocks.request(quantificationCapacity(rois.length));
-      const operation = gray instanceof Uint16Array ? this.engine.fh_op_q16 : this.engine.fh_op_q;
+      const levels = isKept(gray) ? gray.kept : gray;
+      const operation = levels instanceof Uint16Array ? this.engine.fh_op_q16 : this.engine.fh_op_q;
       const written =
         operation(
           input.offset,
@@ -283,6 +350,12 @@ export class AnalysisEngine {
         this.engine.fh_op_invert(header.offset, header.length, input.offset, input.length, out.offset, out.length) >>> 0;
       return decodeConcentrations(blocks.copyOut(out.offset, written));
     });
+  }
+
+  /** A raster's block: the kept one, or a copy staged for this operation alone. */
+  private input(blocks: CallBlocks, raster: ArrayLike<number> | KeptRaster): Block {
+    if (isKept(raster)) return this.kept.blockOf(raster.kept);
+    return blocks.stage(raster instanceof Uint16Array ? bytesOf(raster) : raster);
   }
 
   private call<T>(operation: (blocks: CallBlocks) => T): T {

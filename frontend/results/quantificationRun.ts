@@ -1,6 +1,6 @@
 // The quantification run: the results of the current ROI list and settings, from one engine call
-// per change of its inputs.
-import type { AnalysisEngine } from "../engine-adapter/AnalysisEngine";
+// per change of its inputs. The grey raster stays in engine memory from one call to the next.
+import { keptInEngine, type AnalysisEngine } from "../engine-adapter/AnalysisEngine";
 import type { GrayImage, Polarity, QuantSettings, RoiResult } from "../engine-adapter/types";
 import type { Roi } from "../model/roi";
 
@@ -21,7 +21,7 @@ export function quantify(
 ): readonly RoiResult[] {
   if (grayImage === null || rois.length === 0 || engine === null) return NO_RESULTS;
   try {
-    return engine.quantify(grayImage.gray, grayImage.width, grayImage.height, rois, polarity, settings);
+    return engine.quantify(keptInEngine(grayImage.gray), grayImage.width, grayImage.height, rois, polarity, settings);
   } catch (error) {
     reportFailure(`Quantification failed: ${String(error)}`);
     return NO_RESULTS;

@@ -1,7 +1,8 @@
 // @ts-check
 // Measures the image intake and the canvas in headless Chromium against the production build:
 //   - load and fit, from the drop to the fitted image on the canvas: a 4096 × 4096 PNG, an
-//     8192 × 6000 JPEG, and a 20000 × 20000 PNG;
+//     8192 × 6000 JPEG, and a 16000 × 16000 PNG (the largest side drawn is 32,767 pixels and
+//     the most pixels 16,384², so a larger picture is refused);
 //   - the redraw while one ROI among 96 and among 1,024 is dragged on a 4096 × 4096 image: for each
 //     applied movement, the time from the start of its display frame until the page has rendered it,
 //     the canvas and everything else that follows the drag live (the results) included;
@@ -144,8 +145,8 @@ try {
     console.log(`  longest pause of the interface thread: ${pauseText(Math.max(...loads.map((load) => load.longestPause)))}`);
   }
 
-  const huge = await timeLoad(browser.context, server.url, { name: "huge.png", type: "image/png", bytes: whiteBitmapPng(20000, 20000), fitted: "4096×4096" });
-  console.log(`Load and fit a 20000 × 20000 PNG: ${huge.shownAfter.toFixed(0)} ms; longest pause of the interface thread ${pauseText(huge.longestPause)}`);
+  const huge = await timeLoad(browser.context, server.url, { name: "huge.png", type: "image/png", bytes: whiteBitmapPng(16000, 16000), fitted: "4096×4096" });
+  console.log(`Load and fit a 16000 × 16000 PNG: ${huge.shownAfter.toFixed(0)} ms; longest pause of the interface thread ${pauseText(huge.longestPause)}`);
 
   for (const count of [96, 1024]) {
     const page = await browser.context.newPage();

@@ -14,7 +14,14 @@ import type { RoiTemplate } from "../model/roi";
 import type { TemplateNotice } from "./templates";
 import { DEFAULT_ASSAY_SETTINGS, type AssaySettings } from "../model/assay";
 
-export type DecodedImage = HTMLImageElement;
+/** A decoded image as the workspace holds it: ready to draw, with its size. */
+export interface DecodedImage {
+  readonly bitmap: ImageBitmap;
+  readonly naturalWidth: number;
+  readonly naturalHeight: number;
+  /** The file's content as a data URL for an image read from a file; empty for one made by a rotation or crop. */
+  readonly src: string;
+}
 
 export type WorkspaceMode = "select" | "add" | "delete" | "crop" | "grid-origin" | "grid-end";
 

@@ -33,7 +33,7 @@ function scaledCopy(image: DecodedImage | null, display: DisplaySize): HTMLCanva
   const context = copy.getContext("2d");
   if (context === null) return null;
   context.imageSmoothingQuality = "high";
-  context.drawImage(image, 0, 0, display.width, display.height);
+  context.drawImage(image.bitmap, 0, 0, display.width, display.height);
   return copy;
 }
 

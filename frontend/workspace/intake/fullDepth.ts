@@ -1,4 +1,4 @@
-// Images at full depth: a 16-bit picture travels with the image element that shows it, and is what the
+// Images at full depth: a 16-bit picture travels with the image that shows it, and is what the
 // load operation fits, converts to grey and measures. What is shown, and what detection and the polarity
 // decision see, are 8-bit views of it, each stretched from its darkest to its brightest level so that a
 // faint scan is visible and detectable.

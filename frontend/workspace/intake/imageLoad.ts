@@ -1,14 +1,11 @@
-// The one load operation through which every new working image passes: fitting, RGBA read-out,
-// grey raster (at the image's own depth: 16-bit for a full-depth image), then the resets, the polarity and the recent-image bookkeeping. The RGBA pixels are
-// read out here once and kept with the image, for auto-detection. The pixel work is done
-// before anything changes, so a load that fails leaves the workspace as it was.
-import type { AnalysisEngine } from "../../engine-adapter/AnalysisEngine";
-import { eightBitView, fullDepthOf } from "./fullDepth";
-import { pageSideGrayscale } from "./pageGrayscale";
-import type { GrayImage } from "../../engine-adapter/types";
-import { withPendingPolarityDecided } from "../polarityDecision";
+// The one load operation through which every new working image passes: the image's pixels, grey
+// raster (at the image's own depth: 16-bit for a full-depth image) and polarity verdict, made with it
+// off the interface thread by the image services, put in place with the resets and the recent-image
+// bookkeeping. The RGBA pixels are kept in the state with the image, for auto-detection.
+import type { GrayImage, PolarityVerdict } from "../../engine-adapter/types";
+import { withMembraneVerdict, withPendingPolarityDecided } from "../polarityDecision";
 import type { DecodedImage, WorkspaceState } from "../workspaceState";
-import { fitImage, readRgba, thumbnailDataUrl, type RgbaPixels } from "./imageServices";
+import { preparationOf, type RgbaPixels } from "./imageServices";
 import { defaultRecentImageName, recentImageId, withRecentImage } from "./recentImages";
 
 export interface LoadOptions {
@@ -29,6 +26,8 @@ export interface PreparedImage {
   image: DecodedImage;
   pixels: RgbaPixels;
   grayImage: GrayImage;
+  /** The membrane's verdict on the image, when it was judged with the image; else the engine decides. */
+  verdict?: PolarityVerdict | null;
   /** Present when the load makes a new recent-image entry. */
   newEntry: NewRecentEntry | null;
 }
@@ -40,44 +39,26 @@ interface NewRecentEntry {
   loadedAt: number;
 }
 
-function makesNewEntry(options: LoadOptions): boolean {
+/** Whether a load with `options` makes a new recent-image entry (and so needs a thumbnail). */
+export function makesNewEntry(options: LoadOptions): boolean {
   return !options.skipHistory && options.historyId === undefined;
 }
 
-/**
- * Fits, reads out and converts `decoded`. Null when the fitted size has a side of 0 pixels; rejects
- * when a step fails.
- */
-export async function prepareImageLoad(
-  decoded: DecodedImage,
-  options: LoadOptions,
-  maxSide: number,
-  engine: () => Promise<AnalysisEngine>,
-): Promise<PreparedImage | null> {
-  const image = await fitImage(decoded, maxSide, engine);
-  if (image === null) return null;
-  const pixels = readRgba(image);
-  const { rgba, width, height } = pixels;
-  const full = fullDepthOf(image);
-  let gray: Uint8Array | Uint16Array;
-  if (full === null) {
-    gray = pageSideGrayscale(rgba, width, height);
-  } else {
-    // A full-depth image is measured at full depth; detection and the polarity decision see its 8-bit view.
-    gray = (await engine()).gray16(full.picture);
-    pixels.fullDepthView = eightBitView(gray);
-  }
+/** `image` with what it was made with, ready to be put in place with `options`. */
+export function prepareImageLoad(image: DecodedImage, options: LoadOptions): PreparedImage {
+  const { pixels, grayImage, verdict, thumbUrl } = preparationOf(image);
   const loadedAt = Date.now();
   return {
     image,
     pixels,
-    grayImage: { gray, width, height },
+    grayImage,
+    verdict,
     newEntry: makesNewEntry(options)
       ? {
           id: recentImageId(loadedAt),
           // The working image's own encoding stands in when the caller has no file content.
           dataUrl: options.sourceDataUrl ?? image.src,
-          thumbUrl: thumbnailDataUrl(image),
+          thumbUrl: thumbUrl ?? "",
           loadedAt,
         }
       : null,
@@ -85,14 +66,14 @@ export async function prepareImageLoad(
 }
 
 /**
- * Puts a prepared image in place. Its polarity is decided afresh by the membrane rule, at once when
- * the engine is there, else as soon as it is. The ROI list is reset to empty by the caller, through the edit
- * history. The selection, the mode, the crop rectangle, the pre-crop image, the settings, the view
- * values and the templates are left as they are.
+ * Puts a prepared image in place. Its polarity is decided afresh by the membrane rule: the verdict
+ * made with the image, else the engine's at once when it is there, else as soon as it is. The ROI
+ * list is reset to empty by the caller, through the edit history. The selection, the mode, the crop
+ * rectangle, the pre-crop image, the settings, the view values and the templates are left as they are.
  */
 export function withLoadedImage(state: WorkspaceState, prepared: PreparedImage, options: LoadOptions): WorkspaceState {
-  const { image, pixels, grayImage, newEntry } = prepared;
-  let next = withPendingPolarityDecided({
+  const { image, pixels, grayImage, verdict, newEntry } = prepared;
+  const undecided: WorkspaceState = {
     ...state,
     imageData: image,
     pixels,
@@ -100,7 +81,8 @@ export function withLoadedImage(state: WorkspaceState, prepared: PreparedImage, 
     polarityDecidedBy: "nobody",
     polarityWeak: false,
     gridSkipped: null,
-  });
+  };
+  let next = verdict ? withMembraneVerdict(undecided, verdict) : withPendingPolarityDecided(undecided);
   if (!options.preserveOriginal) {
     next = {
       ...next,

@@ -1,18 +1,16 @@
 // The intake operations that decode and re-encode images: reading a file, the load operation,
 // re-opening a recent image, rotation and crop. Their changes are the intake actions.
-import { useState } from "react";
-import type { AnalysisEngine } from "../../engine-adapter/AnalysisEngine";
-import { loadAnalysisEngine } from "../../engine-adapter/loadAnalysisEngine";
+import { useEffect, useState } from "react";
 import { adoptLoadedImage, endCrop, keepPreCropImage, removeRecentImage, setRotating } from "../actions/intakeActions";
 import type { WorkspaceModel } from "../useWorkspace";
 import type { DecodedImage, WorkspaceState } from "../workspaceState";
 import { normaliseTo180, normaliseTo360 } from "./angles";
 import { checkDroppedFile } from "./fileCheck";
-import { decodeImageFile } from "./imageFile";
 import { refusalOf, type LoadRefusal } from "./imageRefusal";
-import { prepareImageLoad, type LoadOptions } from "./imageLoad";
+import { makesNewEntry, prepareImageLoad, type LoadOptions } from "./imageLoad";
 import { workingImageOrigin } from "./imageOrigin";
-import { cropImage, dataUrlBlob, rotateImage } from "./imageServices";
+import { dataUrlBlob, readAsDataUrl } from "./dataUrls";
+import { cropImage, imageOfFile, imageWorker, rotateImage } from "./imageServices";
 import type { RecentImage } from "./recentImages";
 
 /** A crop needs a rectangle at least this many pixels wide and high. */
@@ -24,8 +22,6 @@ export interface ImageIntake {
    * loads nothing leaves the workspace as it was and sets `refusal` to the reason.
    */
   openFile(file: File): Promise<void>;
-  /** The load operation; false when the image was not loaded. */
-  loadImage(image: DecodedImage, options: LoadOptions): Promise<boolean>;
   /** Re-opens a recent image; an entry that no longer opens is removed, with its reason in `refusal`. */
   reopenRecentImage(entry: RecentImage): Promise<void>;
   /** Applies an absolute angle, starting from the rotation base. */
@@ -36,18 +32,10 @@ export interface ImageIntake {
   refusal: LoadRefusal | null;
 }
 
-function readAsDataUrl(file: File): Promise<string> {
-  return new Promise((resolve, reject) => {
-    const reader = new FileReader();
-    reader.onload = () => resolve(reader.result as string);
-    reader.onerror = () => reject(reader.error);
-    reader.readAsDataURL(file);
-  });
-}
-
-/** The intake in a view: `refusal` kept as the view's state. */
+/** The intake in a view: `refusal` kept as the view's state; the image worker starts with the view. */
 export function useImageIntake(workspace: WorkspaceModel): ImageIntake {
   const [refusal, setRefusal] = useState<LoadRefusal | null>(null);
+  useEffect(() => void imageWorker(), []);
   return { ...imageIntake(workspace, setRefusal), refusal };
 }
 
@@ -59,27 +47,20 @@ export function imageIntake(
   { state, dispatch }: WorkspaceModel,
   setRefusal: (refusal: LoadRefusal | null) => void,
 ): Omit<ImageIntake, "refusal"> {
-
-  /** The engine, waited for when an image needs it before it is ready (fitting, full depth). */
-  const engine = async (): Promise<AnalysisEngine> => {
-    if (state.engine !== null) return state.engine;
-    const loaded = await loadAnalysisEngine();
-    if (!loaded.ok) throw new Error("The analysis engine is not available");
-    return loaded.engine;
-  };
+  const maxSide = state.config.roi.maxImageDimensionPx;
 
   /** The load operation; `alongside` changes the state in the same step as the load. */
-  const load = async (image: DecodedImage, options: LoadOptions, alongside: Partial<WorkspaceState> = {}) => {
-    const prepared = await prepareImageLoad(image, options, state.config.roi.maxImageDimensionPx, engine);
-    if (prepared === null) return false;
-    dispatch(adoptLoadedImage, prepared, options, alongside);
-    return true;
+  const load = (image: DecodedImage, options: LoadOptions, alongside: Partial<WorkspaceState> = {}) => {
+    dispatch(adoptLoadedImage, prepareImageLoad(image, options), options, alongside);
   };
 
-  /** Decodes and loads bytes; the reason when nothing was loaded, else null. */
-  const loadBytes = async (bytes: Uint8Array, options: LoadOptions): Promise<LoadRefusal | null> => {
+  /** Decodes and loads the bytes of a file whose content `dataUrl` holds; the reason when nothing was loaded, else null. */
+  const loadBytes = async (bytes: Uint8Array, dataUrl: string, options: LoadOptions): Promise<LoadRefusal | null> => {
     try {
-      return (await load(await decodeImageFile(bytes), options)) ? null : "dimensionsTooLarge";
+      const image = await imageOfFile(bytes, dataUrl, maxSide, makesNewEntry(options));
+      if (image === null) return "dimensionsTooLarge";
+      load(image, options);
+      return null;
     } catch (error) {
       return refusalOf(error);
     }
@@ -98,12 +79,13 @@ export function imageIntake(
       setRefusal("fileDamaged");
       return;
     }
-    setRefusal(await loadBytes(bytes, { name: file.name, sourceDataUrl: dataUrl }));
+    setRefusal(await loadBytes(bytes, dataUrl, { name: file.name, sourceDataUrl: dataUrl }));
   };
 
   const reopenRecentImage = async (entry: RecentImage) => {
     if (entry.id === state.activeRecentImageId) return;
-    const refused = await loadBytes(new Uint8Array(await (dataUrlBlob(entry.dataUrl) ?? new Blob()).arrayBuffer()), { name: entry.name, historyId: entry.id });
+    const bytes = new Uint8Array(await (dataUrlBlob(entry.dataUrl) ?? new Blob()).arrayBuffer());
+    const refused = await loadBytes(bytes, entry.dataUrl, { name: entry.name, historyId: entry.id });
     setRefusal(refused);
     if (refused !== null) dispatch(removeRecentImage, entry.id);
   };
@@ -114,8 +96,8 @@ export function imageIntake(
     if (base === null || turn === state.appliedRotation) return;
     dispatch(setRotating, true);
     try {
-      const rotated = turn === 0 ? base : await rotateImage(base, turn, "#ffffff");
-      await load(
+      const rotated = turn === 0 ? base : await rotateImage(base, turn, maxSide, "#ffffff");
+      load(
         rotated,
         { skipHistory: true, preserveOriginal: true },
         { appliedRotation: turn, previewRotation: normaliseTo180(turn) },
@@ -134,8 +116,8 @@ export function imageIntake(
     const origin = base === null ? null : workingImageOrigin(base, appliedRotation);
     try {
       // The uncropped image is kept in the same step as the crop, so undo leaves no Reset Crop behind.
-      await load(
-        await cropImage(image, rect),
+      load(
+        await cropImage(image, rect, maxSide),
         { skipHistory: true },
         {
           preCropImage: image,
@@ -154,7 +136,7 @@ export function imageIntake(
     const before = state.preCropImage;
     if (before === null) return;
     try {
-      await load(before, { skipHistory: true }, { preCropImage: null, rotationBaseOrigin: state.preCropOrigin, preCropOrigin: null });
+      load(before, { skipHistory: true }, { preCropImage: null, rotationBaseOrigin: state.preCropOrigin, preCropOrigin: null });
     } catch {
       // The uncropped image stays on offer.
     }
@@ -162,7 +144,6 @@ export function imageIntake(
 
   return {
     openFile,
-    loadImage: (image, options) => load(image, options),
     reopenRecentImage,
     applyRotation,
     confirmCrop,

@@ -1,11 +1,12 @@
-// Auto-detection: the engine turns the working image's pixels (kept in the state since the load)
-// into grey, judges the polarity of the membrane (unless the user has set it) and finds the spots; the workspace keeps the spots outside the
-// margin band and gives every ROI the largest radius found.
-import type { AnalysisEngine } from "../../engine-adapter/AnalysisEngine";
+// Auto-detection: the engine's grey raster of the working image (made with its pixels at the load,
+// and kept in engine memory while it is used), the membrane's polarity verdict on it (unless the user
+// has set the polarity) and the spots found on it; the workspace keeps the spots outside the margin
+// band and gives every ROI the largest radius found.
+import { keptInEngine, type AnalysisEngine } from "../../engine-adapter/AnalysisEngine";
 import type { EngineLoadFailureReason } from "../../engine-adapter/loadAnalysisEngine";
 import type { Detection, Polarity, PolarityVerdict, ThresholdMethod } from "../../engine-adapter/types";
 import type { Language } from "../../text/language";
-import type { RgbaPixels } from "../intake/imageServices";
+import { detectionRasterOf, type RgbaPixels } from "../intake/imageServices";
 import type { Roi } from "../../model/roi";
 import type { EngineStatus, GlobalThresholdMethod } from "../workspaceState";
 import { inMarginBand, type ImageSize } from "./marginBand";
@@ -53,7 +54,8 @@ interface EngineRaster {
 }
 
 // The engine's raster of an image depends on nothing else, and the pixels of a working image never
-// change: it is made on the first detection and kept as long as the pixels are.
+// change: it comes after the pixels from the image worker, or, when that made none, is made on the
+// first detection and kept as long as the pixels are.
 const engineRasters = new WeakMap<RgbaPixels, { engine: AnalysisEngine; raster: EngineRaster }>();
 
 function engineRaster(engine: AnalysisEngine, pixels: RgbaPixels): EngineRaster {
@@ -66,16 +68,27 @@ function engineRaster(engine: AnalysisEngine, pixels: RgbaPixels): EngineRaster 
   return raster;
 }
 
+const preparations = new WeakMap<RgbaPixels, { engine: AnalysisEngine; ready: Promise<void> }>();
+
 /**
- * Makes the engine's raster of a working image ahead of its first detection. A failure is left for
- * that detection to meet and report.
+ * Takes the engine's raster of a working image from the image worker, or, when that made none, makes
+ * it ahead of its first detection; either way the raster is copied into engine memory, where every
+ * detection on the image finds it. Resolves when that is done; a failure is left for the detection
+ * to meet and report.
  */
-export function prepareDetection(engine: AnalysisEngine, pixels: RgbaPixels): void {
-  try {
-    engineRaster(engine, pixels);
-  } catch {
-    // Met again, and reported, when detection is asked for.
-  }
+export function prepareDetection(engine: AnalysisEngine, pixels: RgbaPixels): Promise<void> {
+  const started = preparations.get(pixels);
+  if (started?.engine === engine) return started.ready;
+  const ready = detectionRasterOf(pixels).then((made) => {
+    try {
+      if (made !== null) engineRasters.set(pixels, { engine, raster: made });
+      engine.keep(keptInEngine(engineRaster(engine, pixels).gray));
+    } catch {
+      // Met again, and reported, when detection is asked for.
+    }
+  });
+  preparations.set(pixels, { engine, ready });
+  return ready;
 }
 
 /**
@@ -93,7 +106,7 @@ export function detectRois(
   const raster = engineRaster(engine, pixels);
   const polarity = usersPolarity === null ? raster.verdict : { polarity: usersPolarity, weak: false };
   const method = detectionMethod(settings.enhanceFaint, settings.thresholdMethod);
-  const detections = engine.detect(raster.gray, width, height, settings.sensitivity, polarity.polarity, method);
+  const detections = engine.detect(keptInEngine(raster.gray), width, height, settings.sensitivity, polarity.polarity, method);
   return { ...roisFromDetections(detections, { width, height }, settings.margin), polarity };
 }
 

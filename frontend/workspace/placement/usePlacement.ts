@@ -26,12 +26,12 @@ function afterNextPaint(): Promise<void> {
 }
 
 export function usePlacement({ state, dispatch, latest }: WorkspaceModel, lang: Language): Placement {
-  // Once a working image is shown and the engine is there, its grey raster for detection is made in
-  // a task of its own, so that a press on Auto Detect finds it ready.
+  // Once a working image is shown and the engine is there, its grey raster for detection is put in
+  // engine memory in a task of its own, so that a press on Auto Detect finds it ready.
   const { engine, pixels } = state;
   useEffect(() => {
     if (engine === null || pixels === null) return;
-    const task = setTimeout(() => prepareDetection(engine, pixels), 0);
+    const task = setTimeout(() => void prepareDetection(engine, pixels), 0);
     return () => clearTimeout(task);
   }, [engine, pixels]);
 
@@ -44,7 +44,7 @@ export function usePlacement({ state, dispatch, latest }: WorkspaceModel, lang: 
     const settings = { sensitivity: state.sensitivity, thresholdMethod: state.thresholdMethod, enhanceFaint: state.enhanceFaint, margin: state.margin };
     dispatch(setDetecting, true);
     try {
-      await afterNextPaint();
+      await Promise.all([afterNextPaint(), prepareDetection(engine, pixels)]);
       const { state: current } = latest();
       const usersPolarity = current.polarityDecidedBy === "user" ? current.polarity : null;
       dispatch(adoptDetection, detectRois(engine, pixels, settings, usersPolarity));

@@ -1,6 +1,6 @@
 // Build-time generator: reads the page's production build and writes a C++ source that embeds its
-// five assets Brotli-compressed (document, script, style sheet, engine module, batch worker script, in
-// that order) and records the page script's hash for the content security policy. With --plain the
+// six assets Brotli-compressed (document, script, style sheet, engine module, batch worker script, image
+// worker script, in that order) and records the page script's hash for the content security policy. With --plain the
 // assets are stored as they are, for a program built without a Brotli decoder.
 //
 // usage: embed_page_assets [--plain] PAGE_BUILD_DIR OUTPUT.cpp
@@ -78,9 +78,11 @@ int main(int argc, char** argv) {
     const fs::path assets = page / "assets";
     const std::vector<fs::path> files{page / "index.html", single_asset(assets, "index-", ".js"),
                                       single_asset(assets, "index-", ".css"), single_asset(assets, "", ".wasm"),
-                                      single_asset(assets, "batchWorker-", ".js")};
-    if (std::distance(fs::directory_iterator(assets), fs::directory_iterator()) != 4) {
-      throw std::runtime_error(assets.string() + " holds files other than the script, style sheet, engine and batch worker");
+                                      single_asset(assets, "batchWorker-", ".js"),
+                                      single_asset(assets, "imageWorker-", ".js")};
+    if (std::distance(fs::directory_iterator(assets), fs::directory_iterator()) != 5) {
+      throw std::runtime_error(assets.string() +
+                               " holds files other than the script, style sheet, engine and the two workers");
     }
 
     std::ostringstream source;

@@ -1,0 +1,21 @@
+// Data URLs: a file's content read as one, and one's bytes back as a blob.
+
+/** The content of `blob` as a base64 data URL with its media type. */
+export function readAsDataUrl(blob: Blob): Promise<string> {
+  return new Promise((resolve, reject) => {
+    const reader = new FileReader();
+    reader.onload = () => resolve(reader.result as string);
+    reader.onerror = () => reject(reader.error);
+    reader.readAsDataURL(blob);
+  });
+}
+
+/** The bytes of a base64 data URL as a blob; null for any other URL. */
+export function dataUrlBlob(url: string): Blob | null {
+  const match = /^data:([^;,]*)(?:;[^,]*)?;base64,/.exec(url);
+  if (match === null) return null;
+  const binary = atob(url.slice(match[0].length));
+  const bytes = new Uint8Array(binary.length);
+  for (let index = 0; index < binary.length; index++) bytes[index] = binary.charCodeAt(index);
+  return new Blob([bytes], { type: match[1] ?? "" });
+}

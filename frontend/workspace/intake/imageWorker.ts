@@ -1,0 +1,72 @@
+// The image worker: its own instance of the engine module, preparing one working image per message
+// off the interface thread, one after another. The detection raster follows the prepared image in a
+// message of its own, so that the image is shown without waiting for it.
+import type { AnalysisEngine } from "../../engine-adapter/AnalysisEngine";
+import { loadAnalysisEngine } from "../../engine-adapter/loadAnalysisEngine";
+import { decodeImageFile, type DecodedPicture } from "./imageFile";
+import { detectionRaster, preparePicture, transformedPicture, type EngineAccess, type PreparedPixels } from "./imagePreparation";
+import { ImageRefusal } from "./imageRefusal";
+import type { DetectionRaster } from "./imagePreparation";
+import { transferablesOf, type ImageAnswer, type ImageJob } from "./imageWorkerProtocol";
+
+interface WorkerScope {
+  onmessage: ((event: MessageEvent<ImageJob>) => void) | null;
+  postMessage(message: ImageAnswer, transfer: Transferable[]): void;
+}
+
+const scope = self as unknown as WorkerScope;
+
+let loadedEngine: AnalysisEngine | null = null;
+const loading = loadAnalysisEngine().then((loaded) => (loadedEngine = loaded.ok ? loaded.engine : null));
+
+const engine: EngineAccess = {
+  now: () => loadedEngine,
+  needed: async () => {
+    const ready = await loading;
+    if (ready === null) throw new Error("The analysis engine is not available");
+    return ready;
+  },
+};
+
+async function prepared(job: ImageJob): Promise<PreparedPixels | null> {
+  const decoded: DecodedPicture =
+    job.kind === "file" ? await decodeImageFile(job.bytes) : await transformedPicture(job.source, job.transform);
+  return preparePicture(decoded, job.maxSide, engine, job.thumbnail);
+}
+
+/** Answers one job: the prepared image, then its detection raster (none at full depth, where it is the image's 8-bit view). */
+async function answer(job: ImageJob): Promise<void> {
+  let made: PreparedPixels | null;
+  try {
+    made = await prepared(job);
+  } catch (error) {
+    const refusal = error instanceof ImageRefusal ? error.reason : null;
+    const message = error instanceof Error ? error.message : String(error);
+    scope.postMessage({ job: job.job, kind: "prepared", ok: false, refusal, message }, []);
+    return;
+  }
+  if (made === null) {
+    scope.postMessage({ job: job.job, kind: "prepared", ok: true, prepared: null }, []);
+    return;
+  }
+  // The pixels handed over go with the message, so the detection raster is made from a copy, once the
+  // engine is there; the next job need not wait for it.
+  const rgba = made.fullDepth === null ? made.rgba.slice() : null;
+  scope.postMessage({ job: job.job, kind: "prepared", ok: true, prepared: made }, transferablesOf(made));
+  void loading.then((ready) => {
+    let detection: DetectionRaster | null = null;
+    try {
+      if (rgba !== null && ready !== null) detection = detectionRaster(rgba, made.width, made.height, ready);
+    } catch {
+      // Detection makes its own raster when it is asked for.
+    }
+    scope.postMessage({ job: job.job, kind: "detection", detection }, detection === null ? [] : [detection.gray.buffer]);
+  });
+}
+
+// Jobs run one at a time, in the order they came.
+let queue: Promise<void> = Promise.resolve();
+
+scope.onmessage = (event) => {
+  queue = queue.then(() => answer(event.data));
+};

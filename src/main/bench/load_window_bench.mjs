@@ -1,0 +1,96 @@
+// Measures loading in the real window under Xvfb through WebKitWebDriver: a 4096 × 4096 8-bit RGB PNG
+// and a 4096 × 4096 16-bit greyscale TIFF (uncompressed, 32 MiB), each a dot blot of 8 × 12 dots,
+// chosen in the drop zone's file input. Reported, medians over several choices, each in a fresh start
+// of the program: the time from the choice to the image shown, the longest pause of the interface
+// thread meanwhile, and the time from pressing Auto Detect to the results table drawn. The web view
+// reports no long tasks, so a 5 ms ticker measures the pauses; it is read only after it has ticked
+// again, so the last pause is never missed.
+//
+// usage: cmake --build build --target host_load_benchmark, or
+//   xvfb-run -a node load_window_bench.mjs PATH_TO_MACULON [runs]
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { rgbPng, tiffFile } from '../../../frontend/e2e/support/images.js';
+import { median } from '../../../frontend/scripts/measurement.js';
+import { startDriver } from '../tests/program_driver.mjs';
+
+const [program, runsArgument] = process.argv.slice(2);
+const runs = Number(runsArgument ?? 3);
+const SIZE = 4096;
+
+// Whether (x, y) lies in one of the 8 × 12 dots of radius 60.
+function inDot(x, y) {
+  const step = { x: SIZE / 13, y: SIZE / 9 };
+  const dx = x - step.x * Math.max(1, Math.min(12, Math.round(x / step.x)));
+  const dy = y - step.y * Math.max(1, Math.min(8, Math.round(y / step.y)));
+  return dx * dx + dy * dy <= 3600;
+}
+
+const FILES = [
+  // Dark dots on a slightly shaded membrane.
+  { name: 'blot.png', label: '8-bit RGB 4096 × 4096 PNG', bytes: () => rgbPng(SIZE, SIZE, (x, y) => {
+    const shade = 200 + ((x + y) >> 8);
+    return inDot(x, y) ? [60, 55, 50] : [shade, shade - 5, shade - 15];
+  }) },
+  // Dark dots at 12000 on a membrane at 42000, with a little texture.
+  { name: 'scan.tif', label: '16-bit 4096 × 4096 TIFF', bytes: () => tiffFile(SIZE, SIZE, (x, y) =>
+    (inDot(x, y) ? 12000 : 42000) + ((x * 7 + y * 13) % 97)) },
+];
+
+// In the page: when the file is chosen, the image shown, Auto Detect pressed and the table drawn, and
+// the longest gap between two ticks of a 5 ms ticker since the choice.
+const instrument = `
+  const timing = { chosenAt: 0, shownAt: 0, detectAt: 0, tableAt: 0, lastTick: 0, longestPause: 0 };
+  window.loadTiming = timing;
+  setInterval(() => {
+    const now = performance.now();
+    if (timing.chosenAt > 0 && timing.lastTick > 0) timing.longestPause = Math.max(timing.longestPause, now - timing.lastTick);
+    timing.lastTick = now;
+  }, 5);
+  addEventListener('change', () => (timing.chosenAt = performance.now()), true);
+  new MutationObserver(() => {
+    if (timing.shownAt === 0 && document.querySelector('.image-canvas__overlay')) timing.shownAt = performance.now();
+    if (timing.detectAt !== 0 && timing.tableAt === 0 && document.querySelector('.results-table tbody tr')) timing.tableAt = performance.now();
+  }).observe(document, { subtree: true, childList: true, attributes: true });`;
+const pressAutoDetect = `window.loadTiming.detectAt = performance.now();
+  [...document.querySelectorAll('.toolbar button')].find((button) => button.textContent.includes('🔍')).click();`;
+// The recent-image tile is the last thing a load puts in place; once it is there and the ticker has
+// ticked again, every pause of the load has been seen.
+const loaded = `return document.querySelector('.recent-image__open') !== null && window.loadTiming.lastTick > window.loadTiming.shownAt + 200`;
+
+const directory = mkdtempSync(join(tmpdir(), 'maculon-load-'));
+const driver = startDriver(program);
+try {
+  for (const { name, label, bytes } of FILES) {
+    const file = join(directory, name);
+    writeFileSync(file, bytes());
+    const shown = [];
+    const pauses = [];
+    const table = [];
+    for (let run = 0; run < runs; run++) {
+      const session = await driver.startProgram();
+      await driver.waitFor(session, "return document.querySelector('.workspace[data-engine-status=\"ready\"]') !== null", 'the engine is ready', 60000);
+      await driver.run(session, instrument);
+      const input = await driver.request('POST', `/session/${session}/element`, { using: 'css selector', value: 'input[type=file]' });
+      await driver.request('POST', `/session/${session}/element/${Object.values(input)[0]}/value`, { text: file });
+      await driver.waitFor(session, 'return window.loadTiming.shownAt > 0', 'the image is shown', 120000);
+      await driver.waitFor(session, loaded, 'the load is complete', 120000);
+      const pause = await driver.run(session, 'return window.loadTiming.longestPause');
+      await driver.run(session, pressAutoDetect);
+      await driver.waitFor(session, 'return window.loadTiming.tableAt > 0', 'the table is drawn', 120000);
+      const timing = await driver.run(session, 'return window.loadTiming');
+      shown.push(timing.shownAt - timing.chosenAt);
+      pauses.push(pause);
+      table.push(timing.tableAt - timing.detectAt);
+      console.log(`  ${name} run ${run + 1}: shown ${shown.at(-1).toFixed(0)} ms (longest pause ${pause.toFixed(0)} ms), table ${table.at(-1).toFixed(0)} ms`);
+      await driver.request('DELETE', `/session/${session}`);
+    }
+    console.log(`${label} in the real window over ${runs} starts (medians):`);
+    console.log(`  chosen → image shown         ${median(shown).toFixed(0)} ms, longest pause ${median(pauses).toFixed(0)} ms`);
+    console.log(`  Auto Detect → table drawn    ${median(table).toFixed(0)} ms`);
+  }
+} finally {
+  await driver.close();
+  rmSync(directory, { recursive: true });
+}
