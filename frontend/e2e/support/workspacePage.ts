@@ -42,6 +42,21 @@ export async function dropBlankFile(page: Page, name: string, mimeType: string, 
 const CHOOSE_FROM_DISK_BYTES = 1 << 20;
 
 /**
+ * The folder that large chosen files are written to. It stays until the test process ends: the page
+ * reads a chosen file from disk only after the choice, so removing it at once would make it unreadable.
+ */
+let chosenFilesFolder: string | null = null;
+
+function chosenFilesDirectory(): string {
+  if (chosenFilesFolder === null) {
+    const folder = mkdtempSync(join(tmpdir(), "maculon-choice-"));
+    process.on("exit", () => rmSync(folder, { recursive: true, force: true }));
+    chosenFilesFolder = folder;
+  }
+  return chosenFilesFolder;
+}
+
+/**
  * Clicks `trigger` and picks `file` in the file chooser it opens (a large one written to a temporary
  * file first, whose media type then follows from its name).
  */
@@ -51,13 +66,9 @@ export async function chooseFile(page: Page, trigger: Locator, file: TestFile): 
     await chooser.setFiles(file);
     return;
   }
-  const directory = mkdtempSync(join(tmpdir(), "maculon-choice-"));
-  try {
-    writeFileSync(join(directory, file.name), file.buffer);
-    await chooser.setFiles(join(directory, file.name));
-  } finally {
-    rmSync(directory, { recursive: true });
-  }
+  const path = join(mkdtempSync(join(chosenFilesDirectory(), "file-")), file.name);
+  writeFileSync(path, file.buffer);
+  await chooser.setFiles(path);
 }
 
 export const imageLayer = (page: Page) => page.locator(".image-canvas__image");
