@@ -8,6 +8,7 @@ import { thumbnailSize, type Size } from "../workspace/intake/imageGeometry";
 import { batchCsvRows } from "./batchCsv";
 import type { BatchJob, BatchMeasurement, PreviewJob } from "./batchProtocol";
 import { discPixelCount } from "./discPixels";
+import { thumbnailPixels } from "./thumbnailPixels";
 import { workingImage, type WorkingImage } from "./workingImage";
 
 interface PreparedImage {
@@ -28,12 +29,12 @@ function scaledBitmap({ grayImage: { width, height }, shown }: WorkingImage, siz
   });
 }
 
-async function thumbnailOf(image: WorkingImage): Promise<Blob> {
-  const size = thumbnailSize(image.grayImage.width, image.grayImage.height);
-  const bitmap = await scaledBitmap(image, size);
+/** The strip's thumbnail of the working image: a small JPEG, sampled from its pixels in this worker. */
+function thumbnailOf(image: WorkingImage): Promise<Blob> {
+  const { width, height } = image.grayImage;
+  const size = thumbnailSize(width, height);
   const surface = new OffscreenCanvas(size.width, size.height);
-  surface.getContext("2d")?.drawImage(bitmap, 0, 0);
-  bitmap.close();
+  surface.getContext("2d")?.putImageData(new ImageData(thumbnailPixels(image.shown(), width, height, size), size.width, size.height), 0, 0);
   return surface.convertToBlob({ type: "image/jpeg", quality: 0.7 });
 }
 
