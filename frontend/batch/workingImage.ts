@@ -10,6 +10,7 @@ import { displayRgba, eightBitView, type FullDepthPicture } from "../workspace/i
 import { checkedImage, rgbaOfPicture } from "../workspace/intake/imageContent";
 import { fittedSize } from "../workspace/intake/imageGeometry";
 import { ImageRefusal } from "../workspace/intake/imageRefusal";
+import { readRgba } from "../workspace/intake/imagePreparation";
 import { pageSideGrayscale } from "../workspace/intake/pageGrayscale";
 
 export interface WorkingImage {
@@ -21,15 +22,6 @@ export interface WorkingImage {
   shown(): Uint8ClampedArray<ArrayBuffer>;
 }
 
-function pixelsOfBitmap(bitmap: ImageBitmap): Picture<Uint8Array> {
-  const { width, height } = bitmap;
-  const context = new OffscreenCanvas(width, height).getContext("2d", { willReadFrequently: true });
-  if (context === null) throw new Error("no 2D context for an offscreen surface");
-  context.drawImage(bitmap, 0, 0);
-  const { data } = context.getImageData(0, 0, width, height);
-  return { data: new Uint8Array(data.buffer, data.byteOffset, data.length), width, height, channels: 4 };
-}
-
 /** The pixels of a PNG or JPEG file, decoded by the browser from the file itself (its bytes stay where they are). */
 async function browserDecoded(file: Blob): Promise<Picture<Uint8Array>> {
   let bitmap: ImageBitmap;
@@ -39,7 +31,9 @@ async function browserDecoded(file: Blob): Promise<Picture<Uint8Array>> {
     throw new ImageRefusal("fileDamaged");
   }
   try {
-    return pixelsOfBitmap(bitmap);
+    const { width, height } = bitmap;
+    const data = readRgba(bitmap);
+    return { data: new Uint8Array(data.buffer, data.byteOffset, data.length), width, height, channels: 4 };
   } finally {
     bitmap.close();
   }

@@ -60,7 +60,7 @@ function surface(width: number, height: number, operation: string) {
 }
 
 /** A bitmap drawn at its own size and read out as RGBA. */
-function readRgba(bitmap: ImageBitmap): Uint8ClampedArray<ArrayBuffer> {
+export function readRgba(bitmap: ImageBitmap): Uint8ClampedArray<ArrayBuffer> {
   const { context } = surface(bitmap.width, bitmap.height, "readRgba");
   context.drawImage(bitmap, 0, 0);
   return context.getImageData(0, 0, bitmap.width, bitmap.height).data;
