@@ -450,7 +450,7 @@ int main(int argc, char** argv) {
   }
   // A raster long enough for the threshold histogram to count pairs of bytes, with an odd tail.
   std::mt19937 long_noise(1);
-  Bytes long_gray(16 * 65536 + 7);
+  Bytes long_gray(16 * 65536 + 63);
   for (size_t i = 0; i < long_gray.size(); ++i) {
     long_gray[i] = static_cast<uint8_t>(40 + i % 1024 * 150 / 1024 + long_noise() % 13);
   }

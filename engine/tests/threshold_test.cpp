@@ -61,7 +61,7 @@ TEST(ThresholdMethods, OtsuSplitsThreeClustersAtTheLargerGap) {
 
 TEST(Histogram, CountsEveryByteOfLongSequences) {
   // Just below and above the length from which bytes are counted in pairs, with an odd tail.
-  for (const size_t length : {(size_t{16} << 16) - 1, (size_t{16} << 16) + 7}) {
+  for (const size_t length : {(size_t{16} << 16) - 1, (size_t{16} << 16) + 7, (size_t{16} << 16) + 63}) {
     std::mt19937 random(static_cast<uint32_t>(length));
     std::vector<uint8_t> bytes(length);
     uint32_t expected[256] = {};
