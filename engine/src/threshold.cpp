@@ -168,12 +168,14 @@ void count_pairs(uint32_t* pairs, const uint8_t* bytes, uint64_t blocks) {
     bump(wasm_i32x4_extract_lane(high, 3));
   }
 #else
-  for (const uint8_t* end = bytes + blocks * kBlockBytes; bytes != end; bytes += kWordBytes) {
-    const uint64_t word = load_word(bytes);
-    ++pairs[word & 0xFFFF];
-    ++pairs[(word >> 16) & 0xFFFF];
-    ++pairs[(word >> 32) & 0xFFFF];
-    ++pairs[word >> 48];
+  for (const uint8_t* end = bytes + blocks * kBlockBytes; bytes != end; bytes += kBlockBytes) {
+    for (uint64_t at = 0; at < kBlockBytes; at += kWordBytes) {
+      const uint64_t word = load_word(bytes + at);
+      ++pairs[word & 0xFFFF];
+      ++pairs[(word >> 16) & 0xFFFF];
+      ++pairs[(word >> 32) & 0xFFFF];
+      ++pairs[word >> 48];
+    }
   }
 #endif
 }
