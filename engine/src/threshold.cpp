@@ -1,11 +1,6 @@
 // The four global threshold methods and the operation exposing them.
 #include "threshold.h"
 
-#if defined(__wasm_simd128__)
-#include <wasm_simd128.h>
-#endif
-
-#include "byte_lanes.h"
 #include "contract.h"
 #include "logarithm.h"
 #include "memory.h"
@@ -146,38 +141,18 @@ constexpr uint32_t kPairs = kLevels * kLevels;
 constexpr uint64_t kBlockBytes = 64;
 
 // Adds one to the counter of every pair of adjacent bytes in `blocks` blocks of 64 bytes, a pair read as
-// one little-endian 16-bit number (first byte low), so that one counter update takes two bytes.
+// one 16-bit number, so that one counter update takes two bytes. One 16-bit load per pair, rather than
+// shifts and masks on wider words, keeps the update to a load and an increment natively and to the
+// fewest instructions in the module.
 void count_pairs(uint32_t* pairs, const uint8_t* bytes, uint64_t blocks) {
-#if defined(__wasm_simd128__)
-  // A 32-bit lane holds two pairs; lane arithmetic turns them into the addresses of their counters, so
-  // that each update costs one lane extraction, where plain code spends shifts, masks and an add.
-  const v128_t counter_bits = wasm_i32x4_splat(static_cast<int32_t>((kPairs - 1) * sizeof(uint32_t)));
-  const v128_t table = wasm_i32x4_splat(static_cast<int32_t>(reinterpret_cast<uintptr_t>(pairs)));
-  for (const uint8_t* end = bytes + blocks * kBlockBytes; bytes != end; bytes += 16) {
-    const v128_t lanes = wasm_v128_load(bytes);
-    const v128_t low = wasm_i32x4_add(wasm_v128_and(wasm_i32x4_shl(lanes, 2), counter_bits), table);
-    const v128_t high = wasm_i32x4_add(wasm_v128_and(wasm_u32x4_shr(lanes, 14), counter_bits), table);
-    const auto bump = [](int32_t address) { ++*reinterpret_cast<uint32_t*>(static_cast<uintptr_t>(address)); };
-    bump(wasm_i32x4_extract_lane(low, 0));
-    bump(wasm_i32x4_extract_lane(high, 0));
-    bump(wasm_i32x4_extract_lane(low, 1));
-    bump(wasm_i32x4_extract_lane(high, 1));
-    bump(wasm_i32x4_extract_lane(low, 2));
-    bump(wasm_i32x4_extract_lane(high, 2));
-    bump(wasm_i32x4_extract_lane(low, 3));
-    bump(wasm_i32x4_extract_lane(high, 3));
-  }
-#else
   for (const uint8_t* end = bytes + blocks * kBlockBytes; bytes != end; bytes += kBlockBytes) {
-    for (uint64_t at = 0; at < kBlockBytes; at += kWordBytes) {
-      const uint64_t word = load_word(bytes + at);
-      ++pairs[word & 0xFFFF];
-      ++pairs[(word >> 16) & 0xFFFF];
-      ++pairs[(word >> 32) & 0xFFFF];
-      ++pairs[word >> 48];
+#pragma GCC unroll 32
+    for (uint64_t at = 0; at < kBlockBytes; at += 2) {
+      uint16_t pair;
+      __builtin_memcpy(&pair, bytes + at, sizeof pair);
+      ++pairs[pair];
     }
   }
-#endif
 }
 
 }  // namespace
