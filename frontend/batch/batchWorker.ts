@@ -30,7 +30,16 @@ async function previewed(job: PreviewJob): Promise<PreviewAnswer> {
   return { job: job.job, preview };
 }
 
+// Jobs run one at a time, in the order they came: they share the worker's pixel buffer.
+let queue: Promise<void> = Promise.resolve();
+
 scope.onmessage = ({ data }) => {
-  if (data.kind === "measure") void measured(data).then((answer) => scope.postMessage(answer));
-  else void previewed(data).then((answer) => scope.postMessage(answer, answer.preview === null ? [] : [answer.preview]));
+  queue = queue.then(async () => {
+    if (data.kind === "measure") {
+      scope.postMessage(await measured(data));
+      return;
+    }
+    const answer = await previewed(data);
+    scope.postMessage(answer, answer.preview === null ? [] : [answer.preview]);
+  });
 };

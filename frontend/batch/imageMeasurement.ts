@@ -3,26 +3,23 @@
 // the latest images are kept, so that moving the layout on one of them measures again without
 // decoding again.
 import type { AnalysisEngine } from "../engine-adapter/AnalysisEngine";
-import type { GrayImage, Polarity } from "../engine-adapter/types";
 import { thumbnailSize, type Size } from "../workspace/intake/imageGeometry";
 import { batchCsvRows } from "./batchCsv";
+import { BitmapReadout } from "./bitmapReadout";
 import type { BatchJob, BatchMeasurement, PreviewJob } from "./batchProtocol";
 import { discPixelCount } from "./discPixels";
 import { thumbnailPixels } from "./thumbnailPixels";
 import { workingImage, type WorkingImage } from "./workingImage";
 
-interface PreparedImage {
-  grayImage: GrayImage;
-  /** The membrane rule's verdict on the image. */
-  membranePolarity: Polarity;
-}
+/** What is kept of a working image for measuring it again: all but its RGBA pixels. */
+type PreparedImage = Omit<WorkingImage, "rgba">;
 
 /** How many grey rasters are kept: enough for stepping back and forth between neighbours. */
 const KEPT_IMAGES = 4;
 
 /** The working image scaled to `size`. */
-function scaledBitmap({ grayImage: { width, height }, shown }: WorkingImage, size: Size): Promise<ImageBitmap> {
-  return createImageBitmap(new ImageData(shown(), width, height), {
+function scaledBitmap({ grayImage: { width, height }, rgba }: WorkingImage, size: Size): Promise<ImageBitmap> {
+  return createImageBitmap(new ImageData(rgba, width, height), {
     resizeWidth: size.width,
     resizeHeight: size.height,
     resizeQuality: "medium",
@@ -34,12 +31,13 @@ function thumbnailOf(image: WorkingImage): Promise<Blob> {
   const { width, height } = image.grayImage;
   const size = thumbnailSize(width, height);
   const surface = new OffscreenCanvas(size.width, size.height);
-  surface.getContext("2d")?.putImageData(new ImageData(thumbnailPixels(image.shown(), width, height, size), size.width, size.height), 0, 0);
+  surface.getContext("2d")?.putImageData(new ImageData(thumbnailPixels(image.rgba, width, height, size), size.width, size.height), 0, 0);
   return surface.convertToBlob({ type: "image/jpeg", quality: 0.7 });
 }
 
 export class ImageMeasurement {
   private readonly kept = new Map<number, PreparedImage>();
+  private readonly readout = new BitmapReadout();
 
   constructor(private readonly engine: AnalysisEngine) {}
 
@@ -48,10 +46,9 @@ export class ImageMeasurement {
     let prepared = this.kept.get(job.image);
     let thumbnail: Blob | null = null;
     if (prepared === undefined || job.thumbnail) {
-      const image = await workingImage(job.file, job.maxSide, this.engine);
+      const image = await workingImage(job.file, job.maxSide, this.engine, this.readout);
       if (job.thumbnail) thumbnail = await thumbnailOf(image);
-      const { width, height } = image.grayImage;
-      prepared = { grayImage: image.grayImage, membranePolarity: this.engine.membranePolarity(image.judged, width, height).polarity };
+      prepared = { grayImage: image.grayImage, membranePolarity: image.membranePolarity };
     }
     this.keep(job.image, prepared);
     const { grayImage, membranePolarity } = prepared;
@@ -69,7 +66,7 @@ export class ImageMeasurement {
 
   /** The job's file as its working image scaled for the viewer. */
   async preview(job: PreviewJob): Promise<ImageBitmap> {
-    return scaledBitmap(await workingImage(job.file, job.maxSide, this.engine), job);
+    return scaledBitmap(await workingImage(job.file, job.maxSide, this.engine, this.readout), job);
   }
 
   private keep(image: number, prepared: PreparedImage): void {

@@ -4,7 +4,7 @@ import { readFile } from "node:fs/promises";
 import { strToU8, unzipSync, zipSync } from "fflate";
 import type { Download, Page } from "playwright-core";
 import { beforeAll, describe, expect, it } from "vitest";
-import { browserJpeg, grey16Png, rgbPng, tiffFile } from "./support/images.js";
+import { browserJpeg, grey16Png, rgbaPng, rgbPng, tiffFile } from "./support/images.js";
 import { servedBuild } from "./support/servedBuild";
 import { allViolations, waitForEngineStatus, type WorkbenchPage } from "./support/workbenchPage";
 import { chooseFile, loadByDrop, type TestFile } from "./support/workspacePage";
@@ -37,6 +37,19 @@ function blot(name: string, width: number, height: number, levels: readonly numb
     return [level, level - 4, level - 9];
   });
   return { name, mimeType: "image/png", buffer };
+}
+
+/**
+ * A blot seen through a veil: every pixel partly transparent, its alpha changing from pixel to pixel,
+ * as an 8-bit RGBA PNG or TIFF.
+ */
+function veiledBlot(name: string, format: "png" | "tiff", width: number, levels: readonly number[]): TestFile {
+  const colour = (x: number, y: number) => {
+    const level = blotLevel(x, y, width / 480, levels, 0);
+    return [level, level - 4, level - 9, 60 + ((x * 5 + y * 3) % 190)] as const;
+  };
+  if (format === "png") return { name, mimeType: "image/png", buffer: rgbaPng(width, 220, colour) };
+  return { name, mimeType: "image/tiff", buffer: tiffFile(width, 220, (x, y, c) => colour(x, y)[c] ?? 0, { bits: 8, channels: 4 }) };
 }
 
 /** A 16-bit blot, its levels those of `blot` spread over 0 … 65535 with a texture of fine levels. */
@@ -122,6 +135,9 @@ describe("batch mode", () => {
       deepBlot("scan-07.tif", "tiff", 480, [30, 110, 160, 70], 1),
       deepBlot("scan-08.png", "png", 480, [90, 20, 130, 170], -2),
       deepBlot("wide-09.png", "png", 4400, [60, 140, 20, 100], 0),
+      veiledBlot("veil-10.png", "png", 480, [40, 160, 90, 120]),
+      veiledBlot("wide-veil-11.png", "png", 4400, [150, 60, 30, 110]),
+      veiledBlot("veil-12.tif", "tiff", 480, [80, 20, 170, 50]),
     ];
   });
 

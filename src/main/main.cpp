@@ -1,12 +1,10 @@
 // Maculon's desktop host: builds the application context on a thread with an 8 MiB stack, opens the
 // one window and runs its event loop until the window is closed.
 #include <pthread.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -118,8 +116,9 @@ int main(int argc, char** argv) {
   }
 
   if (restart_requested) {
-    execv(program.string().c_str(), argv);
-    std::cerr << "error while running Maculon: cannot restart " << program << ": " << std::strerror(errno) << "\n";
+    const std::string failure = maculon::restart_program(program, argc, argv);
+    if (failure.empty()) return 0;
+    std::cerr << "error while running Maculon: cannot restart " << program << ": " << failure << "\n";
     return kFailureStatus;
   }
   return 0;

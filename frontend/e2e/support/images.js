@@ -49,6 +49,14 @@ export function rgbPng(width, height, pixel) {
 }
 
 /**
+ * An 8-bit RGBA PNG whose pixel (x, y) has the colour and alpha `pixel(x, y)`.
+ * @param {number} width @param {number} height @param {(x: number, y: number) => readonly [number, number, number, number]} pixel
+ */
+export function rgbaPng(width, height, pixel) {
+  return pngOfPixels(width, height, 8, 6, 4, (rows, at, x, y) => rows.set(pixel(x, y), at));
+}
+
+/**
  * A 16-bit greyscale PNG whose pixel (x, y) has the level `level(x, y)` (0 … 65535).
  * @param {number} width @param {number} height @param {(x: number, y: number) => number} level
  */

@@ -16,9 +16,9 @@ export type DecodedPicture =
   | { kind: "rgba"; pixels: RgbaPixels }
   | { kind: "full-depth"; picture: FullDepthPicture };
 
-async function decodeByBrowser(bytes: Uint8Array, type: string): Promise<DecodedPicture> {
+async function decodeByBrowser(file: Blob): Promise<DecodedPicture> {
   try {
-    return { kind: "bitmap", bitmap: await createImageBitmap(new Blob([bytes as Uint8Array<ArrayBuffer>], { type })) };
+    return { kind: "bitmap", bitmap: await createImageBitmap(file) };
   } catch {
     throw new ImageRefusal("fileDamaged");
   }
@@ -26,11 +26,14 @@ async function decodeByBrowser(bytes: Uint8Array, type: string): Promise<Decoded
 
 /**
  * The decoded picture of a file's bytes; rejects with an `ImageRefusal` saying why when there is none.
- * The one entry through which files and recent images become images.
+ * The one entry through which files and recent images become images. Given the file the bytes were
+ * read from, the browser decodes the file itself rather than a copy of its bytes.
  */
-export async function decodeImageFile(bytes: Uint8Array): Promise<DecodedPicture> {
+export async function decodeImageFile(bytes: Uint8Array, file?: Blob): Promise<DecodedPicture> {
   const checked = checkedImage(bytes);
-  if ("browserDecodes" in checked) return decodeByBrowser(bytes, checked.browserDecodes);
+  if ("browserDecodes" in checked) {
+    return decodeByBrowser(file ?? new Blob([bytes as Uint8Array<ArrayBuffer>], { type: checked.browserDecodes }));
+  }
   const { data, width, height, channels } = checked.picture;
   if (data instanceof Uint16Array) return { kind: "full-depth", picture: { data, width, height, channels } };
   return { kind: "rgba", pixels: { rgba: rgbaOfPicture({ data, width, height, channels }), width, height } };

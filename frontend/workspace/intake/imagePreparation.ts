@@ -66,7 +66,7 @@ export function readRgba(bitmap: ImageBitmap): Uint8ClampedArray<ArrayBuffer> {
   return context.getImageData(0, 0, bitmap.width, bitmap.height).data;
 }
 
-function isOpaque(rgba: Uint8ClampedArray): boolean {
+export function isOpaque(rgba: Uint8ClampedArray): boolean {
   for (let alpha = 3; alpha < rgba.length; alpha += 4) if (rgba[alpha] !== 255) return false;
   return true;
 }

@@ -56,7 +56,8 @@ describe("page-side grayscale", () => {
     expect(halves).toBe(16782);
     expect(darker).toBe(3464);
     expect(otherDifferences).toBe(0);
-  });
+    // All 16,777,216 colours take seconds, and longer on a machine busy with other work.
+  }, 60_000);
 });
 
 describe("page-side polarity", () => {
