@@ -6,7 +6,7 @@ import { useCallback, useLayoutEffect, useRef, useState, type CSSProperties } fr
 import type { Language } from "../../text/language";
 import type { CropRect, DecodedImage } from "../workspaceState";
 import { displayScale, displaySize } from "./canvasGeometry";
-import { displayCopy, readyDisplayCopy, showImagesAt } from "./displayCopy";
+import { displayCopy, displayCopyAsked, readyDisplayCopy, showImagesAt } from "./displayCopy";
 import { drawOverlayLayer } from "./drawOverlayLayer";
 import { ImageLayerPainter } from "./imageLayerPainter";
 import { pointerShape } from "./pointerShape";
@@ -63,15 +63,24 @@ export function ImageCanvas(props: ImageCanvasProps) {
   );
   useLayoutEffect(() => showImagesAt((image) => viewOf(image).display), [viewOf]);
 
-  // A new view is shown once its display copy is there, so that the layer never shows it undrawn.
+  // A new view is shown once its display copy is there, so that the layer never shows it undrawn. An
+  // image whose copy was asked for before it came is shown at once; for any other (the first image,
+  // when the canvas itself is new) the layout is read in a task of its own, apart from the one that
+  // put the page together, since the copy is waited for anyway.
   useLayoutEffect(() => {
     if (imageData === null) return setShown(NOTHING_SHOWN);
-    const view = viewOf(imageData);
-    const ready = readyDisplayCopy(imageData, view.display);
-    if (ready !== null || view.display.width === 0 || view.display.height === 0) return setShown({ image: imageData, view, copy: ready });
     let current = true;
-    void displayCopy(imageData, view.display).then((copy) => current && setShown({ image: imageData, view, copy }));
-    return () => void (current = false);
+    const show = () => {
+      const view = viewOf(imageData);
+      const ready = readyDisplayCopy(imageData, view.display);
+      if (ready !== null || view.display.width === 0 || view.display.height === 0) return setShown({ image: imageData, view, copy: ready });
+      void displayCopy(imageData, view.display).then((copy) => current && setShown({ image: imageData, view, copy }));
+    };
+    const task = displayCopyAsked(imageData) ? (show(), undefined) : setTimeout(() => current && show(), 0);
+    return () => {
+      current = false;
+      clearTimeout(task);
+    };
   }, [imageData, viewOf]);
   const { view } = shown;
 

@@ -22,6 +22,11 @@ export function readyDisplayCopy(image: DecodedImage, size: DisplaySize): ImageB
   return copy !== undefined && sameSize(copy.size, size) ? copy.ready : null;
 }
 
+/** Whether a display copy of `image` has been asked for, at any size. */
+export function displayCopyAsked(image: DecodedImage): boolean {
+  return copies.has(image);
+}
+
 /** The display copy of `image` at `size`, made once; null when none could be made. */
 export function displayCopy(image: DecodedImage, size: DisplaySize): Promise<ImageBitmap | null> {
   const known = copies.get(image);
