@@ -70,19 +70,25 @@ function engineRaster(engine: AnalysisEngine, pixels: RgbaPixels): EngineRaster 
 
 const preparations = new WeakMap<RgbaPixels, { engine: AnalysisEngine; ready: Promise<void> }>();
 
+/** Working memory a detection takes per pixel: three rasters of a byte per pixel, and its records. */
+export const DETECTION_WORKING_BYTES_PER_PIXEL = 4;
+
+/** A new task: what the interface has to do meanwhile goes first. */
+export const nextTask = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+
 /**
  * Takes the engine's raster of a working image from the image worker, or, when that made none, makes
- * it ahead of its first detection; either way the raster is copied into engine memory, where every
- * detection on the image finds it. Resolves when that is done; a failure is left for the detection
- * to meet and report.
+ * it ahead of its first detection; either way the raster is copied into engine memory, a slice per
+ * task, where every detection on the image finds it. Resolves when that is done; a failure is left
+ * for the detection to meet and report.
  */
 export function prepareDetection(engine: AnalysisEngine, pixels: RgbaPixels): Promise<void> {
   const started = preparations.get(pixels);
   if (started?.engine === engine) return started.ready;
-  const ready = detectionRasterOf(pixels).then((made) => {
+  const ready = detectionRasterOf(pixels).then(async (made) => {
     try {
       if (made !== null) engineRasters.set(pixels, { engine, raster: made });
-      engine.keep(keptInEngine(engineRaster(engine, pixels).gray));
+      await engine.keepGradually(keptInEngine(engineRaster(engine, pixels).gray), nextTask);
     } catch {
       // Met again, and reported, when detection is asked for.
     }
