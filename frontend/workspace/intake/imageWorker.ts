@@ -66,10 +66,10 @@ async function answer(job: Exclude<ImageJob, DisplayJob>): Promise<void> {
   }
   keep(job.job, await createImageBitmap(made.bitmap));
   // The pixels handed over go with the message, so the detection raster is made from a copy, once the
-  // engine is there; the next job need not wait for it.
+  // engine is there and the image has been shown; the next job need not wait for it.
   const rgba = made.fullDepth === null ? made.rgba.slice() : null;
   scope.postMessage({ job: job.job, kind: "prepared", ok: true, prepared: made }, transferablesOf(made));
-  void loading.then((ready) => {
+  void Promise.all([loading, shown(job.job)]).then(([ready]) => {
     let detection: DetectionRaster | null = null;
     try {
       if (rgba !== null && ready !== null) detection = detectionRaster(rgba, made.width, made.height, ready);
@@ -77,6 +77,26 @@ async function answer(job: Exclude<ImageJob, DisplayJob>): Promise<void> {
       // Detection makes its own raster when it is asked for.
     }
     scope.postMessage({ job: job.job, kind: "detection", detection }, detection === null ? [] : [detection.gray.buffer]);
+  });
+}
+
+/** How long the detection raster of an image waits at most for its first display copy. */
+const SHOWING_GRACE_MS = 1000;
+/** The images whose detection raster waits for their first display copy, by the job that prepared them. */
+const showing = new Map<number, () => void>();
+
+/**
+ * Resolves once the image of `job` has its first display copy, or after the grace: the page asks for
+ * that copy as soon as it can show the image, which must not wait behind the detection raster.
+ */
+function shown(job: number): Promise<void> {
+  return new Promise((resolve) => {
+    const done = () => {
+      showing.delete(job);
+      resolve();
+    };
+    showing.set(job, done);
+    setTimeout(done, SHOWING_GRACE_MS);
   });
 }
 
@@ -91,6 +111,7 @@ function answerDisplay({ job, of, bitmap, width, height }: DisplayJob): void {
     // The page asks again with the image.
   }
   scope.postMessage({ job, kind: "display", copy }, copy === null ? [] : [copy]);
+  showing.get(of)?.();
 }
 
 // Jobs run one at a time, in the order they came.
