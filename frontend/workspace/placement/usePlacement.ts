@@ -11,7 +11,7 @@ import { DETECTION_FAILED } from "../../text/placeTexts";
 import { adoptDetection, deleteTemplate, finishTemplateSave, setDetecting } from "../actions/placementActions";
 import { saveTemplateStored, templateName } from "../templates";
 import type { WorkspaceModel } from "../useWorkspace";
-import { detectRois, engineUnavailableMessage, nextTask, prepareDetection, DETECTION_WORKING_BYTES_PER_PIXEL } from "./autoDetection";
+import { detectionRasterArrived, detectRois, engineUnavailableMessage, nextTask, prepareDetection, DETECTION_WORKING_BYTES_PER_PIXEL } from "./autoDetection";
 
 export interface Placement {
   autoDetect(): Promise<void>;
@@ -59,7 +59,7 @@ export function usePlacement({ state, dispatch, latest }: WorkspaceModel, lang: 
     const settings = { sensitivity: state.sensitivity, thresholdMethod: state.thresholdMethod, enhanceFaint: state.enhanceFaint, margin: state.margin };
     dispatch(setDetecting, true);
     try {
-      await Promise.all([afterNextPaint(), prepareDetection(engine, pixels)]);
+      await Promise.all([afterNextPaint(), detectionRasterArrived(engine, pixels)]);
       const { state: current } = latest();
       const usersPolarity = current.polarityDecidedBy === "user" ? current.polarity : null;
       dispatch(adoptDetection, detectRois(engine, pixels, settings, usersPolarity));
