@@ -1,9 +1,10 @@
 // Keeps the restore copy up to date: after every committed change of what the numbers depend on (the
-// image and its actions, the ROIs, the settings) the analysis is written to the restore store. Writes
-// never overlap; changes that arrive during one are written once, as they stand, when it ends.
+// image and its actions, the ROIs, the settings) the analysis is written to the restore store, packed
+// by a worker. Writes never overlap; changes that arrive during one are written once, as they stand,
+// when it ends.
 import { useEffect, useState } from "react";
 import type { WorkspaceModel } from "../workspace/useWorkspace";
-import { writeAnalysisFile } from "./analysisFile";
+import { packedAnalysisFile } from "./packedAnalysisFile";
 import type { RestoreStore } from "./restoreStore";
 import { captureAnalysis } from "./workspaceAnalysis";
 
@@ -34,9 +35,11 @@ export function latestOnlyWriter<T>(write: (value: T) => Promise<void>): (value:
 export function useRestoreCopy(workspace: WorkspaceModel, store: RestoreStore, onWritten: () => void): void {
   const [write] = useState(() =>
     latestOnlyWriter(async (model: WorkspaceModel) => {
+      // In a task of its own, apart from the change that asked for it (the first showing of an image).
+      await new Promise((resolve) => setTimeout(resolve, 0));
       const contents = await captureAnalysis(model, new Date());
       if (contents === null) return;
-      await store.write(writeAnalysisFile(contents));
+      await store.write(await packedAnalysisFile(contents));
       onWritten();
     }),
   );

@@ -14,12 +14,13 @@ import { setCropRect } from "../workspace/actions/intakeActions";
 import { analysisSettingsOf } from "../workspace/analysisSettings";
 import { normaliseTo360 } from "../workspace/intake/angles";
 import { workingImageOrigin } from "../workspace/intake/imageOrigin";
-import { dataUrlBlob } from "../workspace/intake/dataUrls";
 import { imageIntake } from "../workspace/intake/useImageIntake";
 import { quantificationInputs, workspaceModel, type WorkspaceModel } from "../workspace/useWorkspace";
 import { WorkspaceStore, type WorkspaceChange, type WorkspaceSnapshot } from "../workspace/workspaceStore";
 import { newAnalysisDocument, type ImageRecord } from "./analysisDocument";
-import { imageEntryName, readAnalysisFile, sha256Hex, type AnalysisContents, type FileRefusal } from "./analysisFile";
+import { imageEntryName, readAnalysisFile, type AnalysisContents, type FileRefusal } from "./analysisFile";
+import { sourceFileOf } from "./packedAnalysisFile";
+import type { SourceFile } from "./sourceFile";
 import { settingsText } from "./settingsText";
 import { replayBatchAnalysis } from "./batchAnalysis";
 import type { OpenBatch } from "../batch/useBatchRun";
@@ -45,12 +46,15 @@ function assayMembers({ state }: WorkspaceModel, results: readonly RoiResult[], 
   return assayFileRecord(state.assay, curve);
 }
 
-let latestHash: { dataUrl: string; sha256: string } | null = null;
+let latestSource: { dataUrl: string; file: Promise<SourceFile | null> } | null = null;
 
-/** The hash of a source file, remembered for the latest one (an autosave after every edit asks again). */
-async function sourceHash(dataUrl: string, bytes: Uint8Array): Promise<string> {
-  if (latestHash?.dataUrl !== dataUrl) latestHash = { dataUrl, sha256: await sha256Hex(bytes) };
-  return latestHash.sha256;
+/**
+ * The source file held by a data URL, read out and hashed once for the latest one (the restore copy
+ * asks again after every edit); null when it is not a data URL.
+ */
+function sourceFile(dataUrl: string): Promise<SourceFile | null> {
+  if (latestSource?.dataUrl !== dataUrl) latestSource = { dataUrl, file: sourceFileOf(dataUrl) };
+  return latestSource.file;
 }
 
 /** The workspace's analysis as an analysis file's contents; null while no image file is loaded. */
@@ -58,11 +62,10 @@ export async function captureAnalysis(workspace: WorkspaceModel, savedAt: Date):
   const { rotationBaseOrigin, appliedRotation } = workspace.state;
   if (rotationBaseOrigin === null || workspace.state.imageData === null) return null;
   const origin = workingImageOrigin(rotationBaseOrigin, appliedRotation);
-  const blob = dataUrlBlob(origin.source.dataUrl);
-  if (blob === null) return null;
-  const bytes = new Uint8Array(await blob.arrayBuffer());
-  const sha256 = await sourceHash(origin.source.dataUrl, bytes);
-  const file = imageEntryName(sha256, origin.source.name, blob.type);
+  const source = await sourceFile(origin.source.dataUrl);
+  if (source === null) return null;
+  const { bytes, type, sha256 } = source;
+  const file = imageEntryName(sha256, origin.source.name, type);
   const inputs = quantificationInputs(workspace);
   const results = quantify(inputs, console.error);
   const image: ImageRecord = {
@@ -70,7 +73,7 @@ export async function captureAnalysis(workspace: WorkspaceModel, savedAt: Date):
     file,
     sha256,
     byteLength: bytes.length,
-    ...(blob.type === "" ? {} : { mediaType: blob.type }),
+    ...(type === "" ? {} : { mediaType: type }),
     geometry: origin.geometry,
     settings: analysisSettingsOf(workspace.state, workspace.rollingBallRadius),
     rois: workspace.rois.map(roiRecord),

@@ -348,6 +348,28 @@ describe("AnalysisEngine over the real engine module", () => {
       expect(copiesIn()).toBe(KEPT_RASTERS + 2);
     });
 
+    it("kept a slice at a time, are whole when used before the last slice and copied in only once", async () => {
+      // Wider than one slice, so that a use can come while the raster is partly in.
+      const wide = discGrid(24, 16, 30, 8);
+      const wideRois = wide.discs.map(({ cx, cy }, k) => ({ id: k + 1, cx, cy, radius: 9 }));
+      const expected = freshEngine().engine.quantify(wide.gray, wide.width, wide.height, wideRois, "dark-on-light", grayscaleSettings);
+      const { engine, requested, released } = recordingEngine();
+      const copiesIn = () => requested.filter(([, size]) => size === wide.gray.length).length;
+      let next = () => {};
+      const pause = () => new Promise<void>((resolve) => (next = resolve));
+      const filling = engine.keepGradually(keptInEngine(wide.gray), pause);
+      expect(engine.quantify(keptInEngine(wide.gray), wide.width, wide.height, wideRois, "dark-on-light", grayscaleSettings)).toEqual(expected);
+      next();
+      await filling;
+      await engine.keepGradually(keptInEngine(wide.gray), pause);
+      expect(engine.quantify(keptInEngine(wide.gray), wide.width, wide.height, wideRois, "dark-on-light", grayscaleSettings)).toEqual(expected);
+      expect([copiesIn(), released.filter(([, size]) => size === wide.gray.length)]).toEqual([1, []]);
+
+      const touching = engine.prepareWorkingMemory(3 * wide.gray.length, async () => next());
+      await touching;
+      expect(released.filter(([, size]) => size === 3 * wide.gray.length)).toEqual(requested.filter(([, size]) => size === 3 * wide.gray.length));
+    });
+
     it("do not grow engine memory however many images come and go", () => {
       const { engine, exports } = freshEngine();
       const round = () => engine.quantify(keptInEngine(gray.slice()), width, height, rois, "dark-on-light", rollingBall);

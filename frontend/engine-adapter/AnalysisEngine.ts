@@ -53,6 +53,20 @@ interface Block {
   length: number;
 }
 
+// Memory may move when it grows, so every access takes a fresh view.
+function memoryBytes(engine: EngineExports, offset: number, length: number): Uint8Array {
+  return new Uint8Array(engine.memory.buffer, offset, length);
+}
+
+/**
+ * Bytes copied or touched in one slice by the gradual operations: memory the engine touches for the
+ * first time can cost far more than the copy itself, so a few milliseconds' worth at most.
+ */
+const SLICE_BYTES = 1 << 18;
+
+/** Waited for between two slices of a gradual operation: the rest of the interface's work goes first. */
+export type Pause = () => Promise<void>;
+
 /** The blocks of one adapter operation; all of them are released when the operation ends. */
 class CallBlocks {
   private readonly held: Block[] = [];
@@ -85,9 +99,8 @@ class CallBlocks {
     for (const block of this.held.splice(0).reverse()) this.engine.fh_op_free(block.offset, block.length);
   }
 
-  // Memory may move when it grows, so every access takes a fresh view.
   private bytesAt(offset: number, length: number): Uint8Array {
-    return new Uint8Array(this.engine.memory.buffer, offset, length);
+    return memoryBytes(this.engine, offset, length);
   }
 }
 
@@ -132,10 +145,12 @@ export const KEPT_RASTERS = 4;
 /** The rasters kept in engine memory, the one used least recently first. */
 class KeptRasters {
   private readonly blocks = new Map<Levels, Block>();
+  /** Rasters being copied in a slice at a time, with how many of their bytes are in. */
+  private readonly filling = new Map<Levels, { block: Block; copied: number }>();
 
   constructor(private readonly engine: EngineExports) {}
 
-  /** The block holding `levels`, copied in when it is not there yet. */
+  /** The block holding `levels`, copied in when it is not there yet (the rest of it, when it is being copied). */
   blockOf(levels: Levels): Block {
     const kept = this.blocks.get(levels);
     this.blocks.delete(levels);
@@ -143,16 +158,49 @@ class KeptRasters {
       this.blocks.set(levels, kept);
       return kept;
     }
+    const filling = this.filling.get(levels);
+    if (filling !== undefined) {
+      this.copyIn(levels, filling.block, filling.copied, filling.block.length);
+      return this.adopt(levels, filling.block);
+    }
+    this.makeRoom();
+    return this.adopt(levels, new CallBlocks(this.engine).stage(bytesOf(levels)));
+  }
+
+  /** Copies `levels` in a slice at a time, `pause` waited for between slices, unless a use copies the rest first. */
+  async fill(levels: Levels, pause: Pause): Promise<void> {
+    if (this.blocks.has(levels) || this.filling.has(levels)) return;
+    this.makeRoom();
+    const length = bytesOf(levels).length;
+    const filling = { block: new CallBlocks(this.engine).request(length), copied: 0 };
+    this.filling.set(levels, filling);
+    while (filling.copied < length) {
+      const end = Math.min(length, filling.copied + SLICE_BYTES);
+      this.copyIn(levels, filling.block, filling.copied, end);
+      filling.copied = end;
+      await pause();
+      if (this.filling.get(levels) !== filling) return;
+    }
+    this.adopt(levels, filling.block);
+  }
+
+  private copyIn(levels: Levels, block: Block, from: number, to: number): void {
+    if (to > from) memoryBytes(this.engine, block.offset + from, to - from).set(bytesOf(levels).subarray(from, to));
+  }
+
+  private adopt(levels: Levels, block: Block): Block {
+    this.filling.delete(levels);
+    if (block.length > 0) this.blocks.set(levels, block);
+    return block;
+  }
+
+  /** Releases the rasters used least recently until one more may be kept. */
+  private makeRoom(): void {
     for (const [oldest, block] of this.blocks) {
-      if (this.blocks.size < KEPT_RASTERS) break;
+      if (this.blocks.size + this.filling.size < KEPT_RASTERS) break;
       this.blocks.delete(oldest);
       this.engine.fh_op_free(block.offset, block.length);
     }
-    const bytes = bytesOf(levels);
-    const blocks = new CallBlocks(this.engine);
-    const block = blocks.stage(bytes);
-    if (block.length > 0) this.blocks.set(levels, block);
-    return block;
   }
 }
 
@@ -176,6 +224,31 @@ export class AnalysisEngine {
   /** Copies a kept raster into engine memory now, ahead of the operations that will use it. */
   keep(raster: KeptRaster): void {
     this.kept.blockOf(raster.kept);
+  }
+
+  /**
+   * Copies a kept raster into engine memory ahead of the operations that will use it, a slice at a
+   * time with `pause` waited for between slices; an operation that uses it meanwhile copies the rest.
+   */
+  keepGradually(raster: KeptRaster, pause: Pause): Promise<void> {
+    return this.kept.fill(raster.kept, pause);
+  }
+
+  /**
+   * Touches `bytes` of engine memory a slice at a time, with `pause` waited for between slices, and
+   * gives them back, so that an operation needing that much working memory later finds it touched.
+   */
+  async prepareWorkingMemory(bytes: number, pause: Pause): Promise<void> {
+    const blocks = new CallBlocks(this.engine);
+    try {
+      const { offset } = blocks.request(bytes);
+      for (let at = 0; at < bytes; at += SLICE_BYTES) {
+        memoryBytes(this.engine, offset + at, Math.min(SLICE_BYTES, bytes - at)).fill(0);
+        await pause();
+      }
+    } finally {
+      blocks.releaseAll();
+    }
   }
 
   /** The engine's interface version. */

@@ -51,8 +51,10 @@ async function timeLoad(context, url, file) {
       const start = performance.now();
       zone.dispatchEvent(new DragEvent("drop", { bubbles: true, cancelable: true, dataTransfer: transfer }));
       await new Promise((resolve) => {
+        // Shown: listed among the recent images and drawn on the image layer.
         const check = () =>
-          document.querySelector(".recent-image__open")?.getAttribute("title") === `${name} · ${fitted}`
+          document.querySelector(".recent-image__open")?.getAttribute("title") === `${name} · ${fitted}` &&
+          (document.querySelector("canvas.image-canvas__image")?.getAttribute("width") ?? "0") !== "0"
             ? resolve(undefined)
             : requestAnimationFrame(check);
         check();

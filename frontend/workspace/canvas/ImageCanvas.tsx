@@ -2,10 +2,11 @@
 // the image, margin band, ROIs and crop rectangle, and alone takes the display filter and the
 // rotation preview; the transparent overlay above shows guide lines and grid markers and takes
 // every pointer, wheel and key event.
-import { useLayoutEffect, useMemo, useRef, useState, type CSSProperties } from "react";
+import { useCallback, useLayoutEffect, useRef, useState, type CSSProperties } from "react";
 import type { Language } from "../../text/language";
 import type { CropRect, DecodedImage } from "../workspaceState";
-import { displayScale, displaySize, type DisplaySize } from "./canvasGeometry";
+import { displayScale, displaySize } from "./canvasGeometry";
+import { displayCopy, displayCopyAsked, readyDisplayCopy, showImagesAt } from "./displayCopy";
 import { drawOverlayLayer } from "./drawOverlayLayer";
 import { ImageLayerPainter } from "./imageLayerPainter";
 import { pointerShape } from "./pointerShape";
@@ -24,18 +25,14 @@ export interface ImageCanvasProps extends CanvasInputs {
 
 const NO_VIEW = { scale: 1, display: { width: 0, height: 0 } };
 
-/** The image resampled once to the display size, so that redraws copy it pixel for pixel. */
-function scaledCopy(image: DecodedImage | null, display: DisplaySize): HTMLCanvasElement | null {
-  if (image === null || display.width === 0 || display.height === 0) return null;
-  const copy = document.createElement("canvas");
-  copy.width = display.width;
-  copy.height = display.height;
-  const context = copy.getContext("2d");
-  if (context === null) return null;
-  context.imageSmoothingQuality = "high";
-  context.drawImage(image.bitmap, 0, 0, display.width, display.height);
-  return copy;
+/** What the image layer shows: an image, the view it is shown in and its display copy for that view. */
+interface Shown {
+  image: DecodedImage | null;
+  view: typeof NO_VIEW;
+  copy: ImageBitmap | null;
 }
+
+const NOTHING_SHOWN: Shown = { image: null, view: NO_VIEW, copy: null };
 
 function imageLayerStyle(contrast: number, brightness: number, rotationDeg: number): CSSProperties {
   return {
@@ -49,30 +46,56 @@ export function ImageCanvas(props: ImageCanvasProps) {
   const container = useRef<HTMLDivElement>(null);
   const imageLayer = useRef<HTMLCanvasElement>(null);
   const overlay = useRef<HTMLCanvasElement>(null);
-  const [view, setView] = useState(NO_VIEW);
+  const [shown, setShown] = useState<Shown>(NOTHING_SHOWN);
   const [painter] = useState(() => new ImageLayerPainter());
 
   // Scale and display size follow the image and the zoom only, not the window's size.
+  const viewOf = useCallback(
+    (image: DecodedImage) => {
+      const element = container.current;
+      if (element === null) return NO_VIEW;
+      const style = getComputedStyle(element);
+      const innerWidth = element.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+      const scale = displayScale(innerWidth, image.naturalWidth, viewZoom);
+      return { scale, display: displaySize(image.naturalWidth, image.naturalHeight, scale) };
+    },
+    [viewZoom],
+  );
+  useLayoutEffect(() => showImagesAt((image) => viewOf(image).display), [viewOf]);
+
+  // A new view is shown once its display copy is there, so that the layer never shows it undrawn. An
+  // image whose copy was asked for before it came is shown at once; for any other (the first image,
+  // when the canvas itself is new) the layout is read in a task of its own, apart from the one that
+  // put the page together, since the copy is waited for anyway.
   useLayoutEffect(() => {
-    const element = container.current;
-    if (element === null || imageData === null) return setView(NO_VIEW);
-    const style = getComputedStyle(element);
-    const innerWidth = element.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
-    const scale = displayScale(innerWidth, imageData.naturalWidth, viewZoom);
-    setView({ scale, display: displaySize(imageData.naturalWidth, imageData.naturalHeight, scale) });
-  }, [imageData, viewZoom]);
+    if (imageData === null) return setShown(NOTHING_SHOWN);
+    let current = true;
+    const show = () => {
+      const view = viewOf(imageData);
+      const ready = readyDisplayCopy(imageData, view.display);
+      if (ready !== null || view.display.width === 0 || view.display.height === 0) return setShown({ image: imageData, view, copy: ready });
+      void displayCopy(imageData, view.display).then((copy) => current && setShown({ image: imageData, view, copy }));
+    };
+    const task = displayCopyAsked(imageData) ? (show(), undefined) : setTimeout(() => current && show(), 0);
+    return () => {
+      current = false;
+      clearTimeout(task);
+    };
+  }, [imageData, viewOf]);
+  const { view } = shown;
 
   const input = useCanvasInput(props, view, overlay);
-  const scaledImage = useMemo(() => scaledCopy(imageData, view.display), [imageData, view.display]);
 
   const { rois, selectedRoiId, margin, cropRect } = props;
   useLayoutEffect(() => {
     const context = imageLayer.current?.getContext("2d");
-    if (!context || scaledImage === null || imageData === null) return;
+    const { image, copy } = shown;
+    if (!context || image === null) return;
     painter.paint(context, {
-      scaledImage,
-      imageWidth: imageData.naturalWidth,
-      imageHeight: imageData.naturalHeight,
+      // Without a copy (the worker could make none) the layer resamples the image itself.
+      scaledImage: copy ?? image.bitmap,
+      imageWidth: image.naturalWidth,
+      imageHeight: image.naturalHeight,
       scale: view.scale,
       displayWidth: view.display.width,
       displayHeight: view.display.height,
@@ -81,7 +104,7 @@ export function ImageCanvas(props: ImageCanvasProps) {
       selectedRoiId,
       cropRect,
     });
-  }, [painter, scaledImage, imageData, view, margin, rois, selectedRoiId, cropRect]);
+  }, [painter, shown, view, margin, rois, selectedRoiId, cropRect]);
 
   const { gridConfig, guideLines } = props;
   const { draggedGuide } = input;

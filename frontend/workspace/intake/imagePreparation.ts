@@ -1,9 +1,9 @@
 // The pixel work of the load operation, done in the image worker so that the interface never waits on
 // it: a decoded picture fitted to the largest side by the engine's resampling, its RGBA pixels read
 // out, its grey raster (16-bit for a full-depth picture), the membrane's polarity verdict, the
-// recent-image thumbnail and the bitmap the canvas draws; then, once the image can be shown, the
-// engine's own grey raster that detection works on. Rotation and crop draw on an offscreen surface
-// and go through PNG, as they always did.
+// recent-image thumbnail, the bitmap of the working image and the copies of it the canvas shows;
+// then, once the image can be shown, the engine's own grey raster that detection works on. Rotation
+// and crop draw on an offscreen surface and go through PNG, as they always did.
 import type { AnalysisEngine } from "../../engine-adapter/AnalysisEngine";
 import type { PolarityVerdict } from "../../engine-adapter/types";
 import { croppedPicture, displayRgba, eightBitView, rotatedPicture, type FullDepthPicture } from "./fullDepth";
@@ -139,6 +139,16 @@ function verdictOn(engine: AnalysisEngine | null, gray: Uint8Array, width: numbe
 export function detectionRaster(rgba: Uint8ClampedArray, width: number, height: number, engine: AnalysisEngine): DetectionRaster {
   const gray = engine.rgbaToGrayscale(rgba, width, height);
   return { gray, verdict: engine.membranePolarity(gray, width, height) };
+}
+
+/**
+ * The working image resampled once to the size the canvas shows it at, as smoothly as the browser
+ * draws, so that the canvas redraws it pixel for pixel.
+ */
+export function displayCopy(bitmap: ImageBitmap, width: number, height: number): ImageBitmap {
+  const { canvas, context } = surface(width, height, "displayCopy");
+  context.drawImage(bitmap, 0, 0, width, height);
+  return canvas.transferToImageBitmap();
 }
 
 /** The recent-image thumbnail: at most 96 pixels on the longer side, JPEG at quality 0.7. */

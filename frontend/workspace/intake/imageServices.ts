@@ -35,6 +35,8 @@ export interface ImagePreparation {
 }
 
 const preparations = new WeakMap<DecodedImage, ImagePreparation>();
+/** The image worker's job that prepared each image: the worker keeps the last few for their display copies. */
+const preparedBy = new WeakMap<DecodedImage, number>();
 const detectionRasters = new WeakMap<RgbaPixels, Promise<DetectionRaster | null>>();
 
 /**
@@ -52,9 +54,10 @@ export function preparationOf(image: DecodedImage): ImagePreparation {
   return preparation;
 }
 
-function imageOfPrepared({ prepared, detection }: WorkerImage, src: string): DecodedImage {
+function imageOfPrepared({ job, prepared, detection }: WorkerImage, src: string): DecodedImage {
   const { bitmap, width, height, rgba, gray, fullDepth, verdict, thumbUrl } = prepared;
   const image: DecodedImage = { bitmap, naturalWidth: width, naturalHeight: height, src };
+  preparedBy.set(image, job);
   const pixels: RgbaPixels = { rgba, width, height };
   if (fullDepth !== null) {
     withFullDepth(image, { picture: fullDepth.picture, shown: rgba });
@@ -65,15 +68,17 @@ function imageOfPrepared({ prepared, detection }: WorkerImage, src: string): Dec
   return image;
 }
 
-/** A prepared image from the worker, and its detection raster to come. */
+/** A prepared image from the worker, the job that made it, and its detection raster to come. */
 interface WorkerImage {
+  job: number;
   prepared: PreparedPixels;
   detection: Promise<DetectionRaster | null>;
 }
 
 interface Waiting {
-  prepared(answer: Extract<ImageAnswer, { kind: "prepared" }>): void;
-  detection(raster: DetectionRaster | null): void;
+  prepared?(answer: Extract<ImageAnswer, { kind: "prepared" }>): void;
+  detection?(raster: DetectionRaster | null): void;
+  display?(copy: ImageBitmap | null): void;
   fail(error: Error): void;
 }
 
@@ -90,10 +95,11 @@ export function imageWorker(): Worker {
   const started = new Worker(new URL("./imageWorker.ts", import.meta.url), { type: "module" });
   started.onmessage = ({ data: answer }: MessageEvent<ImageAnswer>) => {
     const job = waiting.get(answer.job);
-    if (answer.kind === "detection") job?.detection(answer.detection);
-    else job?.prepared(answer);
+    if (answer.kind === "detection") job?.detection?.(answer.detection);
+    else if (answer.kind === "display") job?.display?.(answer.copy);
+    else job?.prepared?.(answer);
     // A prepared image's detection raster follows it; nothing else does.
-    if (answer.kind === "detection" || !answer.ok || answer.prepared === null) waiting.delete(answer.job);
+    if (answer.kind !== "prepared" || !answer.ok || answer.prepared === null) waiting.delete(answer.job);
   };
   // A worker that cannot go on fails what it was given; the next job starts another.
   started.onerror = () => {
@@ -124,7 +130,7 @@ function prepared(work: ImageWork, maxSide: number, thumbnail: boolean, transfer
         // At full depth the detection raster is the 8-bit view, judged with the image.
         const { fullDepth, verdict } = prepared;
         if (fullDepth !== null && verdict !== null) fullDepthRaster = { gray: fullDepth.view, verdict };
-        resolve({ prepared, detection });
+        resolve({ job, prepared, detection });
       },
       detection: (raster) => detected(fullDepthRaster ?? raster),
       fail: (error) => {
@@ -134,6 +140,26 @@ function prepared(work: ImageWork, maxSide: number, thumbnail: boolean, transfer
     });
     imageWorker().postMessage({ ...work, job, maxSide, thumbnail }, transfer);
   });
+}
+
+/** Asks the worker for `image`'s display copy of `width` × `height`, handing it `bitmap` when it no longer keeps the image. */
+function askForDisplayCopy(of: number, bitmap: ImageBitmap | null, width: number, height: number): Promise<ImageBitmap | null> {
+  return new Promise((resolve) => {
+    const job = ++lastJob;
+    waiting.set(job, { display: resolve, fail: () => resolve(null) });
+    imageWorker().postMessage({ job, kind: "display", of, bitmap, width, height }, bitmap === null ? [] : [bitmap]);
+  });
+}
+
+/**
+ * The image resampled by the image worker to `width` × `height`, the size the canvas shows it at;
+ * null when no copy could be made.
+ */
+export async function displayCopyOf(image: DecodedImage, width: number, height: number): Promise<ImageBitmap | null> {
+  let of = preparedBy.get(image);
+  if (of === undefined) preparedBy.set(image, (of = ++lastJob));
+  const copy = await askForDisplayCopy(of, null, width, height);
+  return copy ?? askForDisplayCopy(of, await createImageBitmap(image.bitmap), width, height);
 }
 
 /**

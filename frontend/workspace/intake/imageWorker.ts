@@ -1,13 +1,14 @@
 // The image worker: its own instance of the engine module, preparing one working image per message
 // off the interface thread, one after another. The detection raster follows the prepared image in a
-// message of its own, so that the image is shown without waiting for it.
+// message of its own, so that the image is shown without waiting for it. The last few images it
+// prepared stay here, so that their display copies are made without handing them back.
 import type { AnalysisEngine } from "../../engine-adapter/AnalysisEngine";
 import { loadAnalysisEngine } from "../../engine-adapter/loadAnalysisEngine";
 import { decodeImageFile, type DecodedPicture } from "./imageFile";
-import { detectionRaster, preparePicture, transformedPicture, type EngineAccess, type PreparedPixels } from "./imagePreparation";
+import { detectionRaster, displayCopy, preparePicture, transformedPicture, type EngineAccess, type PreparedPixels } from "./imagePreparation";
 import { ImageRefusal } from "./imageRefusal";
 import type { DetectionRaster } from "./imagePreparation";
-import { transferablesOf, type ImageAnswer, type ImageJob } from "./imageWorkerProtocol";
+import { transferablesOf, type DisplayJob, type ImageAnswer, type ImageJob } from "./imageWorkerProtocol";
 
 interface WorkerScope {
   onmessage: ((event: MessageEvent<ImageJob>) => void) | null;
@@ -28,14 +29,28 @@ const engine: EngineAccess = {
   },
 };
 
-async function prepared(job: ImageJob): Promise<PreparedPixels | null> {
+/** How many prepared images stay here for their display copies: the working image and a few before it. */
+const KEPT_IMAGES = 3;
+/** The images kept, by the job that prepared them, oldest first. */
+const kept = new Map<number, ImageBitmap>();
+
+function keep(job: number, bitmap: ImageBitmap): void {
+  kept.set(job, bitmap);
+  for (const [oldest, image] of kept) {
+    if (kept.size <= KEPT_IMAGES) break;
+    image.close();
+    kept.delete(oldest);
+  }
+}
+
+async function prepared(job: Exclude<ImageJob, DisplayJob>): Promise<PreparedPixels | null> {
   const decoded: DecodedPicture =
     job.kind === "file" ? await decodeImageFile(job.bytes) : await transformedPicture(job.source, job.transform);
   return preparePicture(decoded, job.maxSide, engine, job.thumbnail);
 }
 
 /** Answers one job: the prepared image, then its detection raster (none at full depth, where it is the image's 8-bit view). */
-async function answer(job: ImageJob): Promise<void> {
+async function answer(job: Exclude<ImageJob, DisplayJob>): Promise<void> {
   let made: PreparedPixels | null;
   try {
     made = await prepared(job);
@@ -49,11 +64,12 @@ async function answer(job: ImageJob): Promise<void> {
     scope.postMessage({ job: job.job, kind: "prepared", ok: true, prepared: null }, []);
     return;
   }
+  keep(job.job, await createImageBitmap(made.bitmap));
   // The pixels handed over go with the message, so the detection raster is made from a copy, once the
-  // engine is there; the next job need not wait for it.
+  // engine is there and the image has been shown; the next job need not wait for it.
   const rgba = made.fullDepth === null ? made.rgba.slice() : null;
   scope.postMessage({ job: job.job, kind: "prepared", ok: true, prepared: made }, transferablesOf(made));
-  void loading.then((ready) => {
+  void Promise.all([loading, shown(job.job)]).then(([ready]) => {
     let detection: DetectionRaster | null = null;
     try {
       if (rgba !== null && ready !== null) detection = detectionRaster(rgba, made.width, made.height, ready);
@@ -64,9 +80,43 @@ async function answer(job: ImageJob): Promise<void> {
   });
 }
 
+/** How long the detection raster of an image waits at most for its first display copy. */
+const SHOWING_GRACE_MS = 1000;
+/** The images whose detection raster waits for their first display copy, by the job that prepared them. */
+const showing = new Map<number, () => void>();
+
+/**
+ * Resolves once the image of `job` has its first display copy, or after the grace: the page asks for
+ * that copy as soon as it can show the image, which must not wait behind the detection raster.
+ */
+function shown(job: number): Promise<void> {
+  return new Promise((resolve) => {
+    const done = () => {
+      showing.delete(job);
+      resolve();
+    };
+    showing.set(job, done);
+    setTimeout(done, SHOWING_GRACE_MS);
+  });
+}
+
+/** Answers a display job; an image handed over is kept in place of the one no longer here. */
+function answerDisplay({ job, of, bitmap, width, height }: DisplayJob): void {
+  if (bitmap !== null) keep(of, bitmap);
+  const source = kept.get(of);
+  let copy: ImageBitmap | null = null;
+  try {
+    if (source !== undefined) copy = displayCopy(source, width, height);
+  } catch {
+    // The page asks again with the image.
+  }
+  scope.postMessage({ job, kind: "display", copy }, copy === null ? [] : [copy]);
+  showing.get(of)?.();
+}
+
 // Jobs run one at a time, in the order they came.
 let queue: Promise<void> = Promise.resolve();
 
-scope.onmessage = (event) => {
-  queue = queue.then(() => answer(event.data));
+scope.onmessage = ({ data: job }) => {
+  queue = queue.then(() => (job.kind === "display" ? answerDisplay(job) : answer(job)));
 };

@@ -11,6 +11,7 @@ import { makesNewEntry, prepareImageLoad, type LoadOptions } from "./imageLoad";
 import { workingImageOrigin } from "./imageOrigin";
 import { dataUrlBlob, readAsDataUrl } from "./dataUrls";
 import { cropImage, imageOfFile, imageWorker, rotateImage } from "./imageServices";
+import { prepareDisplayCopy } from "../canvas/displayCopy";
 import type { RecentImage } from "./recentImages";
 
 /** A crop needs a rectangle at least this many pixels wide and high. */
@@ -49,8 +50,12 @@ export function imageIntake(
 ): Omit<ImageIntake, "refusal"> {
   const maxSide = state.config.roi.maxImageDimensionPx;
 
-  /** The load operation; `alongside` changes the state in the same step as the load. */
-  const load = (image: DecodedImage, options: LoadOptions, alongside: Partial<WorkspaceState> = {}) => {
+  /**
+   * The load operation; `alongside` changes the state in the same step as the load. The image's display
+   * copy is made first, so that the canvas shows the image drawn.
+   */
+  const load = async (image: DecodedImage, options: LoadOptions, alongside: Partial<WorkspaceState> = {}) => {
+    await prepareDisplayCopy(image);
     dispatch(adoptLoadedImage, prepareImageLoad(image, options), options, alongside);
   };
 
@@ -59,7 +64,7 @@ export function imageIntake(
     try {
       const image = await imageOfFile(bytes, dataUrl, maxSide, makesNewEntry(options));
       if (image === null) return "dimensionsTooLarge";
-      load(image, options);
+      await load(image, options);
       return null;
     } catch (error) {
       return refusalOf(error);
@@ -97,7 +102,7 @@ export function imageIntake(
     dispatch(setRotating, true);
     try {
       const rotated = turn === 0 ? base : await rotateImage(base, turn, maxSide, "#ffffff");
-      load(
+      await load(
         rotated,
         { skipHistory: true, preserveOriginal: true },
         { appliedRotation: turn, previewRotation: normaliseTo180(turn) },
@@ -116,7 +121,7 @@ export function imageIntake(
     const origin = base === null ? null : workingImageOrigin(base, appliedRotation);
     try {
       // The uncropped image is kept in the same step as the crop, so undo leaves no Reset Crop behind.
-      load(
+      await load(
         await cropImage(image, rect, maxSide),
         { skipHistory: true },
         {
@@ -136,7 +141,7 @@ export function imageIntake(
     const before = state.preCropImage;
     if (before === null) return;
     try {
-      load(before, { skipHistory: true }, { preCropImage: null, rotationBaseOrigin: state.preCropOrigin, preCropOrigin: null });
+      await load(before, { skipHistory: true }, { preCropImage: null, rotationBaseOrigin: state.preCropOrigin, preCropOrigin: null });
     } catch {
       // The uncropped image stays on offer.
     }

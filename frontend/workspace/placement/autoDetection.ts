@@ -68,27 +68,51 @@ function engineRaster(engine: AnalysisEngine, pixels: RgbaPixels): EngineRaster 
   return raster;
 }
 
-const preparations = new WeakMap<RgbaPixels, { engine: AnalysisEngine; ready: Promise<void> }>();
+const arrivals = new WeakMap<RgbaPixels, { engine: AnalysisEngine; arrived: Promise<void> }>();
 
 /**
  * Takes the engine's raster of a working image from the image worker, or, when that made none, makes
- * it ahead of its first detection; either way the raster is copied into engine memory, where every
- * detection on the image finds it. Resolves when that is done; a failure is left for the detection
- * to meet and report.
+ * it ahead of its first detection. Resolves when it is there; a failure is left for the detection to
+ * meet and report.
  */
-export function prepareDetection(engine: AnalysisEngine, pixels: RgbaPixels): Promise<void> {
-  const started = preparations.get(pixels);
-  if (started?.engine === engine) return started.ready;
-  const ready = detectionRasterOf(pixels).then((made) => {
+export function detectionRasterArrived(engine: AnalysisEngine, pixels: RgbaPixels): Promise<void> {
+  const started = arrivals.get(pixels);
+  if (started?.engine === engine) return started.arrived;
+  const arrived = detectionRasterOf(pixels).then((made) => {
     try {
       if (made !== null) engineRasters.set(pixels, { engine, raster: made });
-      engine.keep(keptInEngine(engineRaster(engine, pixels).gray));
+      engineRaster(engine, pixels);
     } catch {
       // Met again, and reported, when detection is asked for.
     }
   });
-  preparations.set(pixels, { engine, ready });
-  return ready;
+  arrivals.set(pixels, { engine, arrived });
+  return arrived;
+}
+
+/** Working memory a detection takes per pixel: three rasters of a byte per pixel, and its records. */
+export const DETECTION_WORKING_BYTES_PER_PIXEL = 4;
+
+/** A new task, without the delay nested timers get: what the interface has to do meanwhile goes first. */
+export function nextTask(): Promise<void> {
+  return new Promise((resolve) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => resolve();
+    channel.port2.postMessage(null);
+  });
+}
+
+/**
+ * The engine's raster of a working image copied into engine memory, a slice per task, where every
+ * detection on the image finds it (a detection meanwhile copies the rest at once).
+ */
+export async function prepareDetection(engine: AnalysisEngine, pixels: RgbaPixels): Promise<void> {
+  await detectionRasterArrived(engine, pixels);
+  try {
+    await engine.keepGradually(keptInEngine(engineRaster(engine, pixels).gray), nextTask);
+  } catch {
+    // Met again, and reported, when detection is asked for.
+  }
 }
 
 /**

@@ -2,13 +2,16 @@
 // (with its messages) and the templates kept in the persistent store. Their changes are the
 // placement actions.
 import { useEffect } from "react";
+import { keptInEngine, type AnalysisEngine } from "../../engine-adapter/AnalysisEngine";
+import type { GrayImage } from "../../engine-adapter/types";
+import type { RgbaPixels } from "../intake/imageServices";
 import { writeStoredTemplates } from "../../storage/templateStore";
 import type { Language } from "../../text/language";
 import { DETECTION_FAILED } from "../../text/placeTexts";
 import { adoptDetection, deleteTemplate, finishTemplateSave, setDetecting } from "../actions/placementActions";
 import { saveTemplateStored, templateName } from "../templates";
 import type { WorkspaceModel } from "../useWorkspace";
-import { detectRois, engineUnavailableMessage, prepareDetection } from "./autoDetection";
+import { detectionRasterArrived, detectRois, engineUnavailableMessage, nextTask, prepareDetection, DETECTION_WORKING_BYTES_PER_PIXEL } from "./autoDetection";
 
 export interface Placement {
   autoDetect(): Promise<void>;
@@ -25,15 +28,27 @@ function afterNextPaint(): Promise<void> {
   return new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
 }
 
+/** The rasters of an image and detection's working memory put in engine memory, a slice per task. */
+async function prepareEngineMemory(engine: AnalysisEngine, pixels: RgbaPixels, grayImage: GrayImage | null): Promise<void> {
+  await prepareDetection(engine, pixels);
+  try {
+    if (grayImage !== null) await engine.keepGradually(keptInEngine(grayImage.gray), nextTask);
+    await engine.prepareWorkingMemory(DETECTION_WORKING_BYTES_PER_PIXEL * pixels.width * pixels.height, nextTask);
+  } catch {
+    // An operation that finds no memory reports it when it is asked for.
+  }
+}
+
 export function usePlacement({ state, dispatch, latest }: WorkspaceModel, lang: Language): Placement {
-  // Once a working image is shown and the engine is there, its grey raster for detection is put in
-  // engine memory in a task of its own, so that a press on Auto Detect finds it ready.
-  const { engine, pixels } = state;
+  // Once a working image is shown and the engine is there, its grey rasters for detection and for
+  // measuring are put in engine memory, and the working memory detection needs is touched, a slice per
+  // task, so that the first press on Auto Detect and the first measurement find them ready.
+  const { engine, pixels, grayImage } = state;
   useEffect(() => {
     if (engine === null || pixels === null) return;
-    const task = setTimeout(() => void prepareDetection(engine, pixels), 0);
+    const task = setTimeout(() => void prepareEngineMemory(engine, pixels, grayImage), 0);
     return () => clearTimeout(task);
-  }, [engine, pixels]);
+  }, [engine, pixels, grayImage]);
 
   const autoDetect = async () => {
     if (engine === null) {
@@ -44,7 +59,7 @@ export function usePlacement({ state, dispatch, latest }: WorkspaceModel, lang: 
     const settings = { sensitivity: state.sensitivity, thresholdMethod: state.thresholdMethod, enhanceFaint: state.enhanceFaint, margin: state.margin };
     dispatch(setDetecting, true);
     try {
-      await Promise.all([afterNextPaint(), prepareDetection(engine, pixels)]);
+      await Promise.all([afterNextPaint(), detectionRasterArrived(engine, pixels)]);
       const { state: current } = latest();
       const usersPolarity = current.polarityDecidedBy === "user" ? current.polarity : null;
       dispatch(adoptDetection, detectRois(engine, pixels, settings, usersPolarity));

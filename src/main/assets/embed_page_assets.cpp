@@ -1,6 +1,6 @@
 // Build-time generator: reads the page's production build and writes a C++ source that embeds its
-// six assets Brotli-compressed (document, script, style sheet, engine module, batch worker script, image
-// worker script, in that order) and records the page script's hash for the content security policy. With --plain the
+// seven assets Brotli-compressed (document, script, style sheet, engine module, batch worker script, image
+// worker script, analysis file worker script, in that order) and records the page script's hash for the content security policy. With --plain the
 // assets are stored as they are, for a program built without a Brotli decoder.
 //
 // usage: embed_page_assets [--plain] PAGE_BUILD_DIR OUTPUT.cpp
@@ -79,10 +79,11 @@ int main(int argc, char** argv) {
     const std::vector<fs::path> files{page / "index.html", single_asset(assets, "index-", ".js"),
                                       single_asset(assets, "index-", ".css"), single_asset(assets, "", ".wasm"),
                                       single_asset(assets, "batchWorker-", ".js"),
-                                      single_asset(assets, "imageWorker-", ".js")};
-    if (std::distance(fs::directory_iterator(assets), fs::directory_iterator()) != 5) {
+                                      single_asset(assets, "imageWorker-", ".js"),
+                                      single_asset(assets, "analysisFileWorker-", ".js")};
+    if (std::distance(fs::directory_iterator(assets), fs::directory_iterator()) != 6) {
       throw std::runtime_error(assets.string() +
-                               " holds files other than the script, style sheet, engine and the two workers");
+                               " holds files other than the script, style sheet, engine and the three workers");
     }
 
     std::ostringstream source;

@@ -38,7 +38,8 @@ const FILES = [
     (inDot(x, y) ? 12000 : 42000) + ((x * 7 + y * 13) % 97)) },
 ];
 
-// In the page: when the file is chosen, the image shown, Auto Detect pressed and the table drawn, and
+// In the page: when the file is chosen, the image drawn (the image layer sized to it, which happens in
+// the same step as drawing it), Auto Detect pressed and the table drawn, and
 // the longest gap between two ticks of a 5 ms ticker since the choice.
 const instrument = `
   const timing = { chosenAt: 0, shownAt: 0, detectAt: 0, tableAt: 0, lastTick: 0, longestPause: 0 };
@@ -50,7 +51,7 @@ const instrument = `
   }, 5);
   addEventListener('change', () => (timing.chosenAt = performance.now()), true);
   new MutationObserver(() => {
-    if (timing.shownAt === 0 && document.querySelector('.image-canvas__overlay')) timing.shownAt = performance.now();
+    if (timing.shownAt === 0 && document.querySelector('canvas.image-canvas__image')?.width > 0) timing.shownAt = performance.now();
     if (timing.detectAt !== 0 && timing.tableAt === 0 && document.querySelector('.results-table tbody tr')) timing.tableAt = performance.now();
   }).observe(document, { subtree: true, childList: true, attributes: true });`;
 const pressAutoDetect = `window.loadTiming.detectAt = performance.now();

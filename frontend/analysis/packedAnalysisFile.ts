@@ -1,0 +1,51 @@
+// The analysis file's byte work done by a worker, so that the interface never waits on it (the
+// restore copy is packed again after every committed change): packing a file, with exactly the bytes
+// `writeAnalysisFile` makes, and reading an image's source file out of its data URL. Where the
+// worker cannot do it, the page does.
+import { writeAnalysisFile, type AnalysisContents } from "./analysisFile";
+import type { FileAnswer, FileJob } from "./analysisFileWorker";
+import { sourceOfDataUrl, type SourceFile } from "./sourceFile";
+
+type Settle = (answer: FileAnswer) => void;
+
+let worker: Worker | null = null;
+let lastJob = 0;
+const waiting = new Map<number, Settle>();
+
+function fileWorker(): Worker {
+  if (worker !== null) return worker;
+  const started = new Worker(new URL("./analysisFileWorker.ts", import.meta.url), { type: "module" });
+  started.onmessage = ({ data: answer }: MessageEvent<FileAnswer>) => {
+    waiting.get(answer.job)?.(answer);
+    waiting.delete(answer.job);
+  };
+  // A worker that cannot go on leaves its jobs to the page; the next job starts another.
+  started.onerror = () => {
+    for (const [job, settle] of waiting) settle({ job, done: false });
+    waiting.clear();
+    started.terminate();
+    worker = null;
+  };
+  worker = started;
+  return started;
+}
+
+/** The worker's result of `work`, or the page's own when the worker could not do it. */
+async function inWorker<T>(work: Omit<FileJob, "job">, onPage: () => Promise<T>): Promise<T> {
+  const job = ++lastJob;
+  const answer = await new Promise<FileAnswer>((settle) => {
+    waiting.set(job, settle);
+    fileWorker().postMessage({ ...work, job } as FileJob);
+  });
+  return answer.done ? (answer.result as T) : onPage();
+}
+
+/** The bytes of the analysis file of `contents`. */
+export function packedAnalysisFile(contents: AnalysisContents): Promise<Uint8Array> {
+  return inWorker({ contents }, async () => writeAnalysisFile(contents));
+}
+
+/** The source file held by a data URL, with its hash; null when it is not one. */
+export function sourceFileOf(dataUrl: string): Promise<SourceFile | null> {
+  return inWorker({ dataUrl }, () => sourceOfDataUrl(dataUrl));
+}

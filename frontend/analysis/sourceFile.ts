@@ -1,0 +1,18 @@
+// The source file an image was loaded from, read out of its data URL, with its hash.
+import { dataUrlBlob } from "../workspace/intake/dataUrls";
+import { sha256Hex } from "./analysisFile";
+
+/** A source file's bytes, media type and hash. */
+export interface SourceFile {
+  bytes: Uint8Array;
+  type: string;
+  sha256: string;
+}
+
+/** The source file held by a data URL; null when it is not one. */
+export async function sourceOfDataUrl(dataUrl: string): Promise<SourceFile | null> {
+  const blob = dataUrlBlob(dataUrl);
+  if (blob === null) return null;
+  const bytes = new Uint8Array(await blob.arrayBuffer());
+  return { bytes, type: blob.type, sha256: await sha256Hex(bytes) };
+}
