@@ -142,6 +142,72 @@ describe("the results column", () => {
     expect(await rowCell(0, 2)).toBe(before);
   });
 
+  it("measures the last position of a drag released before its display frame came", async () => {
+    await placeGrid();
+    const before = await readTable();
+    /** Presses on the first ROI, moves it by `offsets` and releases it, each step after a frame or all in one task. */
+    const dragInPage = async (framed: boolean) =>
+      page.evaluate(
+        async ({ start, offsets, framed }) => {
+          const overlay = document.querySelector(".image-canvas__overlay")!;
+          const mouse = (type: string, dx: number) =>
+            overlay.dispatchEvent(new MouseEvent(type, { bubbles: true, cancelable: true, clientX: start.x + dx, clientY: start.y }));
+          const frame = () => new Promise((done) => requestAnimationFrame(done));
+          mouse("mousedown", 0);
+          for (const offset of offsets) {
+            mouse("mousemove", offset);
+            if (framed) await frame();
+          }
+          mouse("mouseup", offsets.at(-1)!);
+        },
+        { start: await pointAt(page, 80, 100), offsets: [6, 14, 23, 31], framed },
+      );
+    await dragInPage(true);
+    await nextFrames();
+    const framed = await readTable();
+    expect(framed.rows[0]).not.toEqual(before.rows[0]);
+    await button("↩ Undo").click();
+    expect(await readTable()).toEqual(before);
+    // Every movement is dropped for a later one but the last, which the release applies.
+    await dragInPage(false);
+    await nextFrames();
+    expect(await readTable()).toEqual(framed);
+  });
+
+  it("draws the rows of a long table around the view, and every row as it is scrolled to", async () => {
+    const count = 300;
+    const rois = Array.from({ length: count }, (_, index) => ({ id: index + 1, cx: 10 + (index % 30) * 15, cy: 10 + Math.floor(index / 30) * 20, radius: 5, type: "sample" }));
+    const template = { name: "many", rois, defaultRadius: 5, createdAt: 0 };
+    await page.evaluate((stored) => localStorage.setItem("fernhollow_roi_templates", stored), JSON.stringify([template]));
+    await page.reload();
+    await waitForEngineStatus(page, "ready");
+    await page.locator(".language-button").click();
+    await loadByDrop(page, { name: "blot.png", mimeType: "image/png", buffer: blot }, { width: 480, height: 220 });
+    await button("💾 Templates").click();
+    await page.locator(".template-list__load").click();
+    const table = page.locator(".results-table");
+    await table.locator("tbody tr[aria-rowindex]").first().waitFor();
+    expect(await table.getAttribute("aria-rowcount")).toBe(String(count + 1));
+    const drawn = table.locator("tbody tr[aria-rowindex]");
+    expect(await drawn.count()).toBeLessThan(count);
+    expect(await drawn.first().getAttribute("aria-label")).toBe("Sample ROI 1");
+
+    const column = page.locator(".results-column");
+    await column.evaluate((element) => element.scrollTo(0, element.scrollHeight));
+    const last = table.locator('tbody tr[aria-label="Sample ROI 300"]');
+    await last.waitFor();
+    expect(await last.getAttribute("aria-rowindex")).toBe(String(count + 1));
+    // Scrolled to, the last row lies within the column's view.
+    const [row, view] = await Promise.all([last.boundingBox(), column.boundingBox()]);
+    expect(row!.y + row!.height).toBeLessThanOrEqual(view!.y + view!.height + 1);
+    // Whichever rows are drawn, the column keeps its height to within a row, so that it scrolls without jumps.
+    const height = () => column.evaluate((element) => element.scrollHeight);
+    const atBottom = await height();
+    await column.evaluate((element) => element.scrollTo(0, 0));
+    await table.locator('tbody tr[aria-label="Sample ROI 1"]').waitFor();
+    expect(Math.abs((await height()) - atBottom)).toBeLessThan(row!.height);
+  });
+
   it("selects an ROI from its row by click, Enter or Space, without scrolling", async () => {
     await placeGrid();
     const selected = (dot: (typeof DOTS)[number]) => colourNear(page, dot.x + ROI_RADIUS, dot.y, SELECTED);

@@ -1,6 +1,6 @@
 // The results table: one row per result, the technical columns behind a toggle, every header with
 // its hint, and rows that select their ROI.
-import { memo, useMemo, type KeyboardEvent, type ReactNode } from "react";
+import { memo, useMemo, useRef, type CSSProperties, type KeyboardEvent, type ReactNode } from "react";
 import type { QuantMode, RoiResult } from "../engine-adapter/types";
 import { text } from "../text/catalogue";
 import type { Language } from "../text/language";
@@ -9,6 +9,7 @@ import { HintBadge } from "../ui/HintBadge";
 import { WarningSign } from "../ui/WarningSign";
 import { formatNumber } from "./formatNumber";
 import { rowAccessibleName, saturationTooltip, spacerWidth, type RowType } from "./resultRows";
+import { useRowWindow } from "./rowWindow";
 
 export const TECHNICAL_GROUP_ID = "maculon-technical-columns";
 const NO_VALUE = "—";
@@ -29,7 +30,45 @@ interface Column {
   /** The header text is a warning symbol, shown as the drawn warning sign. */
   warningHeader?: true;
   cellClass: string;
-  cell(row: RowValues): ReactNode;
+  /** A cell that is a measured value: its text, which follows a drag. */
+  value?(result: RoiResult): string;
+  /** Any other cell. */
+  cell?(row: RowValues): ReactNode;
+}
+
+type ValueColumn = Column & Required<Pick<Column, "value">>;
+const isValueColumn = (column: Column): column is ValueColumn => column.value !== undefined;
+
+/** The texts of the value cells, kept with their record: a run keeps the records of unmoved ROIs. */
+const valueTexts = new WeakMap<RoiResult, Map<Column, string>>();
+
+function valueText(column: ValueColumn, result: RoiResult): string {
+  let texts = valueTexts.get(result);
+  if (texts === undefined) valueTexts.set(result, (texts = new Map()));
+  let value = texts.get(column);
+  if (value === undefined) texts.set(column, (value = column.value(result)));
+  return value;
+}
+
+/**
+ * Each value sits in a box as wide as the longest value of its column among all rows, drawn or not,
+ * in characters of the monospace font (the table sets the widths), so that the columns keep their
+ * widths while rows come and go with scrolling.
+ */
+const widthProperty = (index: number) => `--results-value-width-${index}`;
+const valueBoxStyles: CSSProperties[] = [];
+const valueBoxStyle = (index: number) => (valueBoxStyles[index] ??= { width: `var(${widthProperty(index)})` });
+
+/** The table's style: the width of each value column's boxes. */
+function valueWidths(columns: readonly Column[], results: readonly RoiResult[]): CSSProperties {
+  const widths: Record<string, string> = {};
+  columns.forEach((column, index) => {
+    if (!isValueColumn(column)) return;
+    let longest = 0;
+    for (const result of results) longest = Math.max(longest, valueText(column, result).length);
+    widths[widthProperty(index)] = `${longest}ch`;
+  });
+  return widths;
 }
 
 const ROI_NUMBER: Column = {
@@ -51,13 +90,13 @@ const SIGNAL_TO_RAW: Column[] = [
     header: "signal",
     hint: "signalHint",
     cellClass: "results-table__signal",
-    cell: ({ result }) => formatNumber(result.corrected),
+    value: (result) => formatNumber(result.corrected),
   },
   {
     header: "relative",
     hint: "relativeHint",
     cellClass: "",
-    cell: ({ result }) => `${formatNumber(result.relativePercent)}%`,
+    value: (result) => `${formatNumber(result.relativePercent)}%`,
   },
   {
     header: "saturated",
@@ -75,7 +114,7 @@ const SIGNAL_TO_RAW: Column[] = [
     header: "rawIntDen",
     hint: "rawIntDenHint",
     cellClass: "",
-    cell: ({ result }) => formatNumber(result.rawIntDen),
+    value: (result) => formatNumber(result.rawIntDen),
   },
 ];
 
@@ -83,24 +122,24 @@ const OPTICAL_DENSITY: Column = {
   header: "od",
   hint: "odHint",
   cellClass: "",
-  cell: ({ result }) => (result.od === null ? NO_VALUE : formatNumber(result.od)),
+  value: (result) => (result.od === null ? NO_VALUE : formatNumber(result.od)),
 };
 
 const TECHNICAL: Column[] = [
-  { header: "mean", hint: "meanHint", cellClass: "results-table__technical", cell: ({ result }) => formatNumber(result.mean) },
+  { header: "mean", hint: "meanHint", cellClass: "results-table__technical", value: (result) => formatNumber(result.mean) },
   {
     header: "background",
     hint: "backgroundHint",
     cellClass: "results-table__technical",
-    cell: ({ result }) => formatNumber(result.background),
+    value: (result) => formatNumber(result.background),
   },
   {
     header: "intDen",
     hint: "intDenHint",
     cellClass: "results-table__technical",
-    cell: ({ result }) => formatNumber(result.integratedDensity),
+    value: (result) => formatNumber(result.integratedDensity),
   },
-  { header: "ctcf", hint: "ctcfHint", cellClass: "results-table__technical", cell: ({ result }) => formatNumber(result.ctcf) },
+  { header: "ctcf", hint: "ctcfHint", cellClass: "results-table__technical", value: (result) => formatNumber(result.ctcf) },
 ];
 
 /** The columns left of the technical group, in order. */
@@ -126,9 +165,11 @@ function HeaderCell({ column, lang }: { column: Column; lang: Language }) {
 interface ResultRowProps extends RowValues {
   columns: readonly Column[];
   onSelect(id: number): void;
+  /** The row's place among all rows of the table, headers included, when not all rows are drawn. */
+  rowIndex: number | undefined;
 }
 
-function ResultRow({ columns, onSelect, ...values }: ResultRowProps) {
+function ResultRow({ columns, onSelect, rowIndex, ...values }: ResultRowProps) {
   const id = values.result.id;
   const selectOnKey = (event: KeyboardEvent) => {
     if (event.key !== "Enter" && event.key !== " ") return;
@@ -141,12 +182,19 @@ function ResultRow({ columns, onSelect, ...values }: ResultRowProps) {
       className={`results-table__row results-table__row--${values.type}`}
       tabIndex={0}
       aria-label={rowAccessibleName(values.type, id)}
+      aria-rowindex={rowIndex}
       onClick={() => onSelect(id)}
       onKeyDown={selectOnKey}
     >
       {columns.map((column, index) => (
         <td key={index} className={column.cellClass}>
-          {column.cell(values)}
+          {isValueColumn(column) ? (
+            <span className="results-table__value" style={valueBoxStyle(index)}>
+              {valueText(column, values.result)}
+            </span>
+          ) : (
+            column.cell?.(values)
+          )}
         </td>
       ))}
     </tr>
@@ -169,7 +217,8 @@ const MemoResultRow = memo(
     before.type === after.type &&
     before.label === after.label &&
     before.lang === after.lang &&
-    sameResult(before.result, after.result),
+    before.rowIndex === after.rowIndex &&
+    (before.result === after.result || sameResult(before.result, after.result)),
 );
 
 export interface ResultsTableProps {
@@ -187,8 +236,23 @@ export function ResultsTable({ lang, results, types, labels, quantMode, technica
   const showsLabels = labels.size > 0;
   const leading = useMemo(() => leadingColumns(showsLabels, quantMode), [showsLabels, quantMode]);
   const columns = useMemo(() => (technicalExpanded ? [...leading, ...TECHNICAL] : leading), [leading, technicalExpanded]);
+  const widths = useMemo(() => valueWidths(columns, results), [columns, results]);
+  const body = useRef<HTMLTableSectionElement>(null);
+  const focused = useRef<number | null>(null);
+  const { first, end, rowHeight } = useRowWindow(results.length, body, focused);
+  const windowed = end - first < results.length;
+  const headerRows = technicalExpanded ? 2 : 1;
+  const spacer = (rows: number) => (
+    <tr className="results-table__spacer" aria-hidden="true">
+      <td colSpan={columns.length} style={{ height: rows * rowHeight }} />
+    </tr>
+  );
   return (
-    <table className="results-table">
+    <table
+      className="results-table"
+      style={widths}
+      aria-rowcount={windowed ? headerRows + results.length : undefined}
+    >
       <thead>
         <tr>
           {leading.map((column, index) => (
@@ -214,19 +278,32 @@ export function ResultsTable({ lang, results, types, labels, quantMode, technica
           </tr>
         )}
       </thead>
-      <tbody>
-        {results.map((result, index) => (
-          <MemoResultRow
-            // Ids should be unique, but a disagreeing list must not break the table.
-            key={index}
-            columns={columns}
-            onSelect={onSelect}
-            result={result}
-            type={types[index] ?? result.type}
-            label={labels.get(result.id)}
-            lang={lang}
-          />
-        ))}
+      <tbody
+        ref={body}
+        onFocus={(event) => {
+          const rowIndex = event.target.getAttribute("aria-rowindex");
+          focused.current = rowIndex === null ? null : Number(rowIndex) - headerRows - 1;
+        }}
+        onBlur={() => (focused.current = null)}
+      >
+        {windowed && first > 0 && spacer(first)}
+        {results.slice(first, end).map((result, offset) => {
+          const index = first + offset;
+          return (
+            <MemoResultRow
+              // Ids should be unique, but a disagreeing list must not break the table.
+              key={index}
+              columns={columns}
+              onSelect={onSelect}
+              result={result}
+              type={types[index] ?? result.type}
+              label={labels.get(result.id)}
+              lang={lang}
+              rowIndex={windowed ? headerRows + index + 1 : undefined}
+            />
+          );
+        })}
+        {windowed && end < results.length && spacer(results.length - end)}
       </tbody>
     </table>
   );

@@ -34,11 +34,12 @@ export async function storeLayout(page, dots, radius) {
 }
 
 /**
- * Loads the stored layout on the image shown and waits for its last table row.
+ * Loads the stored layout on the image shown and waits for its ROI count and the results table.
  * @param {import("playwright-core").Page} page @param {number} count
  */
 export async function loadStoredLayout(page, count) {
   await page.getByRole("button", { name: "💾 Templates", exact: true }).click();
   await page.locator(".template-list__load").click();
-  await page.locator(".results-table tbody tr").nth(count - 1).waitFor({ timeout: 120_000 });
+  await page.locator(".roi-count", { hasText: `${count} ROIs` }).waitFor({ timeout: 120_000 });
+  await page.locator(".results-table tbody tr").first().waitFor();
 }
