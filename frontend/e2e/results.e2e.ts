@@ -174,40 +174,6 @@ describe("the results column", () => {
     expect(await readTable()).toEqual(framed);
   });
 
-  it("draws the rows of a long table around the view, and every row as it is scrolled to", async () => {
-    const count = 300;
-    const rois = Array.from({ length: count }, (_, index) => ({ id: index + 1, cx: 10 + (index % 30) * 15, cy: 10 + Math.floor(index / 30) * 20, radius: 5, type: "sample" }));
-    const template = { name: "many", rois, defaultRadius: 5, createdAt: 0 };
-    await page.evaluate((stored) => localStorage.setItem("fernhollow_roi_templates", stored), JSON.stringify([template]));
-    await page.reload();
-    await waitForEngineStatus(page, "ready");
-    await page.locator(".language-button").click();
-    await loadByDrop(page, { name: "blot.png", mimeType: "image/png", buffer: blot }, { width: 480, height: 220 });
-    await button("💾 Templates").click();
-    await page.locator(".template-list__load").click();
-    const table = page.locator(".results-table");
-    await table.locator("tbody tr[aria-rowindex]").first().waitFor();
-    expect(await table.getAttribute("aria-rowcount")).toBe(String(count + 1));
-    const drawn = table.locator("tbody tr[aria-rowindex]");
-    expect(await drawn.count()).toBeLessThan(count);
-    expect(await drawn.first().getAttribute("aria-label")).toBe("Sample ROI 1");
-
-    const column = page.locator(".results-column");
-    await column.evaluate((element) => element.scrollTo(0, element.scrollHeight));
-    const last = table.locator('tbody tr[aria-label="Sample ROI 300"]');
-    await last.waitFor();
-    expect(await last.getAttribute("aria-rowindex")).toBe(String(count + 1));
-    // Scrolled to, the last row lies within the column's view.
-    const [row, view] = await Promise.all([last.boundingBox(), column.boundingBox()]);
-    expect(row!.y + row!.height).toBeLessThanOrEqual(view!.y + view!.height + 1);
-    // Whichever rows are drawn, the column keeps its height to within a row, so that it scrolls without jumps.
-    const height = () => column.evaluate((element) => element.scrollHeight);
-    const atBottom = await height();
-    await column.evaluate((element) => element.scrollTo(0, 0));
-    await table.locator('tbody tr[aria-label="Sample ROI 1"]').waitFor();
-    expect(Math.abs((await height()) - atBottom)).toBeLessThan(row!.height);
-  });
-
   it("selects an ROI from its row by click, Enter or Space, without scrolling", async () => {
     await placeGrid();
     const selected = (dot: (typeof DOTS)[number]) => colourNear(page, dot.x + ROI_RADIUS, dot.y, SELECTED);

@@ -1,6 +1,6 @@
 // The results table: one row per result, the technical columns behind a toggle, every header with
 // its hint, and rows that select their ROI.
-import { memo, useMemo, useRef, type CSSProperties, type KeyboardEvent, type ReactNode } from "react";
+import { memo, useMemo, type CSSProperties, type KeyboardEvent, type ReactNode } from "react";
 import type { QuantMode, RoiResult } from "../engine-adapter/types";
 import { text } from "../text/catalogue";
 import type { Language } from "../text/language";
@@ -9,7 +9,6 @@ import { HintBadge } from "../ui/HintBadge";
 import { WarningSign } from "../ui/WarningSign";
 import { formatNumber } from "./formatNumber";
 import { rowAccessibleName, saturationTooltip, spacerWidth, type RowType } from "./resultRows";
-import { useRowWindow } from "./rowWindow";
 
 export const TECHNICAL_GROUP_ID = "maculon-technical-columns";
 const NO_VALUE = "—";
@@ -51,9 +50,9 @@ function valueText(column: ValueColumn, result: RoiResult): string {
 }
 
 /**
- * Each value sits in a box as wide as the longest value of its column among all rows, drawn or not,
- * in characters of the monospace font (the table sets the widths), so that the columns keep their
- * widths while rows come and go with scrolling.
+ * Each value sits in a box as wide as the longest value of its column among all rows, in characters
+ * of the monospace font (the table sets the widths), so that a value that changes during a drag does
+ * not widen its column and move the others.
  */
 const widthProperty = (index: number) => `--results-value-width-${index}`;
 const valueBoxStyles: CSSProperties[] = [];
@@ -165,11 +164,9 @@ function HeaderCell({ column, lang }: { column: Column; lang: Language }) {
 interface ResultRowProps extends RowValues {
   columns: readonly Column[];
   onSelect(id: number): void;
-  /** The row's place among all rows of the table, headers included, when not all rows are drawn. */
-  rowIndex: number | undefined;
 }
 
-function ResultRow({ columns, onSelect, rowIndex, ...values }: ResultRowProps) {
+function ResultRow({ columns, onSelect, ...values }: ResultRowProps) {
   const id = values.result.id;
   const selectOnKey = (event: KeyboardEvent) => {
     if (event.key !== "Enter" && event.key !== " ") return;
@@ -182,7 +179,6 @@ function ResultRow({ columns, onSelect, rowIndex, ...values }: ResultRowProps) {
       className={`results-table__row results-table__row--${values.type}`}
       tabIndex={0}
       aria-label={rowAccessibleName(values.type, id)}
-      aria-rowindex={rowIndex}
       onClick={() => onSelect(id)}
       onKeyDown={selectOnKey}
     >
@@ -217,7 +213,6 @@ const MemoResultRow = memo(
     before.type === after.type &&
     before.label === after.label &&
     before.lang === after.lang &&
-    before.rowIndex === after.rowIndex &&
     (before.result === after.result || sameResult(before.result, after.result)),
 );
 
@@ -237,22 +232,8 @@ export function ResultsTable({ lang, results, types, labels, quantMode, technica
   const leading = useMemo(() => leadingColumns(showsLabels, quantMode), [showsLabels, quantMode]);
   const columns = useMemo(() => (technicalExpanded ? [...leading, ...TECHNICAL] : leading), [leading, technicalExpanded]);
   const widths = useMemo(() => valueWidths(columns, results), [columns, results]);
-  const body = useRef<HTMLTableSectionElement>(null);
-  const focused = useRef<number | null>(null);
-  const { first, end, rowHeight } = useRowWindow(results.length, body, focused);
-  const windowed = end - first < results.length;
-  const headerRows = technicalExpanded ? 2 : 1;
-  const spacer = (rows: number) => (
-    <tr className="results-table__spacer" aria-hidden="true">
-      <td colSpan={columns.length} style={{ height: rows * rowHeight }} />
-    </tr>
-  );
   return (
-    <table
-      className="results-table"
-      style={widths}
-      aria-rowcount={windowed ? headerRows + results.length : undefined}
-    >
+    <table className="results-table" style={widths}>
       <thead>
         <tr>
           {leading.map((column, index) => (
@@ -278,32 +259,19 @@ export function ResultsTable({ lang, results, types, labels, quantMode, technica
           </tr>
         )}
       </thead>
-      <tbody
-        ref={body}
-        onFocus={(event) => {
-          const rowIndex = event.target.getAttribute("aria-rowindex");
-          focused.current = rowIndex === null ? null : Number(rowIndex) - headerRows - 1;
-        }}
-        onBlur={() => (focused.current = null)}
-      >
-        {windowed && first > 0 && spacer(first)}
-        {results.slice(first, end).map((result, offset) => {
-          const index = first + offset;
-          return (
-            <MemoResultRow
-              // Ids should be unique, but a disagreeing list must not break the table.
-              key={index}
-              columns={columns}
-              onSelect={onSelect}
-              result={result}
-              type={types[index] ?? result.type}
-              label={labels.get(result.id)}
-              lang={lang}
-              rowIndex={windowed ? headerRows + index + 1 : undefined}
-            />
-          );
-        })}
-        {windowed && end < results.length && spacer(results.length - end)}
+      <tbody>
+        {results.map((result, index) => (
+          <MemoResultRow
+            // Ids should be unique, but a disagreeing list must not break the table.
+            key={index}
+            columns={columns}
+            onSelect={onSelect}
+            result={result}
+            type={types[index] ?? result.type}
+            label={labels.get(result.id)}
+            lang={lang}
+          />
+        ))}
       </tbody>
     </table>
   );
