@@ -142,6 +142,38 @@ describe("the results column", () => {
     expect(await rowCell(0, 2)).toBe(before);
   });
 
+  it("measures the last position of a drag released before its display frame came", async () => {
+    await placeGrid();
+    const before = await readTable();
+    /** Presses on the first ROI, moves it by `offsets` and releases it, each step after a frame or all in one task. */
+    const dragInPage = async (framed: boolean) =>
+      page.evaluate(
+        async ({ start, offsets, framed }) => {
+          const overlay = document.querySelector(".image-canvas__overlay")!;
+          const mouse = (type: string, dx: number) =>
+            overlay.dispatchEvent(new MouseEvent(type, { bubbles: true, cancelable: true, clientX: start.x + dx, clientY: start.y }));
+          const frame = () => new Promise((done) => requestAnimationFrame(done));
+          mouse("mousedown", 0);
+          for (const offset of offsets) {
+            mouse("mousemove", offset);
+            if (framed) await frame();
+          }
+          mouse("mouseup", offsets.at(-1)!);
+        },
+        { start: await pointAt(page, 80, 100), offsets: [6, 14, 23, 31], framed },
+      );
+    await dragInPage(true);
+    await nextFrames();
+    const framed = await readTable();
+    expect(framed.rows[0]).not.toEqual(before.rows[0]);
+    await button("↩ Undo").click();
+    expect(await readTable()).toEqual(before);
+    // Every movement is dropped for a later one but the last, which the release applies.
+    await dragInPage(false);
+    await nextFrames();
+    expect(await readTable()).toEqual(framed);
+  });
+
   it("selects an ROI from its row by click, Enter or Space, without scrolling", async () => {
     await placeGrid();
     const selected = (dot: (typeof DOTS)[number]) => colourNear(page, dot.x + ROI_RADIUS, dot.y, SELECTED);

@@ -147,6 +147,14 @@ describe("the results table", () => {
     expect(badges[0]?.[4]).toBe("This is the ROI number; it is affected only by ROI list order.");
   });
 
+  it("keeps one focusable row per result in the page, in results order, however long the list", () => {
+    const ids = Array.from({ length: 1024 }, (_, index) => index + 1);
+    const markup = tableOf(ids.map((id) => resultRecord(id)), ids.map((id) => roi(id)));
+    const rows = [...markup.matchAll(/<tr class="results-table__row[^"]*" tabindex="0" aria-label="Sample ROI (\d+)"/g)];
+    expect(rows.map(([, id]) => Number(id))).toEqual(ids);
+    expect(cellTexts(markup)).toHaveLength(ids.length + 1);
+  });
+
   it("survives results and ROIs that disagree", () => {
     const rows = cellTexts(tableOf([measured, resultRecord(9), resultRecord(9)], [roi(1, { label: "A1" }), roi(5, { type: "standard" })]));
     expect(rows.map((row) => row.slice(0, 2))).toEqual([

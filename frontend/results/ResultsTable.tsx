@@ -1,6 +1,6 @@
 // The results table: one row per result, the technical columns behind a toggle, every header with
 // its hint, and rows that select their ROI.
-import { memo, useMemo, type KeyboardEvent, type ReactNode } from "react";
+import { memo, useMemo, type CSSProperties, type KeyboardEvent, type ReactNode } from "react";
 import type { QuantMode, RoiResult } from "../engine-adapter/types";
 import { text } from "../text/catalogue";
 import type { Language } from "../text/language";
@@ -29,7 +29,45 @@ interface Column {
   /** The header text is a warning symbol, shown as the drawn warning sign. */
   warningHeader?: true;
   cellClass: string;
-  cell(row: RowValues): ReactNode;
+  /** A cell that is a measured value: its text, which follows a drag. */
+  value?(result: RoiResult): string;
+  /** Any other cell. */
+  cell?(row: RowValues): ReactNode;
+}
+
+type ValueColumn = Column & Required<Pick<Column, "value">>;
+const isValueColumn = (column: Column): column is ValueColumn => column.value !== undefined;
+
+/** The texts of the value cells, kept with their record: a run keeps the records of unmoved ROIs. */
+const valueTexts = new WeakMap<RoiResult, Map<Column, string>>();
+
+function valueText(column: ValueColumn, result: RoiResult): string {
+  let texts = valueTexts.get(result);
+  if (texts === undefined) valueTexts.set(result, (texts = new Map()));
+  let value = texts.get(column);
+  if (value === undefined) texts.set(column, (value = column.value(result)));
+  return value;
+}
+
+/**
+ * Each value sits in a box as wide as the longest value of its column among all rows, in characters
+ * of the monospace font (the table sets the widths), so that a value that changes during a drag does
+ * not widen its column and move the others.
+ */
+const widthProperty = (index: number) => `--results-value-width-${index}`;
+const valueBoxStyles: CSSProperties[] = [];
+const valueBoxStyle = (index: number) => (valueBoxStyles[index] ??= { width: `var(${widthProperty(index)})` });
+
+/** The table's style: the width of each value column's boxes. */
+function valueWidths(columns: readonly Column[], results: readonly RoiResult[]): CSSProperties {
+  const widths: Record<string, string> = {};
+  columns.forEach((column, index) => {
+    if (!isValueColumn(column)) return;
+    let longest = 0;
+    for (const result of results) longest = Math.max(longest, valueText(column, result).length);
+    widths[widthProperty(index)] = `${longest}ch`;
+  });
+  return widths;
 }
 
 const ROI_NUMBER: Column = {
@@ -51,13 +89,13 @@ const SIGNAL_TO_RAW: Column[] = [
     header: "signal",
     hint: "signalHint",
     cellClass: "results-table__signal",
-    cell: ({ result }) => formatNumber(result.corrected),
+    value: (result) => formatNumber(result.corrected),
   },
   {
     header: "relative",
     hint: "relativeHint",
     cellClass: "",
-    cell: ({ result }) => `${formatNumber(result.relativePercent)}%`,
+    value: (result) => `${formatNumber(result.relativePercent)}%`,
   },
   {
     header: "saturated",
@@ -75,7 +113,7 @@ const SIGNAL_TO_RAW: Column[] = [
     header: "rawIntDen",
     hint: "rawIntDenHint",
     cellClass: "",
-    cell: ({ result }) => formatNumber(result.rawIntDen),
+    value: (result) => formatNumber(result.rawIntDen),
   },
 ];
 
@@ -83,24 +121,24 @@ const OPTICAL_DENSITY: Column = {
   header: "od",
   hint: "odHint",
   cellClass: "",
-  cell: ({ result }) => (result.od === null ? NO_VALUE : formatNumber(result.od)),
+  value: (result) => (result.od === null ? NO_VALUE : formatNumber(result.od)),
 };
 
 const TECHNICAL: Column[] = [
-  { header: "mean", hint: "meanHint", cellClass: "results-table__technical", cell: ({ result }) => formatNumber(result.mean) },
+  { header: "mean", hint: "meanHint", cellClass: "results-table__technical", value: (result) => formatNumber(result.mean) },
   {
     header: "background",
     hint: "backgroundHint",
     cellClass: "results-table__technical",
-    cell: ({ result }) => formatNumber(result.background),
+    value: (result) => formatNumber(result.background),
   },
   {
     header: "intDen",
     hint: "intDenHint",
     cellClass: "results-table__technical",
-    cell: ({ result }) => formatNumber(result.integratedDensity),
+    value: (result) => formatNumber(result.integratedDensity),
   },
-  { header: "ctcf", hint: "ctcfHint", cellClass: "results-table__technical", cell: ({ result }) => formatNumber(result.ctcf) },
+  { header: "ctcf", hint: "ctcfHint", cellClass: "results-table__technical", value: (result) => formatNumber(result.ctcf) },
 ];
 
 /** The columns left of the technical group, in order. */
@@ -146,7 +184,13 @@ function ResultRow({ columns, onSelect, ...values }: ResultRowProps) {
     >
       {columns.map((column, index) => (
         <td key={index} className={column.cellClass}>
-          {column.cell(values)}
+          {isValueColumn(column) ? (
+            <span className="results-table__value" style={valueBoxStyle(index)}>
+              {valueText(column, values.result)}
+            </span>
+          ) : (
+            column.cell?.(values)
+          )}
         </td>
       ))}
     </tr>
@@ -169,7 +213,7 @@ const MemoResultRow = memo(
     before.type === after.type &&
     before.label === after.label &&
     before.lang === after.lang &&
-    sameResult(before.result, after.result),
+    (before.result === after.result || sameResult(before.result, after.result)),
 );
 
 export interface ResultsTableProps {
@@ -187,8 +231,9 @@ export function ResultsTable({ lang, results, types, labels, quantMode, technica
   const showsLabels = labels.size > 0;
   const leading = useMemo(() => leadingColumns(showsLabels, quantMode), [showsLabels, quantMode]);
   const columns = useMemo(() => (technicalExpanded ? [...leading, ...TECHNICAL] : leading), [leading, technicalExpanded]);
+  const widths = useMemo(() => valueWidths(columns, results), [columns, results]);
   return (
-    <table className="results-table">
+    <table className="results-table" style={widths}>
       <thead>
         <tr>
           {leading.map((column, index) => (

@@ -2,8 +2,10 @@ import { describe, expect, it, vi } from "vitest";
 import type { AnalysisEngine } from "../engine-adapter/AnalysisEngine";
 import { discRaster } from "../engine-adapter/rasters.fixture";
 import { freshEngine } from "../engine-adapter/realEngine.fixture";
-import type { GrayImage } from "../engine-adapter/types";
-import { createQuantificationRun, type QuantificationInputs } from "./quantificationRun";
+import type { GrayImage, RoiResult } from "../engine-adapter/types";
+import type { Roi } from "../model/roi";
+import { withRoiChanged } from "../workspace/roiEdits";
+import { createQuantificationRun, quantify, type QuantificationInputs } from "./quantificationRun";
 import { roi, runInputs } from "./results.fixture";
 
 const WIDTH = 120;
@@ -91,5 +93,68 @@ describe("the quantification run", () => {
     expect(run(failing)).toEqual([]);
     expect(report.mock.calls).toEqual([["Quantification failed: Error: out of engine memory"]]);
     expect(run({ ...failing, polarity: "light-on-dark" })).toHaveLength(2);
+  });
+});
+
+/** A record with every number as the bits of its value, so that equality is equality to the last bit. */
+function bitsOf(record: RoiResult): Record<string, unknown> {
+  const view = new DataView(new ArrayBuffer(8));
+  return Object.fromEntries(
+    Object.entries(record).map(([field, value]) => {
+      if (typeof value !== "number") return [field, value];
+      view.setFloat64(0, value);
+      return [field, view.getBigUint64(0)];
+    }),
+  );
+}
+
+describe("the quantification run following edits of a few ROIs", () => {
+  // A shaded membrane (brighter to the left) with dots of uneven levels, so that signals differ and
+  // the strongest ROI changes as ROIs move; inverted for light spots.
+  const width = 160;
+  const height = 100;
+  const gray = discRaster(width, height, [{ cx: 30, cy: 30, radius: 9 }, { cx: 80, cy: 30, radius: 9 }, { cx: 130, cy: 60, radius: 12 }], 0, 1);
+  for (let index = 0; index < gray.length; index++) {
+    const x = index % width;
+    gray[index] = gray[index] === 1 ? 40 + (index % 7) * 20 : 250 - x / 2;
+  }
+  const shaded: GrayImage = { gray, width, height };
+  const inverted: GrayImage = { gray: gray.map((level) => 255 - level), width, height };
+  const layout = [roi(1, { cx: 30, cy: 30 }), roi(2, { cx: 80, cy: 30 }), roi(3, { cx: 130, cy: 60, radius: 12 }), roi(4, { cx: 60, cy: 80 })];
+  const moved = (list: readonly Roi[], id: number, change: Partial<Roi>) => withRoiChanged(list, id, () => change);
+  /** Edits one after the other, each on the list the one before made. */
+  const EDITS: Array<[string, (list: readonly Roi[]) => Roi[]]> = [
+    ["the strongest ROI slides off its dot", (list) => moved(list, 1, { cx: 36.5 })],
+    ["further, so another becomes the strongest", (list) => moved(list, 1, { cx: 44, cy: 33.25 })],
+    ["back onto its dot", (list) => moved(list, 1, { cx: 30, cy: 30 })],
+    ["a weak ROI onto a dot", (list) => moved(list, 4, { cx: 80.5, cy: 31 })],
+    ["an ROI partly out of the image", (list) => moved(list, 3, { cx: 155, cy: 95 })],
+    ["an ROI wholly out of the image", (list) => moved(list, 2, { cx: -40, cy: 30 })],
+    ["an ROI resized", (list) => moved(list, 3, { radius: 7 })],
+    ["two ROIs at once", (list) => moved(moved(list, 1, { cx: 31 }), 4, { cy: 70 })],
+    ["only a type changed", (list) => moved(list, 2, { type: "standard" })],
+    ["an ROI deleted", (list) => list.filter((roi) => roi.id !== 4)],
+    ["every ROI on empty membrane", (list) => list.map((roi) => ({ ...roi, cy: 90, radius: 5 }))],
+    ["one back onto a dot", (list) => moved(list, 1, { cx: 30, cy: 30, radius: 9 })],
+  ];
+  const SETTINGS: Array<[string, Partial<QuantificationInputs>]> = [
+    ["annular, dark spots", {}],
+    ["annular, light spots", { polarity: "light-on-dark", grayImage: inverted }],
+    ["rolling ball, optical density", { settings: { quantMode: "od", backgroundMethod: "rolling-ball", rollingBallRadius: 20, saturationWarnPercent: 5 } }],
+  ];
+
+  it.each(SETTINGS)("gives the records of a run over the whole list, bit for bit (%s)", (_, changes) => {
+    const { engine } = freshEngine();
+    const run = createQuantificationRun();
+    let rois: readonly Roi[] = layout;
+    const base = runInputs({ grayImage: shaded, rois: layout, engine, ...changes });
+    run(base);
+    for (const [edit, apply] of EDITS) {
+      rois = apply(rois);
+      const next = { ...base, rois };
+      const whole = quantify(next, () => {});
+      expect(whole.length, edit).toBe(rois.length);
+      expect(run(next).map(bitsOf), edit).toEqual(whole.map(bitsOf));
+    }
   });
 });

@@ -3,6 +3,7 @@
 import { keptInEngine, type AnalysisEngine } from "../engine-adapter/AnalysisEngine";
 import type { GrayImage, Polarity, QuantSettings, RoiResult } from "../engine-adapter/types";
 import type { Roi } from "../model/roi";
+import { mergedResults, remeasuredPositions } from "./remeasurement";
 
 export interface QuantificationInputs {
   grayImage: GrayImage | null;
@@ -14,12 +15,13 @@ export interface QuantificationInputs {
 
 const NO_RESULTS: readonly RoiResult[] = [];
 
-/** The results of one run; an engine error is reported as one line and gives no results. */
-export function quantify(
-  { grayImage, rois, polarity, settings, engine }: QuantificationInputs,
+/** Measures `rois` with the other inputs; an engine error is reported as one line and gives no results. */
+function measure(
+  { grayImage, polarity, settings, engine }: QuantificationInputs,
+  rois: readonly Roi[],
   reportFailure: (line: string) => void,
 ): readonly RoiResult[] {
-  if (grayImage === null || rois.length === 0 || engine === null) return NO_RESULTS;
+  if (grayImage === null || engine === null) return NO_RESULTS;
   try {
     return engine.quantify(keptInEngine(grayImage.gray), grayImage.width, grayImage.height, rois, polarity, settings);
   } catch (error) {
@@ -28,10 +30,16 @@ export function quantify(
   }
 }
 
-function sameInputs(a: QuantificationInputs, b: QuantificationInputs): boolean {
+/** The results of one run; an engine error is reported as one line and gives no results. */
+export function quantify(inputs: QuantificationInputs, reportFailure: (line: string) => void): readonly RoiResult[] {
+  if (inputs.rois.length === 0) return NO_RESULTS;
+  return measure(inputs, inputs.rois, reportFailure);
+}
+
+/** Whether everything but the ROI list is the same. */
+function sameSurroundings(a: QuantificationInputs, b: QuantificationInputs): boolean {
   return (
     a.grayImage === b.grayImage &&
-    a.rois === b.rois &&
     a.polarity === b.polarity &&
     a.engine === b.engine &&
     a.settings.quantMode === b.settings.quantMode &&
@@ -41,16 +49,37 @@ function sameInputs(a: QuantificationInputs, b: QuantificationInputs): boolean {
   );
 }
 
+interface Run {
+  inputs: QuantificationInputs;
+  results: readonly RoiResult[];
+}
+
+/**
+ * The results of `inputs` from the previous run when only a few ROIs changed since (a drag moves
+ * one): those are measured again and merged; null when a run over the whole list is due.
+ */
+function rerunChanged(previous: Run, inputs: QuantificationInputs, reportFailure: (line: string) => void): readonly RoiResult[] | null {
+  if (!sameSurroundings(previous.inputs, inputs) || previous.results.length !== previous.inputs.rois.length) return null;
+  const positions = remeasuredPositions(previous.inputs.rois, inputs.rois);
+  // Beyond half the list, one call over the whole list costs no more.
+  if (positions === null || positions.length > inputs.rois.length / 2) return null;
+  if (positions.length === 0) return previous.results;
+  const measured = measure(inputs, positions.map((position) => inputs.rois[position] as Roi), reportFailure);
+  return measured.length === positions.length ? mergedResults(previous.results, positions, measured) : NO_RESULTS;
+}
+
 /**
  * A run that keeps its latest inputs and results: asked again with the same inputs (the table
- * redrawn for another reason, such as a language switch) it answers without calling the engine.
- * ROI lists are values, so a changed list is a different list.
+ * redrawn for another reason, such as a language switch) it answers without calling the engine,
+ * and when only some ROIs changed (a drag) it measures only those. ROI lists are values, so a
+ * changed list is a different list.
  */
 export function createQuantificationRun(reportFailure: (line: string) => void = console.error) {
-  let latest: { inputs: QuantificationInputs; results: readonly RoiResult[] } | null = null;
+  let latest: Run | null = null;
   return (inputs: QuantificationInputs): readonly RoiResult[] => {
-    if (latest === null || !sameInputs(latest.inputs, inputs)) {
-      latest = { inputs, results: quantify(inputs, reportFailure) };
+    if (latest === null || latest.inputs.rois !== inputs.rois || !sameSurroundings(latest.inputs, inputs)) {
+      const results = (latest !== null && rerunChanged(latest, inputs, reportFailure)) || quantify(inputs, reportFailure);
+      latest = { inputs, results };
     }
     return latest.results;
   };

@@ -1,23 +1,28 @@
 // @ts-check
 // Measures how closely the results table follows an ROI drag in headless Chromium: on a 4096 × 4096
 // blot with 96 and with 1,024 ROIs, under the annular ring and the rolling ball, the time from one
-// pointer movement on the canvas to the updated table row (median over many movements). Also
-// reported: the time from the display frame that applies the movement to the updated row, which
-// leaves out the wait for that frame, the longest pause of the interface thread during the drag, and
-// every movement after which the table did not change within 5 s. The membrane is shaded, so that every
-// movement changes the dragged ROI's row: on an even membrane an ROI that lies wholly on it gives the
-// same row at neighbouring positions, and such a movement would look lost. Run after `npm run build`:
+// pointer movement on the canvas until the frame that shows the updated table row has been rendered
+// (median over many movements). Also reported: the same time counted from the start of the display
+// frame that applies the movement, which leaves out the wait for that frame, the longest pause of the
+// interface thread during the drag, and every movement after which the table did not change within
+// 5 s. The membrane is shaded, so that every movement changes the dragged ROI's row: on an even
+// membrane an ROI that lies wholly on it gives the same row at neighbouring positions, and such a
+// movement would look lost. Run after `npm run build`:
 //   node scripts/measure-results.js [movements]
 //
-// ROIs are placed with Add ROI, one click per dot (a grid holds at most 26 × 50 ROIs, never 1,024).
+// The ROIs are a stored template loaded with one press: placing 1,024 ROIs one press at a time takes
+// longer than the measurement itself.
 import { launchBrowser } from "../e2e/support/browser.js";
 import { dropDrawnBlot } from "../e2e/support/drawnBlot.js";
 import { startHostServer } from "../e2e/support/hostServer.js";
 import { longestPauseSince, pageNow, pauseText } from "./support/longTasks.js";
+import { dotCentres, loadStoredLayout, storeLayout } from "./support/storedLayout.js";
 import { median, openMeasuredWorkbench } from "./measurement.js";
 
 const movements = Number(process.argv[2] ?? 40);
 const IMAGE_SIZE = 4096;
+/** The radius an ROI placed by Add ROI gets. */
+const ROI_RADIUS = 20;
 const LAYOUTS = [
   { columns: 12, rows: 8 },
   { columns: 32, rows: 32 },
@@ -28,19 +33,11 @@ const BACKGROUND_METHODS = [
   { name: "rolling-ball", button: "Rolling Ball" },
 ];
 
-/** Dot centres in image pixels, evenly spread with a margin of one spacing. */
-function dotCentres(/** @type {{ columns: number, rows: number }} */ { columns, rows }) {
-  const stepX = IMAGE_SIZE / (columns + 1);
-  const stepY = IMAGE_SIZE / (rows + 1);
-  return Array.from({ length: columns * rows }, (_, index) => ({
-    x: Math.round(stepX * ((index % columns) + 1)),
-    y: Math.round(stepY * (Math.floor(index / columns) + 1)),
-  }));
-}
-
 /**
  * Page instrumentation: the time stamp of the latest pointer movement and of the latest display
- * frame, and one sample for each table update that follows a movement.
+ * frame, and one sample for each table update that follows a movement, taken when the frame that
+ * shows it has been rendered: a message posted while the update is made is handled only after that
+ * frame's style, layout and paint.
  */
 function instrumentPage() {
   const timing = { movedAt: 0, frameAt: 0, measuredMove: 0, samples: /** @type {Array<[number, number]>} */ ([]) };
@@ -54,9 +51,14 @@ function instrumentPage() {
     });
   new MutationObserver(() => {
     if (!document.querySelector(".results-table") || timing.movedAt === timing.measuredMove) return;
-    const now = performance.now();
-    timing.samples.push([now - timing.movedAt, now - timing.frameAt]);
-    timing.measuredMove = timing.movedAt;
+    const { movedAt, frameAt } = timing;
+    timing.measuredMove = movedAt;
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => {
+      const now = performance.now();
+      timing.samples.push([now - movedAt, now - frameAt]);
+    };
+    channel.port2.postMessage(null);
   }).observe(document, { subtree: true, childList: true, characterData: true });
 }
 
@@ -106,17 +108,11 @@ const server = await startHostServer();
 const browser = await launchBrowser({ viewport: { width: 1440, height: 2800 } });
 try {
   for (const layout of LAYOUTS) {
-    const dots = dotCentres(layout);
+    const dots = dotCentres(layout, IMAGE_SIZE);
     const page = await openMeasuredWorkbench(browser.context, server.url, instrumentPage);
+    await storeLayout(page, dots, ROI_RADIUS);
     await dropDrawnBlot(page, { size: IMAGE_SIZE, dots, radius: 15, shaded: true });
-    const addButton = page.getByRole("button", { name: "➕ Add ROI", exact: true });
-    await addButton.click();
-    for (const dot of dots) {
-      const at = await canvasPoint(page, dot);
-      await page.mouse.click(at.x, at.y);
-    }
-    await addButton.click();
-    await page.locator(".results-table tbody tr").nth(dots.length - 1).waitFor();
+    await loadStoredLayout(page, dots.length);
     await page.locator(".advanced-settings__toggle").click();
     for (const method of BACKGROUND_METHODS) {
       await page.getByRole("button", { name: method.button, exact: true }).click();
