@@ -4,7 +4,7 @@
 // ones byte for byte.
 import type { RoiResult } from "../engine-adapter/types";
 import { csvText } from "../results/csvExport";
-import { quantify, type QuantificationInputs } from "../results/quantificationRun";
+import { createQuantificationRun, type QuantificationInputs } from "../results/quantificationRun";
 import { labelMap, rowTypes } from "../results/resultRows";
 import { DEFAULT_ASSAY_SETTINGS } from "../model/assay";
 import { roiRecord } from "../model/roi";
@@ -34,9 +34,15 @@ function csvOf(results: readonly RoiResult[], inputs: QuantificationInputs): str
   return csvText({ results, types: rowTypes(results, rois), labels: labelMap(rois), quantMode: inputs.settings.quantMode });
 }
 
+/**
+ * The run behind the analysis written out: the restore copy asks after every committed change, so an
+ * edit that moved a few ROIs measures only those again.
+ */
+const analysisRun = createQuantificationRun();
+
 /** The single-image CSV text of the results the workspace shows for `inputs`. */
 export function resultsCsv(inputs: QuantificationInputs): string {
-  return csvOf(quantify(inputs, console.error), inputs);
+  return csvOf(analysisRun(inputs), inputs);
 }
 
 /** The assay settings and the standard curve fitted to `results`, as an image record stores them. */
@@ -67,7 +73,7 @@ export async function captureAnalysis(workspace: WorkspaceModel, savedAt: Date):
   const { bytes, type, sha256 } = source;
   const file = imageEntryName(sha256, origin.source.name, type);
   const inputs = quantificationInputs(workspace);
-  const results = quantify(inputs, console.error);
+  const results = analysisRun(inputs);
   const image: ImageRecord = {
     name: origin.source.name,
     file,
