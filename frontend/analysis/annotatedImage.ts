@@ -73,7 +73,7 @@ export async function annotatedPng(image: DecodedImage, rois: readonly Roi[], le
   surface.height = size.height + band.height;
   context.fillStyle = LEGEND_BACKGROUND;
   context.fillRect(0, 0, surface.width, surface.height);
-  context.drawImage(image.bitmap, 0, 0);
+  context.drawImage(await image.bitmap, 0, 0);
   drawAnnotations(context, size, rois, legend);
   const blob = await new Promise<Blob | null>((resolve) => surface.toBlob(resolve, "image/png"));
   if (blob === null) throw new Error("annotatedPng: the image could not be encoded");

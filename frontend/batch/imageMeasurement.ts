@@ -5,7 +5,7 @@
 import type { AnalysisEngine } from "../engine-adapter/AnalysisEngine";
 import { thumbnailSize, type Size } from "../workspace/intake/imageGeometry";
 import { batchCsvRows } from "./batchCsv";
-import { BitmapReadout } from "./bitmapReadout";
+import { BitmapReadout } from "../workspace/intake/bitmapReadout";
 import type { BatchJob, BatchMeasurement, PreviewJob } from "./batchProtocol";
 import { discPixelCount } from "./discPixels";
 import { thumbnailPixels } from "./thumbnailPixels";

@@ -11,7 +11,7 @@ import { fittedSize } from "../workspace/intake/imageGeometry";
 import { preparePicture } from "../workspace/intake/imagePreparation";
 import { ImageRefusal } from "../workspace/intake/imageRefusal";
 import { pageSideGrayscale } from "../workspace/intake/pageGrayscale";
-import type { BitmapReadout } from "./bitmapReadout";
+import type { BitmapReadout } from "../workspace/intake/bitmapReadout";
 
 export interface WorkingImage {
   /** The raster quantified: 8-bit, or 16-bit for a picture kept at full depth. */
@@ -50,9 +50,10 @@ export async function workingImage(file: Blob, maxSide: number, engine: Analysis
     const opaque = await opaqueWorkingImage(decoded, maxSide, engine, readout);
     if (opaque !== null) return opaque;
     const access = { now: () => engine, needed: () => Promise.resolve(engine) };
-    const prepared = await preparePicture(decoded, maxSide, access, false);
+    const prepared = await preparePicture(decoded, maxSide, access, { wholeRgba: true, thumbnail: false });
     if (prepared === null) throw new ImageRefusal("dimensionsTooLarge");
     if (prepared.verdict === null) throw new Error("The membrane rule needs the analysis engine");
+    if (prepared.rgba === null) throw new Error("The preparation was asked for the RGBA pixels");
     bitmaps.push(prepared.bitmap);
     const { gray, width, height, rgba, verdict } = prepared;
     return { grayImage: { gray, width, height }, membranePolarity: verdict.polarity, rgba };

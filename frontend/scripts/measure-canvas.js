@@ -42,11 +42,18 @@ async function timeLoad(context, url, file) {
   await watchLongTasks(page);
   await page.goto(url);
   await page.locator(".drop-zone").waitFor();
-  const { start, shownAfter } = await page.evaluate(
-    async ({ name, type, base64, fitted }) => {
+  // The file is made in a task of its own: decoding its bytes is the measurement's work, not the page's.
+  await page.evaluate(
+    ({ name, type, base64 }) => {
       const bytes = Uint8Array.from(atob(base64), (character) => character.charCodeAt(0));
+      Object.assign(window, { droppedFile: new File([bytes], name, { type }) });
+    },
+    { name: file.name, type: file.type, base64: file.bytes.toString("base64") },
+  );
+  const { start, shownAfter } = await page.evaluate(
+    async ({ name, fitted }) => {
       const transfer = new DataTransfer();
-      transfer.items.add(new File([bytes], name, { type }));
+      transfer.items.add(/** @type {File} */ (/** @type {any} */ (window).droppedFile));
       const zone = /** @type {HTMLElement} */ (document.querySelector(".drop-zone"));
       const start = performance.now();
       zone.dispatchEvent(new DragEvent("drop", { bubbles: true, cancelable: true, dataTransfer: transfer }));
@@ -61,7 +68,7 @@ async function timeLoad(context, url, file) {
       });
       return { start, shownAfter: performance.now() - start };
     },
-    { name: file.name, type: file.type, base64: file.bytes.toString("base64"), fitted: file.fitted },
+    { name: file.name, fitted: file.fitted },
   );
   const longestPause = await longestPauseSince(page, start);
   await page.close();

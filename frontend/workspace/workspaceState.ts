@@ -5,7 +5,7 @@ import type { EngineLoadFailureReason } from "../engine-adapter/loadAnalysisEngi
 import type { BackgroundMethod, GrayImage, Polarity, QuantMode, ThresholdMethod } from "../engine-adapter/types";
 import { BUILT_IN_ANALYSIS_CONFIG, type AnalysisConfig } from "./analysisConfig";
 import type { ImageOrigin } from "./intake/imageOrigin";
-import type { RgbaPixels } from "./intake/imageServices";
+import type { WorkingPixels } from "./intake/imageServices";
 import type { PolarityDecider } from "./polarityDecision";
 import type { GridSkips } from "./placement/gridGeneration";
 import type { RecentImage } from "./intake/recentImages";
@@ -14,9 +14,9 @@ import type { RoiTemplate } from "../model/roi";
 import type { TemplateNotice } from "./templates";
 import { DEFAULT_ASSAY_SETTINGS, type AssaySettings } from "../model/assay";
 
-/** A decoded image as the workspace holds it: ready to draw, with its size. */
+/** A decoded image as the workspace holds it: its size, and its bitmap once it has come to the page. */
 export interface DecodedImage {
-  readonly bitmap: ImageBitmap;
+  readonly bitmap: Promise<ImageBitmap>;
   readonly naturalWidth: number;
   readonly naturalHeight: number;
   /** The file's content as a data URL for an image read from a file; empty for one made by a rotation or crop. */
@@ -54,8 +54,8 @@ export interface CropRect {
 
 export interface WorkspaceState {
   imageData: DecodedImage | null;
-  /** The working image's RGBA pixels at full size, read out once when it was loaded. */
-  pixels: RgbaPixels | null;
+  /** The working image's pixels at full size as detection takes them. */
+  pixels: WorkingPixels | null;
   grayImage: GrayImage | null;
   selectedRoiId: number | null;
   mode: WorkspaceMode;

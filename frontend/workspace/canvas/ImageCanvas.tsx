@@ -25,7 +25,10 @@ export interface ImageCanvasProps extends CanvasInputs {
 
 const NO_VIEW = { scale: 1, display: { width: 0, height: 0 } };
 
-/** What the image layer shows: an image, the view it is shown in and its display copy for that view. */
+/**
+ * What the image layer shows: an image, the view it is shown in and what it draws for that view (its
+ * display copy, or the image itself when the worker could make no copy).
+ */
 interface Shown {
   image: DecodedImage | null;
   view: typeof NO_VIEW;
@@ -74,7 +77,10 @@ export function ImageCanvas(props: ImageCanvasProps) {
       const view = viewOf(imageData);
       const ready = readyDisplayCopy(imageData, view.display);
       if (ready !== null || view.display.width === 0 || view.display.height === 0) return setShown({ image: imageData, view, copy: ready });
-      void displayCopy(imageData, view.display).then((copy) => current && setShown({ image: imageData, view, copy }));
+      void displayCopy(imageData, view.display)
+        .then((copy) => copy ?? imageData.bitmap)
+        .catch(() => null)
+        .then((copy) => current && setShown({ image: imageData, view, copy }));
     };
     const task = displayCopyAsked(imageData) ? (show(), undefined) : setTimeout(() => current && show(), 0);
     return () => {
@@ -90,10 +96,9 @@ export function ImageCanvas(props: ImageCanvasProps) {
   useLayoutEffect(() => {
     const context = imageLayer.current?.getContext("2d");
     const { image, copy } = shown;
-    if (!context || image === null) return;
+    if (!context || image === null || copy === null) return;
     painter.paint(context, {
-      // Without a copy (the worker could make none) the layer resamples the image itself.
-      scaledImage: copy ?? image.bitmap,
+      scaledImage: copy,
       imageWidth: image.naturalWidth,
       imageHeight: image.naturalHeight,
       scale: view.scale,

@@ -10,10 +10,9 @@ export type FullDepthPicture = Picture<Uint16Array>;
 /** The top level of a 16-bit channel. */
 export const FULL_DEPTH_TOP = 65535;
 
-/** A 16-bit picture with the RGBA pixels its image shows (see `displayRgba`). */
+/** The 16-bit picture behind an image (which shows its `displayRgba`). */
 export interface FullDepth {
   picture: FullDepthPicture;
-  shown: Uint8ClampedArray;
 }
 
 const fullDepths = new WeakMap<DecodedImage, FullDepth>();
@@ -23,7 +22,7 @@ export function fullDepthOf(image: DecodedImage): FullDepth | null {
   return fullDepths.get(image) ?? null;
 }
 
-/** Ties a 16-bit picture, and the pixels shown for it, to the image that shows them. */
+/** Ties a 16-bit picture to the image that shows it. */
 export function withFullDepth(image: DecodedImage, fullDepth: FullDepth): DecodedImage {
   fullDepths.set(image, fullDepth);
   return image;

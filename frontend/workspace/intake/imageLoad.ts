@@ -1,11 +1,11 @@
 // The one load operation through which every new working image passes: the image's pixels, grey
 // raster (at the image's own depth: 16-bit for a full-depth image) and polarity verdict, made with it
 // off the interface thread by the image services, put in place with the resets and the recent-image
-// bookkeeping. The RGBA pixels are kept in the state with the image, for auto-detection.
+// bookkeeping. The pixels as detection takes them are kept in the state with the image.
 import type { GrayImage, PolarityVerdict } from "../../engine-adapter/types";
 import { withMembraneVerdict, withPendingPolarityDecided } from "../polarityDecision";
 import type { DecodedImage, WorkspaceState } from "../workspaceState";
-import { preparationOf, type RgbaPixels } from "./imageServices";
+import { preparationOf, type WorkingPixels } from "./imageServices";
 import { defaultRecentImageName, recentImageId, withRecentImage } from "./recentImages";
 
 export interface LoadOptions {
@@ -24,7 +24,7 @@ export interface LoadOptions {
 /** A working image with everything derived from it, ready to be put in place. */
 export interface PreparedImage {
   image: DecodedImage;
-  pixels: RgbaPixels;
+  pixels: WorkingPixels;
   grayImage: GrayImage;
   /** The membrane's verdict on the image, when it was judged with the image; else the engine decides. */
   verdict?: PolarityVerdict | null;

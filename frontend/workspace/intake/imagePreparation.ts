@@ -1,9 +1,10 @@
 // The pixel work of the load operation, done in the image worker so that the interface never waits on
-// it: a decoded picture fitted to the largest side by the engine's resampling, its RGBA pixels read
-// out, its grey raster (16-bit for a full-depth picture), the membrane's polarity verdict, the
-// recent-image thumbnail, the bitmap of the working image and the copies of it the canvas shows;
-// then, once the image can be shown, the engine's own grey raster that detection works on. Rotation
-// and crop draw on an offscreen surface and go through PNG, as they always did.
+// it: a decoded picture fitted to the largest side by the engine's resampling, its grey raster (16-bit
+// for a full-depth picture), the membrane's polarity verdict, the recent-image thumbnail, the bitmap
+// of the working image and the copies of it the canvas shows; then, once the image can be shown, the
+// engine's own grey raster that detection works on. An opaque picture's grey rasters are made from
+// its pixels a strip at a time, without a copy of them all. Rotation and crop draw on an offscreen
+// surface and go through PNG, as they always did.
 import type { AnalysisEngine } from "../../engine-adapter/AnalysisEngine";
 import type { PolarityVerdict } from "../../engine-adapter/types";
 import { croppedPicture, displayRgba, eightBitView, rotatedPicture, type FullDepthPicture } from "./fullDepth";
@@ -11,6 +12,7 @@ import { readAsDataUrl } from "./dataUrls";
 import type { DecodedPicture } from "./imageFile";
 import { fittedSize, rotatedSize, thumbnailSize, type PixelRegion } from "./imageGeometry";
 import { pageSideGrayscale } from "./pageGrayscale";
+import { isOpaque, visitOpaqueStrips } from "./bitmapReadout";
 
 /** Everything the load operation puts in place for a working image, made off the interface thread. */
 export interface PreparedPixels {
@@ -18,7 +20,11 @@ export interface PreparedPixels {
   bitmap: ImageBitmap;
   width: number;
   height: number;
-  rgba: Uint8ClampedArray<ArrayBuffer>;
+  /**
+   * Its RGBA pixels; null for an opaque picture that needed no fitting and was not asked for them,
+   * whose grey rasters are made from strips of `bitmap`.
+   */
+  rgba: Uint8ClampedArray<ArrayBuffer> | null;
   /** The grey raster that quantification measures, at the image's own depth. */
   gray: Uint8Array | Uint16Array;
   /** For a full-depth image: its fitted 16-bit picture and the 8-bit view of its grey raster. */
@@ -64,11 +70,6 @@ export function readRgba(bitmap: ImageBitmap): Uint8ClampedArray<ArrayBuffer> {
   const { context } = surface(bitmap.width, bitmap.height, "readRgba");
   context.drawImage(bitmap, 0, 0);
   return context.getImageData(0, 0, bitmap.width, bitmap.height).data;
-}
-
-export function isOpaque(rgba: Uint8ClampedArray): boolean {
-  for (let alpha = 3; alpha < rgba.length; alpha += 4) if (rgba[alpha] !== 255) return false;
-  return true;
 }
 
 const BMP_HEADER_BYTES = 14 + 108;
@@ -134,10 +135,21 @@ function verdictOn(engine: AnalysisEngine | null, gray: Uint8Array, width: numbe
 
 /**
  * The raster detection works on for 8-bit pixels: the engine's grey conversion of them, with the
- * membrane's verdict on it. (At full depth it is the 8-bit view, judged with the image.)
+ * membrane's verdict on it. (At full depth it is the 8-bit view, judged with the image.) Without
+ * `rgba`, the pixels are taken from `bitmap` a strip at a time; null when that cannot be done.
  */
-export function detectionRaster(rgba: Uint8ClampedArray, width: number, height: number, engine: AnalysisEngine): DetectionRaster {
-  const gray = engine.rgbaToGrayscale(rgba, width, height);
+export async function detectionRaster(
+  { bitmap, rgba, width, height }: Pick<PreparedPixels, "bitmap" | "rgba" | "width" | "height">,
+  engine: AnalysisEngine,
+): Promise<DetectionRaster | null> {
+  let gray: Uint8Array;
+  if (rgba !== null) gray = engine.rgbaToGrayscale(rgba, width, height);
+  else {
+    gray = new Uint8Array(width * height);
+    const converted = (strip: Uint8ClampedArray, firstRow: number, rows: number) =>
+      gray.set(engine.rgbaToGrayscale(strip, width, rows), firstRow * width);
+    if (!(await visitOpaqueStrips(bitmap, converted))) return null;
+  }
   return { gray, verdict: engine.membranePolarity(gray, width, height) };
 }
 
@@ -174,7 +186,28 @@ async function preparedFullDepth(picture: FullDepthPicture, size: { width: numbe
   };
 }
 
-async function preparedEightBit(decoded: Exclude<DecodedPicture, { kind: "full-depth" }>, size: { width: number; height: number }, engine: EngineAccess) {
+/** The page's grey raster of an opaque bitmap, made a strip at a time; null when it is not an opaque sRGB picture. */
+async function stripwiseGrayscale(bitmap: ImageBitmap): Promise<Uint8Array | null> {
+  const { width, height } = bitmap;
+  const gray = new Uint8Array(width * height);
+  const converted = (strip: Uint8ClampedArray, firstRow: number, rows: number) =>
+    pageSideGrayscale(strip, width, rows, gray.subarray(firstRow * width, (firstRow + rows) * width));
+  return (await visitOpaqueStrips(bitmap, converted)) ? gray : null;
+}
+
+async function preparedEightBit(
+  decoded: Exclude<DecodedPicture, { kind: "full-depth" }>,
+  size: { width: number; height: number },
+  engine: EngineAccess,
+  wholeRgba: boolean,
+) {
+  if (!wholeRgba && decoded.kind === "bitmap" && decoded.bitmap.width === size.width && decoded.bitmap.height === size.height) {
+    const gray = await stripwiseGrayscale(decoded.bitmap);
+    if (gray !== null) {
+      const verdict = verdictOn(engine.now(), gray, size.width, size.height);
+      return { bitmap: decoded.bitmap, rgba: null, gray, fullDepth: null, verdict };
+    }
+  }
   let shown =
     decoded.kind === "bitmap"
       ? { bitmap: decoded.bitmap, rgba: readRgba(decoded.bitmap) }
@@ -187,6 +220,12 @@ async function preparedEightBit(decoded: Exclude<DecodedPicture, { kind: "full-d
   return { ...shown, gray, fullDepth: null, verdict: verdictOn(engine.now(), gray, size.width, size.height) };
 }
 
+/** What a preparation makes besides the working image: its RGBA pixels in any case, and the thumbnail. */
+export interface PreparationWants {
+  wholeRgba: boolean;
+  thumbnail: boolean;
+}
+
 /**
  * The working image of a decoded picture with everything derived from it; null when a side of the
  * fitted size rounds to 0 pixels. Fitting and full depth wait for the engine; an 8-bit picture that
@@ -196,7 +235,7 @@ export async function preparePicture(
   decoded: DecodedPicture,
   maxSide: number,
   engine: EngineAccess,
-  thumbnail: boolean,
+  { wholeRgba, thumbnail }: PreparationWants,
 ): Promise<PreparedPixels | null> {
   const source =
     decoded.kind === "bitmap" ? decoded.bitmap : decoded.kind === "rgba" ? decoded.pixels : decoded.picture;
@@ -205,7 +244,7 @@ export async function preparePicture(
   const prepared =
     decoded.kind === "full-depth"
       ? await preparedFullDepth(decoded.picture, size, await engine.needed())
-      : await preparedEightBit(decoded, size, engine);
+      : await preparedEightBit(decoded, size, engine, wholeRgba);
   return { ...prepared, ...size, thumbUrl: thumbnail ? await thumbnailDataUrl(prepared.bitmap) : null };
 }
 

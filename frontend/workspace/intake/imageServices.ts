@@ -1,32 +1,43 @@
 // The page's image services: a file's bytes, or a rotation or crop of a working image, made into a
 // working image by the image worker, off the interface thread. Every image comes with what the load
-// operation needs of it (its pixels, grey raster, polarity verdict, thumbnail), kept with the image
+// operation needs of it (its size, grey raster, polarity verdict, thumbnail), kept with the image
 // for as long as it lives, so a later load of the same image (a rotation back to 0, Reset Crop)
-// redoes nothing; its detection raster follows. A full-depth image is transformed at full depth and
-// shown anew.
+// redoes nothing; its detection raster and its bitmap follow. A full-depth image is transformed at
+// full depth and shown anew.
 import type { PolarityVerdict, GrayImage } from "../../engine-adapter/types";
 import type { CropRect, DecodedImage } from "../workspaceState";
 import { normaliseTo360 } from "./angles";
 import { fullDepthOf, withFullDepth } from "./fullDepth";
 import { cropRegion } from "./imageGeometry";
-import type { DetectionRaster, PreparedPixels, SourcePicture, Transform } from "./imagePreparation";
+import type { DetectionRaster, SourcePicture, Transform } from "./imagePreparation";
 import { ImageRefusal } from "./imageRefusal";
-import type { ImageAnswer, ImageWork } from "./imageWorkerProtocol";
+import type { ImageAnswer, ImageWork, PreparedImage } from "./imageWorkerProtocol";
 
 export interface RgbaPixels {
   rgba: Uint8ClampedArray;
   width: number;
   height: number;
+}
+
+/**
+ * A working image's pixels as detection takes them. The RGBA pixels are on the page only when given
+ * with them; a working image made by the image worker has its detection raster made there instead.
+ */
+export interface WorkingPixels extends Omit<RgbaPixels, "rgba"> {
+  rgba?: Uint8ClampedArray;
   /**
    * For a full-depth image, the 8-bit view of its grey raster (see `eightBitView`), which detection
-   * uses in place of the engine's grey conversion of these shown pixels.
+   * uses in place of the engine's grey conversion of the pixels shown.
    */
   fullDepthView?: Uint8Array;
 }
 
+/** What the worker sends for detection: the raster it made, or the pixels to make it from. */
+export type DetectionSource = { raster: DetectionRaster } | { rgba: Uint8ClampedArray } | null;
+
 /** What the load operation takes from an image, made with it. */
 export interface ImagePreparation {
-  pixels: RgbaPixels;
+  pixels: WorkingPixels;
   grayImage: GrayImage;
   /** The membrane's polarity verdict on the grey raster; null when the worker had no engine. */
   verdict: PolarityVerdict | null;
@@ -37,14 +48,15 @@ export interface ImagePreparation {
 const preparations = new WeakMap<DecodedImage, ImagePreparation>();
 /** The image worker's job that prepared each image: the worker keeps the last few for their display copies. */
 const preparedBy = new WeakMap<DecodedImage, number>();
-const detectionRasters = new WeakMap<RgbaPixels, Promise<DetectionRaster | null>>();
+const detectionSources = new WeakMap<WorkingPixels, Promise<DetectionSource>>();
 
 /**
- * The engine's raster of a working image's pixels that detection works on, as the image worker makes
- * it after the image; null when it made none (then detection makes its own).
+ * What the image worker sends, after the image, for the engine's raster that detection works on: the
+ * raster, or the pixels when it made none; null when it sent neither (then detection makes its own
+ * from the pixels given with the image).
  */
-export function detectionRasterOf(pixels: RgbaPixels): Promise<DetectionRaster | null> {
-  return detectionRasters.get(pixels) ?? Promise.resolve(null);
+export function detectionSourceOf(pixels: WorkingPixels): Promise<DetectionSource> {
+  return detectionSources.get(pixels) ?? Promise.resolve(null);
 }
 
 /** What the load operation takes from `image`; every image these services make has it. */
@@ -54,30 +66,32 @@ export function preparationOf(image: DecodedImage): ImagePreparation {
   return preparation;
 }
 
-function imageOfPrepared({ job, prepared, detection }: WorkerImage, src: string): DecodedImage {
-  const { bitmap, width, height, rgba, gray, fullDepth, verdict, thumbUrl } = prepared;
+function imageOfPrepared({ job, prepared, detection, bitmap }: WorkerImage, src: string): DecodedImage {
+  const { width, height, gray, fullDepth, verdict, thumbUrl } = prepared;
   const image: DecodedImage = { bitmap, naturalWidth: width, naturalHeight: height, src };
   preparedBy.set(image, job);
-  const pixels: RgbaPixels = { rgba, width, height };
+  const pixels: WorkingPixels = { width, height };
   if (fullDepth !== null) {
-    withFullDepth(image, { picture: fullDepth.picture, shown: rgba });
+    withFullDepth(image, { picture: fullDepth.picture });
     pixels.fullDepthView = fullDepth.view;
   }
-  detectionRasters.set(pixels, detection);
+  detectionSources.set(pixels, detection);
   preparations.set(image, { pixels, grayImage: { gray, width, height }, verdict, thumbUrl });
   return image;
 }
 
-/** A prepared image from the worker, the job that made it, and its detection raster to come. */
+/** A prepared image from the worker, the job that made it, and its detection source and bitmap to come. */
 interface WorkerImage {
   job: number;
-  prepared: PreparedPixels;
-  detection: Promise<DetectionRaster | null>;
+  prepared: PreparedImage;
+  detection: Promise<DetectionSource>;
+  bitmap: Promise<ImageBitmap>;
 }
 
 interface Waiting {
   prepared?(answer: Extract<ImageAnswer, { kind: "prepared" }>): void;
-  detection?(raster: DetectionRaster | null): void;
+  detection?(answer: Extract<ImageAnswer, { kind: "detection" }>): void;
+  bitmap?(bitmap: ImageBitmap): void;
   display?(copy: ImageBitmap | null): void;
   fail(error: Error): void;
 }
@@ -95,11 +109,13 @@ export function imageWorker(): Worker {
   const started = new Worker(new URL("./imageWorker.ts", import.meta.url), { type: "module" });
   started.onmessage = ({ data: answer }: MessageEvent<ImageAnswer>) => {
     const job = waiting.get(answer.job);
-    if (answer.kind === "detection") job?.detection?.(answer.detection);
+    if (answer.kind === "detection") job?.detection?.(answer);
+    else if (answer.kind === "bitmap") job?.bitmap?.(answer.bitmap);
     else if (answer.kind === "display") job?.display?.(answer.copy);
     else job?.prepared?.(answer);
-    // A prepared image's detection raster follows it; nothing else does.
-    if (answer.kind !== "prepared" || !answer.ok || answer.prepared === null) waiting.delete(answer.job);
+    // A prepared image's detection source and bitmap follow it, the bitmap last; nothing else does.
+    const followed = answer.kind === "detection" || (answer.kind === "prepared" && answer.ok && answer.prepared !== null);
+    if (!followed) waiting.delete(answer.job);
   };
   // A worker that cannot go on fails what it was given; the next job starts another.
   started.onerror = () => {
@@ -118,8 +134,13 @@ export function imageWorker(): Worker {
  */
 function prepared(work: ImageWork, maxSide: number, thumbnail: boolean, transfer: Transferable[]): Promise<WorkerImage | null> {
   return new Promise((resolve, reject) => {
-    let detected: (raster: DetectionRaster | null) => void = () => {};
-    const detection = new Promise<DetectionRaster | null>((settle) => (detected = settle));
+    let detected: (source: DetectionSource) => void = () => {};
+    const detection = new Promise<DetectionSource>((settle) => (detected = settle));
+    let arrived: (bitmap: ImageBitmap) => void = () => {};
+    let lost: (error: Error) => void = () => {};
+    const bitmap = new Promise<ImageBitmap>((settle, fail) => ((arrived = settle), (lost = fail)));
+    // Nothing may be waiting for the bitmap when the worker fails.
+    bitmap.catch(() => {});
     const job = ++lastJob;
     let fullDepthRaster: DetectionRaster | null = null;
     waiting.set(job, {
@@ -130,12 +151,17 @@ function prepared(work: ImageWork, maxSide: number, thumbnail: boolean, transfer
         // At full depth the detection raster is the 8-bit view, judged with the image.
         const { fullDepth, verdict } = prepared;
         if (fullDepth !== null && verdict !== null) fullDepthRaster = { gray: fullDepth.view, verdict };
-        resolve({ job, prepared, detection });
+        resolve({ job, prepared, detection, bitmap });
       },
-      detection: (raster) => detected(fullDepthRaster ?? raster),
+      detection: ({ detection: raster, rgba }) => {
+        const made = fullDepthRaster ?? raster;
+        detected(made !== null ? { raster: made } : rgba !== null ? { rgba } : null);
+      },
+      bitmap: arrived,
       fail: (error) => {
         reject(error);
         detected(null);
+        lost(error);
       },
     });
     imageWorker().postMessage({ ...work, job, maxSide, thumbnail }, transfer);
@@ -159,7 +185,7 @@ export async function displayCopyOf(image: DecodedImage, width: number, height: 
   let of = preparedBy.get(image);
   if (of === undefined) preparedBy.set(image, (of = ++lastJob));
   const copy = await askForDisplayCopy(of, null, width, height);
-  return copy ?? askForDisplayCopy(of, await createImageBitmap(image.bitmap), width, height);
+  return copy ?? askForDisplayCopy(of, await createImageBitmap(await image.bitmap), width, height);
 }
 
 /**
@@ -176,7 +202,7 @@ export async function imageOfFile(bytes: Uint8Array, src: string, maxSide: numbe
 async function transformed(image: DecodedImage, transform: Transform, maxSide: number, failure: string): Promise<DecodedImage> {
   const full = fullDepthOf(image);
   const source: SourcePicture =
-    full === null ? { kind: "bitmap", bitmap: await createImageBitmap(image.bitmap) } : { kind: "full-depth", picture: full.picture };
+    full === null ? { kind: "bitmap", bitmap: await createImageBitmap(await image.bitmap) } : { kind: "full-depth", picture: full.picture };
   const made = await prepared({ kind: "transform", source, transform }, maxSide, false, source.kind === "bitmap" ? [source.bitmap] : []);
   if (made === null) throw new Error(failure);
   return imageOfPrepared(made, "");

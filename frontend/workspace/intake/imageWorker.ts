@@ -1,14 +1,23 @@
 // The image worker: its own instance of the engine module, preparing one working image per message
-// off the interface thread, one after another. The detection raster follows the prepared image in a
-// message of its own, so that the image is shown without waiting for it. The last few images it
-// prepared stay here, so that their display copies are made without handing them back.
+// off the interface thread, one after another. The detection raster and the bitmap follow the
+// prepared image in messages of their own, so that the image is shown without waiting for them. The
+// last few images it prepared stay here, so that their display copies are made without handing them
+// back.
 import type { AnalysisEngine } from "../../engine-adapter/AnalysisEngine";
 import { loadAnalysisEngine } from "../../engine-adapter/loadAnalysisEngine";
 import { decodeImageFile, type DecodedPicture } from "./imageFile";
-import { detectionRaster, displayCopy, preparePicture, transformedPicture, type EngineAccess, type PreparedPixels } from "./imagePreparation";
+import {
+  detectionRaster,
+  displayCopy,
+  preparePicture,
+  readRgba,
+  transformedPicture,
+  type DetectionRaster,
+  type EngineAccess,
+  type PreparedPixels,
+} from "./imagePreparation";
 import { ImageRefusal } from "./imageRefusal";
-import type { DetectionRaster } from "./imagePreparation";
-import { transferablesOf, type DisplayJob, type ImageAnswer, type ImageJob } from "./imageWorkerProtocol";
+import { preparedImageOf, transferablesOf, type DisplayJob, type ImageAnswer, type ImageJob } from "./imageWorkerProtocol";
 
 interface WorkerScope {
   onmessage: ((event: MessageEvent<ImageJob>) => void) | null;
@@ -46,10 +55,30 @@ function keep(job: number, bitmap: ImageBitmap): void {
 async function prepared(job: Exclude<ImageJob, DisplayJob>): Promise<PreparedPixels | null> {
   const decoded: DecodedPicture =
     job.kind === "file" ? await decodeImageFile(job.bytes) : await transformedPicture(job.source, job.transform);
-  return preparePicture(decoded, job.maxSide, engine, job.thumbnail);
+  return preparePicture(decoded, job.maxSide, engine, { wholeRgba: false, thumbnail: job.thumbnail });
 }
 
-/** Answers one job: the prepared image, then its detection raster (none at full depth, where it is the image's 8-bit view). */
+/**
+ * Posts the detection raster of a prepared 8-bit image, or, when none can be made here, its RGBA
+ * pixels for the page to make it from. At full depth there is none: it is the image's 8-bit view.
+ */
+async function postDetection(job: number, made: PreparedPixels, ready: AnalysisEngine | null): Promise<void> {
+  if (made.fullDepth !== null) return scope.postMessage({ job, kind: "detection", detection: null, rgba: null }, []);
+  let detection: DetectionRaster | null = null;
+  try {
+    if (ready !== null) detection = await detectionRaster(made, ready);
+  } catch {
+    // The page makes it from the pixels.
+  }
+  if (detection !== null) return scope.postMessage({ job, kind: "detection", detection, rgba: null }, [detection.gray.buffer]);
+  const rgba = made.rgba ?? readRgba(made.bitmap);
+  scope.postMessage({ job, kind: "detection", detection: null, rgba }, [rgba.buffer]);
+}
+
+/**
+ * Answers one job: the prepared image; then, once it is shown, its detection raster and its bitmap,
+ * so that neither holds up the showing.
+ */
 async function answer(job: Exclude<ImageJob, DisplayJob>): Promise<void> {
   let made: PreparedPixels | null;
   try {
@@ -64,19 +93,12 @@ async function answer(job: Exclude<ImageJob, DisplayJob>): Promise<void> {
     scope.postMessage({ job: job.job, kind: "prepared", ok: true, prepared: null }, []);
     return;
   }
+  const image = preparedImageOf(made);
   keep(job.job, await createImageBitmap(made.bitmap));
-  // The pixels handed over go with the message, so the detection raster is made from a copy, once the
-  // engine is there and the image has been shown; the next job need not wait for it.
-  const rgba = made.fullDepth === null ? made.rgba.slice() : null;
-  scope.postMessage({ job: job.job, kind: "prepared", ok: true, prepared: made }, transferablesOf(made));
-  void Promise.all([loading, shown(job.job)]).then(([ready]) => {
-    let detection: DetectionRaster | null = null;
-    try {
-      if (rgba !== null && ready !== null) detection = detectionRaster(rgba, made.width, made.height, ready);
-    } catch {
-      // Detection makes its own raster when it is asked for.
-    }
-    scope.postMessage({ job: job.job, kind: "detection", detection }, detection === null ? [] : [detection.gray.buffer]);
+  scope.postMessage({ job: job.job, kind: "prepared", ok: true, prepared: image }, transferablesOf(image));
+  void Promise.all([loading, shown(job.job)]).then(async ([ready]) => {
+    await postDetection(job.job, made, ready);
+    scope.postMessage({ job: job.job, kind: "bitmap", bitmap: made.bitmap }, [made.bitmap]);
   });
 }
 

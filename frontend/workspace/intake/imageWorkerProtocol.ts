@@ -30,19 +30,32 @@ export interface DisplayJob {
 }
 
 /**
- * The answers to a job: the prepared image (or why there is none), and after a prepared image, in a
- * message of its own, its detection raster; to a display job, the copy (null when the worker no
- * longer keeps the image and was not handed it).
+ * A prepared image as the page first receives it: what the load operation puts in place. Its bitmap
+ * follows once the image is shown (handing a bitmap over copies its pixels), and its RGBA pixels stay
+ * in the worker.
+ */
+export type PreparedImage = Omit<PreparedPixels, "bitmap" | "rgba">;
+
+/**
+ * The answers to a job: the prepared image (or why there is none), then, in messages of their own, its
+ * detection raster (or, when the worker could make none, the RGBA pixels to make it from) and its
+ * bitmap; to a display job, the copy (null when the worker no longer keeps the image and was not
+ * handed it).
  */
 export type ImageAnswer =
-  | { job: number; kind: "prepared"; ok: true; prepared: PreparedPixels | null }
+  | { job: number; kind: "prepared"; ok: true; prepared: PreparedImage | null }
   | { job: number; kind: "prepared"; ok: false; refusal: LoadRefusal | null; message: string }
-  | { job: number; kind: "detection"; detection: DetectionRaster | null }
+  | { job: number; kind: "detection"; detection: DetectionRaster | null; rgba: Uint8ClampedArray<ArrayBuffer> | null }
+  | { job: number; kind: "bitmap"; bitmap: ImageBitmap }
   | { job: number; kind: "display"; copy: ImageBitmap | null };
 
-/** What a prepared image hands over rather than copies: the bitmap and the pixel buffers. */
-export function transferablesOf(prepared: PreparedPixels | null): Transferable[] {
-  if (prepared === null) return [];
-  const buffers = [prepared.rgba.buffer, prepared.gray.buffer, prepared.fullDepth?.picture.data.buffer, prepared.fullDepth?.view.buffer];
-  return [prepared.bitmap, ...new Set(buffers.filter((buffer): buffer is ArrayBuffer => buffer instanceof ArrayBuffer))];
+/** What of a prepared image the page receives first. */
+export function preparedImageOf({ width, height, gray, fullDepth, verdict, thumbUrl }: PreparedPixels): PreparedImage {
+  return { width, height, gray, fullDepth, verdict, thumbUrl };
+}
+
+/** What a prepared image hands over rather than copies: its pixel buffers. */
+export function transferablesOf(prepared: PreparedImage): Transferable[] {
+  const buffers = [prepared.gray.buffer, prepared.fullDepth?.picture.data.buffer, prepared.fullDepth?.view.buffer];
+  return [...new Set(buffers.filter((buffer): buffer is ArrayBuffer => buffer instanceof ArrayBuffer))];
 }

@@ -2,10 +2,12 @@
 // the engine's on purpose (double-precision luma, real-valued means, a border band of 10 %).
 import type { Polarity } from "../../engine-adapter/types";
 
-/** The grey raster of an RGBA raster: each pixel's luma (0.299 R + 0.587 G) + 0.114 B, rounded half up. */
-export function pageSideGrayscale(rgba: ArrayLike<number>, width: number, height: number): Uint8Array {
+/**
+ * The grey raster of an RGBA raster: each pixel's luma (0.299 R + 0.587 G) + 0.114 B, rounded half up;
+ * written into `gray` when given (a raster of the same size).
+ */
+export function pageSideGrayscale(rgba: ArrayLike<number>, width: number, height: number, gray = new Uint8Array(width * height)): Uint8Array {
   const pixelCount = width * height;
-  const gray = new Uint8Array(pixelCount);
   for (let pixel = 0, channel = 0; pixel < pixelCount; pixel++, channel += 4) {
     // The order of the additions is part of the result; the rounded luma never leaves 0 … 255.
     const luma = 0.299 * rgba[channel] + 0.587 * rgba[channel + 1] + 0.114 * rgba[channel + 2];

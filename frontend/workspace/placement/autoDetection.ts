@@ -6,7 +6,7 @@ import { keptInEngine, type AnalysisEngine } from "../../engine-adapter/Analysis
 import type { EngineLoadFailureReason } from "../../engine-adapter/loadAnalysisEngine";
 import type { Detection, Polarity, PolarityVerdict, ThresholdMethod } from "../../engine-adapter/types";
 import type { Language } from "../../text/language";
-import { detectionRasterOf, type RgbaPixels } from "../intake/imageServices";
+import { detectionSourceOf, type WorkingPixels } from "../intake/imageServices";
 import type { Roi } from "../../model/roi";
 import type { EngineStatus, GlobalThresholdMethod } from "../workspaceState";
 import { inMarginBand, type ImageSize } from "./marginBand";
@@ -54,33 +54,39 @@ interface EngineRaster {
 }
 
 // The engine's raster of an image depends on nothing else, and the pixels of a working image never
-// change: it comes after the pixels from the image worker, or, when that made none, is made on the
-// first detection and kept as long as the pixels are.
-const engineRasters = new WeakMap<RgbaPixels, { engine: AnalysisEngine; raster: EngineRaster }>();
+// change: it comes after the image from the image worker, or, when that made none, is made from the
+// pixels on the first detection and kept as long as the pixels are.
+const engineRasters = new WeakMap<WorkingPixels, { engine: AnalysisEngine; raster: EngineRaster }>();
 
-function engineRaster(engine: AnalysisEngine, pixels: RgbaPixels): EngineRaster {
+function engineRaster(engine: AnalysisEngine, pixels: WorkingPixels): EngineRaster {
   const kept = engineRasters.get(pixels);
   if (kept?.engine === engine) return kept.raster;
   const { rgba, width, height, fullDepthView } = pixels;
-  const gray = fullDepthView ?? engine.rgbaToGrayscale(rgba, width, height);
-  const raster = { gray, verdict: engine.membranePolarity(gray, width, height) };
+  if (fullDepthView !== undefined) return keepRaster(engine, pixels, fullDepthView);
+  if (rgba === undefined) throw new Error("The image's pixels are not on the page");
+  return keepRaster(engine, pixels, engine.rgbaToGrayscale(rgba, width, height));
+}
+
+function keepRaster(engine: AnalysisEngine, pixels: WorkingPixels, gray: Uint8Array): EngineRaster {
+  const raster = { gray, verdict: engine.membranePolarity(gray, pixels.width, pixels.height) };
   engineRasters.set(pixels, { engine, raster });
   return raster;
 }
 
-const arrivals = new WeakMap<RgbaPixels, { engine: AnalysisEngine; arrived: Promise<void> }>();
+const arrivals = new WeakMap<WorkingPixels, { engine: AnalysisEngine; arrived: Promise<void> }>();
 
 /**
  * Takes the engine's raster of a working image from the image worker, or, when that made none, makes
  * it ahead of its first detection. Resolves when it is there; a failure is left for the detection to
  * meet and report.
  */
-export function detectionRasterArrived(engine: AnalysisEngine, pixels: RgbaPixels): Promise<void> {
+export function detectionRasterArrived(engine: AnalysisEngine, pixels: WorkingPixels): Promise<void> {
   const started = arrivals.get(pixels);
   if (started?.engine === engine) return started.arrived;
-  const arrived = detectionRasterOf(pixels).then((made) => {
+  const arrived = detectionSourceOf(pixels).then((source) => {
     try {
-      if (made !== null) engineRasters.set(pixels, { engine, raster: made });
+      if (source !== null && "raster" in source) engineRasters.set(pixels, { engine, raster: source.raster });
+      else if (source !== null) keepRaster(engine, pixels, engine.rgbaToGrayscale(source.rgba, pixels.width, pixels.height));
       engineRaster(engine, pixels);
     } catch {
       // Met again, and reported, when detection is asked for.
@@ -106,7 +112,7 @@ export function nextTask(): Promise<void> {
  * The engine's raster of a working image copied into engine memory, a slice per task, where every
  * detection on the image finds it (a detection meanwhile copies the rest at once).
  */
-export async function prepareDetection(engine: AnalysisEngine, pixels: RgbaPixels): Promise<void> {
+export async function prepareDetection(engine: AnalysisEngine, pixels: WorkingPixels): Promise<void> {
   await detectionRasterArrived(engine, pixels);
   try {
     await engine.keepGradually(keptInEngine(engineRaster(engine, pixels).gray), nextTask);
@@ -122,7 +128,7 @@ export async function prepareDetection(engine: AnalysisEngine, pixels: RgbaPixel
  */
 export function detectRois(
   engine: AnalysisEngine,
-  pixels: RgbaPixels,
+  pixels: WorkingPixels,
   settings: DetectionSettings,
   usersPolarity: Polarity | null,
 ): DetectionOutcome {

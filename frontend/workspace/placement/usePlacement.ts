@@ -4,7 +4,7 @@
 import { useEffect } from "react";
 import { keptInEngine, type AnalysisEngine } from "../../engine-adapter/AnalysisEngine";
 import type { GrayImage } from "../../engine-adapter/types";
-import type { RgbaPixels } from "../intake/imageServices";
+import type { WorkingPixels } from "../intake/imageServices";
 import { writeStoredTemplates } from "../../storage/templateStore";
 import type { Language } from "../../text/language";
 import { DETECTION_FAILED } from "../../text/placeTexts";
@@ -29,7 +29,7 @@ function afterNextPaint(): Promise<void> {
 }
 
 /** The rasters of an image and detection's working memory put in engine memory, a slice per task. */
-async function prepareEngineMemory(engine: AnalysisEngine, pixels: RgbaPixels, grayImage: GrayImage | null): Promise<void> {
+async function prepareEngineMemory(engine: AnalysisEngine, pixels: WorkingPixels, grayImage: GrayImage | null): Promise<void> {
   await prepareDetection(engine, pixels);
   try {
     if (grayImage !== null) await engine.keepGradually(keptInEngine(grayImage.gray), nextTask);

@@ -1,0 +1,74 @@
+// The RGBA pixels of a decoded bitmap copied straight from its memory, without drawing it on a surface
+// and reading the surface back: that way costs several times more, most of it in touching fresh memory
+// for the surface and for the pixels read out. The copy is taken only where it must equal the
+// surface's read-out: an opaque picture in sRGB, which a surface stores unchanged (premultiplying by an
+// alpha of 255 changes nothing). Anything else is left to the read-out.
+
+/** Frame formats of 8 bits a channel that hold RGB(A), in either channel order. */
+const RGB_FORMATS: ReadonlySet<VideoPixelFormat> = new Set(["RGBA", "RGBX", "BGRA", "BGRX"]);
+
+function isSrgb({ primaries, transfer, matrix }: VideoColorSpace): boolean {
+  return primaries === "bt709" && transfer === "iec61966-2-1" && matrix === "rgb";
+}
+
+export function isOpaque(rgba: Uint8ClampedArray): boolean {
+  for (let alpha = 3; alpha < rgba.length; alpha += 4) if (rgba[alpha] !== 255) return false;
+  return true;
+}
+
+/** A frame of the bitmap's memory, when it holds an sRGB picture of 8-bit channels; closed after `use`. */
+async function withSrgbFrame<T>(bitmap: ImageBitmap, use: (frame: VideoFrame) => Promise<T>): Promise<T | null> {
+  const frame = new VideoFrame(bitmap, { timestamp: 0 });
+  try {
+    if (frame.format === null || !RGB_FORMATS.has(frame.format) || !isSrgb(frame.colorSpace)) return null;
+    return await use(frame);
+  } finally {
+    frame.close();
+  }
+}
+
+/** Rows per strip: a strip of the widest working image is a few megabytes. */
+const STRIP_ROWS = 64;
+
+/**
+ * Hands the bitmap's RGBA pixels to `visit` a strip of whole rows at a time, top to bottom, in one
+ * buffer used again for every strip. False, with the visit left unfinished, when the bitmap is not an
+ * opaque sRGB picture.
+ */
+export async function visitOpaqueStrips(
+  bitmap: ImageBitmap,
+  visit: (strip: Uint8ClampedArray, firstRow: number, rows: number) => void,
+): Promise<boolean> {
+  const { width, height } = bitmap;
+  const visited = await withSrgbFrame(bitmap, async (frame) => {
+    const buffer = new Uint8ClampedArray(4 * width * Math.min(STRIP_ROWS, height));
+    for (let firstRow = 0; firstRow < height; firstRow += STRIP_ROWS) {
+      const rows = Math.min(STRIP_ROWS, height - firstRow);
+      const strip = buffer.subarray(0, 4 * width * rows);
+      await frame.copyTo(strip, { rect: { x: 0, y: firstRow, width, height: rows }, format: "RGBA" });
+      if (!isOpaque(strip)) return false;
+      visit(strip, firstRow, rows);
+    }
+    return true;
+  });
+  return visited === true;
+}
+
+/** Copies of whole bitmaps into one buffer kept for the next, so that its memory is touched only once. */
+export class BitmapReadout {
+  private buffer = new Uint8ClampedArray(0);
+
+  /**
+   * The bitmap's RGBA pixels, row after row, as a surface would read them out; null when it is not an
+   * opaque sRGB picture. The pixels stay valid until the next call.
+   */
+  async opaquePixels(bitmap: ImageBitmap): Promise<Uint8ClampedArray<ArrayBuffer> | null> {
+    return withSrgbFrame(bitmap, async (frame) => {
+      const length = 4 * bitmap.width * bitmap.height;
+      if (frame.allocationSize({ format: "RGBA" }) !== length) return null;
+      if (this.buffer.length !== length) this.buffer = new Uint8ClampedArray(length);
+      await frame.copyTo(this.buffer, { format: "RGBA" });
+      return isOpaque(this.buffer) ? this.buffer : null;
+    });
+  }
+}
