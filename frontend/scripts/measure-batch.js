@@ -3,7 +3,10 @@
 // under a layout of 96 ROIs (a 8 × 12 template), dropped together on batch mode; reported per run: the
 // time from the drop to the combined CSV handed to the download, per image, and the longest pause of
 // the interface thread meanwhile, as the longest 'longtask' entry and as the longest gap of a ticker
-// that runs every 5 ms. Also reported: the processor time the browser's processes spent per image
+// that runs every 5 ms; and how the interface answers input meanwhile: a key is pressed every 40 ms
+// through the browser's own input path, and each press is timed by the page's event timing from the
+// moment the browser took it until the frame after its handling was painted (the longest reported).
+// Also reported: the processor time the browser's processes spent per image
 // (all its threads, read from /proc), which other programs sharing the machine do not inflate the way
 // they inflate the elapsed time. Medians over the runs. Run after `npm run build`:
 //   node scripts/measure-batch.js [runs] [images]
@@ -61,6 +64,9 @@ function descendantsCpuMs() {
   for (const [pid, { ticks: spent }] of processes) if (isDescendant(pid)) ticks += spent;
   return ticks / TICKS_PER_MS;
 }
+
+/** The longest answer to a key press; 0 when every press was answered within the 16 ms event timing reports from. */
+const answerText = (/** @type {number} */ ms) => (ms === 0 ? "under 16 ms" : `${ms.toFixed(0)} ms`);
 
 /** Dot centres: a 8 × 12 array with a margin of one spacing. */
 const DOTS = Array.from({ length: ROWS * COLUMNS }, (_, index) => ({
@@ -126,9 +132,16 @@ function measureUntilCsv(chosen) {
   return new Promise((resolve) => {
     const files = /** @type {File[]} */ (/** @type {any} */ (window).batchFiles ?? []);
     const count = chosen ?? files.length;
+    let started = performance.now();
     const longTasks = /** @type {number[]} */ ([]);
     const observer = new PerformanceObserver((list) => longTasks.push(...list.getEntries().map((entry) => entry.duration)));
     observer.observe({ type: "longtask" });
+    let longestAnswer = 0;
+    const answers = new PerformanceObserver((list) => {
+      for (const entry of list.getEntries()) if (entry.startTime >= started) longestAnswer = Math.max(longestAnswer, entry.duration);
+    });
+    // Entries come only for presses answered in 16 ms or more, which are the ones that matter here.
+    answers.observe(/** @type {PerformanceObserverInit} */ ({ type: "event", durationThreshold: 16 }));
     let longestGap = 0;
     let lastTick = performance.now();
     let ticking = true;
@@ -142,14 +155,14 @@ function measureUntilCsv(chosen) {
 
     const createUrl = URL.createObjectURL.bind(URL);
     const progress = /** @type {HTMLElement} */ (document.querySelector(".batch-progress__count"));
-    let started = performance.now();
     URL.createObjectURL = (blob) => {
       if (!(blob instanceof Blob) || !blob.type.startsWith("text/csv")) return createUrl(blob);
       const ended = performance.now();
       ticking = false;
       observer.disconnect();
+      answers.disconnect();
       URL.createObjectURL = createUrl;
-      resolve({ totalMs: ended - started, longestTask: Math.max(0, ...longTasks), longestGap });
+      resolve({ totalMs: ended - started, longestTask: Math.max(0, ...longTasks), longestGap, longestAnswer });
       return createUrl(blob);
     };
     const done = `${count} / ${count} `;
@@ -173,7 +186,7 @@ function measureUntilCsv(chosen) {
 const server = await startHostServer();
 const browser = await launchBrowser();
 try {
-  /** @type {{ perImage: number, cpuPerImage: number, longestTask: number, longestGap: number }[]} */
+  /** @type {{ perImage: number, cpuPerImage: number, longestTask: number, longestGap: number, longestAnswer: number }[]} */
   const results = [];
   for (let run = 0; run < runs; run++) {
     const page = await browser.context.newPage();
@@ -210,14 +223,24 @@ try {
       const [chooser] = await Promise.all([page.waitForEvent("filechooser"), page.locator(".batch-intake button").click()]);
       await chooser.setFiles(chosenFiles);
     }
-    const measured = /** @type {{ totalMs: number, longestTask: number, longestGap: number }} */ (await measuring);
+    let measuringDone = false;
+    const pressing = (async () => {
+      while (!measuringDone) {
+        await page.keyboard.press("Shift");
+        await new Promise((resolve) => setTimeout(resolve, 40));
+      }
+    })();
+    const measured = /** @type {{ totalMs: number, longestTask: number, longestGap: number, longestAnswer: number }} */ (await measuring);
+    measuringDone = true;
+    await pressing;
     const cpuPerImage = (descendantsCpuMs() - cpuBefore) / IMAGES;
     const perImage = measured.totalMs / IMAGES;
-    results.push({ perImage, cpuPerImage, longestTask: measured.longestTask, longestGap: measured.longestGap });
+    results.push({ perImage, cpuPerImage, longestTask: measured.longestTask, longestGap: measured.longestGap, longestAnswer: measured.longestAnswer });
     console.log(
       `run ${run + 1}: ${perImage.toFixed(1)} ms per image (${measured.totalMs.toFixed(0)} ms for ${IMAGES}), ` +
         `processor time ${cpuPerImage.toFixed(1)} ms per image, ` +
-        `longest long task ${measured.longestTask.toFixed(0)} ms, longest ticker gap ${measured.longestGap.toFixed(1)} ms`,
+        `longest long task ${measured.longestTask.toFixed(0)} ms, longest ticker gap ${measured.longestGap.toFixed(1)} ms, ` +
+        `longest key press to painted answer ${answerText(measured.longestAnswer)}`,
     );
     await page.close();
   }
@@ -225,7 +248,8 @@ try {
     `median of ${runs} runs: ${median(results.map((r) => r.perImage)).toFixed(1)} ms per image, ` +
       `processor time ${median(results.map((r) => r.cpuPerImage)).toFixed(1)} ms per image, ` +
       `longest long task ${median(results.map((r) => r.longestTask)).toFixed(0)} ms, ` +
-      `longest ticker gap ${median(results.map((r) => r.longestGap)).toFixed(1)} ms`,
+      `longest ticker gap ${median(results.map((r) => r.longestGap)).toFixed(1)} ms, ` +
+      `longest key press to painted answer ${answerText(median(results.map((r) => r.longestAnswer)))}`,
   );
 } finally {
   await browser.close();
