@@ -8,7 +8,7 @@ import { batchCsvRows } from "./batchCsv";
 import { BitmapReadout } from "../workspace/intake/bitmapReadout";
 import type { BatchJob, BatchMeasurement, PreviewJob } from "./batchProtocol";
 import { discPixelCount } from "./discPixels";
-import { thumbnailPixels } from "./thumbnailPixels";
+import { thumbnailJpeg, thumbnailPixels } from "../workspace/intake/thumbnailPixels";
 import { workingImage, type WorkingImage } from "./workingImage";
 
 /** What is kept of a working image for measuring it again: all but its RGBA pixels. */
@@ -30,9 +30,7 @@ function scaledBitmap({ grayImage: { width, height }, rgba }: WorkingImage, size
 function thumbnailOf(image: WorkingImage): Promise<Blob> {
   const { width, height } = image.grayImage;
   const size = thumbnailSize(width, height);
-  const surface = new OffscreenCanvas(size.width, size.height);
-  surface.getContext("2d")?.putImageData(new ImageData(thumbnailPixels(image.rgba, width, height, size), size.width, size.height), 0, 0);
-  return surface.convertToBlob({ type: "image/jpeg", quality: 0.7 });
+  return thumbnailJpeg(thumbnailPixels(image.rgba, width, height, size), size);
 }
 
 export class ImageMeasurement {

@@ -16,8 +16,12 @@ export function isOpaque(rgba: Uint8ClampedArray): boolean {
   return true;
 }
 
-/** A frame of the bitmap's memory, when it holds an sRGB picture of 8-bit channels; closed after `use`. */
+/**
+ * A frame of the bitmap's memory, when it holds an sRGB picture of 8-bit channels and the web view
+ * has video frames at all; closed after `use`.
+ */
 async function withSrgbFrame<T>(bitmap: ImageBitmap, use: (frame: VideoFrame) => Promise<T>): Promise<T | null> {
+  if (typeof VideoFrame === "undefined") return null;
   const frame = new VideoFrame(bitmap, { timestamp: 0 });
   try {
     if (frame.format === null || !RGB_FORMATS.has(frame.format) || !isSrgb(frame.colorSpace)) return null;

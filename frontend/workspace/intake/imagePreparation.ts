@@ -2,17 +2,19 @@
 // it: a decoded picture fitted to the largest side by the engine's resampling, its grey raster (16-bit
 // for a full-depth picture), the membrane's polarity verdict, the recent-image thumbnail, the bitmap
 // of the working image and the copies of it the canvas shows; then, once the image can be shown, the
-// engine's own grey raster that detection works on. An opaque picture's grey rasters are made from
-// its pixels a strip at a time, without a copy of them all. Rotation and crop draw on an offscreen
-// surface and go through PNG, as they always did.
+// engine's own grey raster that detection works on. An opaque picture's grey rasters and thumbnail
+// are made from its pixels a strip at a time, without a copy of them all; the thumbnail is sampled
+// from the pixels (`thumbnailPixels.ts`). Rotation and crop draw on an offscreen surface and go
+// through PNG, as they always did.
 import type { AnalysisEngine } from "../../engine-adapter/AnalysisEngine";
 import type { PolarityVerdict } from "../../engine-adapter/types";
 import { croppedPicture, displayRgba, eightBitView, rotatedPicture, type FullDepthPicture } from "./fullDepth";
 import { readAsDataUrl } from "./dataUrls";
 import type { DecodedPicture } from "./imageFile";
-import { fittedSize, rotatedSize, thumbnailSize, type PixelRegion } from "./imageGeometry";
+import { fittedSize, rotatedSize, thumbnailSize, type PixelRegion, type Size } from "./imageGeometry";
 import { pageSideGrayscale } from "./pageGrayscale";
 import { isOpaque, visitOpaqueStrips } from "./bitmapReadout";
+import { ThumbnailSampler, thumbnailJpeg, thumbnailPixels } from "./thumbnailPixels";
 
 /** Everything the load operation puts in place for a working image, made off the interface thread. */
 export interface PreparedPixels {
@@ -163,15 +165,16 @@ export function displayCopy(bitmap: ImageBitmap, width: number, height: number):
   return canvas.transferToImageBitmap();
 }
 
-/** The recent-image thumbnail: at most 96 pixels on the longer side, JPEG at quality 0.7. */
-async function thumbnailDataUrl(bitmap: ImageBitmap): Promise<string> {
-  const size = thumbnailSize(bitmap.width, bitmap.height);
-  const { canvas, context } = surface(size.width, size.height, "thumbnail");
-  context.drawImage(bitmap, 0, 0, size.width, size.height);
-  return readAsDataUrl(await canvas.convertToBlob({ type: "image/jpeg", quality: 0.7 }));
+/** The recent-image thumbnail of its pixels: at most 96 pixels on the longer side, JPEG at quality 0.7. */
+async function thumbnailDataUrl(pixels: Uint8ClampedArray<ArrayBuffer>, size: Size): Promise<string> {
+  return readAsDataUrl(await thumbnailJpeg(pixels, size));
 }
 
-async function preparedFullDepth(picture: FullDepthPicture, size: { width: number; height: number }, engine: AnalysisEngine) {
+/** The thumbnail's pixels of `rgba` at `thumbnail`, when one is wanted. */
+const thumbnailOf = (rgba: Uint8ClampedArray, size: Size, thumbnail: Size | null) =>
+  thumbnail === null ? null : thumbnailPixels(rgba, size.width, size.height, thumbnail);
+
+async function preparedFullDepth(picture: FullDepthPicture, size: Size, engine: AnalysisEngine, thumbnail: Size | null) {
   const fitted = size.width === picture.width && size.height === picture.height ? picture : engine.resample(picture, size.width, size.height);
   const rgba = displayRgba(fitted);
   const gray = engine.gray16(fitted);
@@ -183,29 +186,37 @@ async function preparedFullDepth(picture: FullDepthPicture, size: { width: numbe
     gray,
     fullDepth: { picture: fitted, view },
     verdict,
+    thumbnail: thumbnailOf(rgba, size, thumbnail),
   };
 }
 
-/** The page's grey raster of an opaque bitmap, made a strip at a time; null when it is not an opaque sRGB picture. */
-async function stripwiseGrayscale(bitmap: ImageBitmap): Promise<Uint8Array | null> {
+/**
+ * The page's grey raster of an opaque bitmap and the thumbnail's pixels, made a strip at a time; null
+ * when it is not an opaque sRGB picture.
+ */
+async function stripwisePixels(bitmap: ImageBitmap, thumbnail: Size | null) {
   const { width, height } = bitmap;
   const gray = new Uint8Array(width * height);
-  const converted = (strip: Uint8ClampedArray, firstRow: number, rows: number) =>
+  const sampler = thumbnail === null ? null : new ThumbnailSampler(width, height, thumbnail);
+  const visit = (strip: Uint8ClampedArray, firstRow: number, rows: number) => {
     pageSideGrayscale(strip, width, rows, gray.subarray(firstRow * width, (firstRow + rows) * width));
-  return (await visitOpaqueStrips(bitmap, converted)) ? gray : null;
+    sampler?.add(strip, firstRow, rows);
+  };
+  return (await visitOpaqueStrips(bitmap, visit)) ? { gray, thumbnail: sampler?.pixels() ?? null } : null;
 }
 
 async function preparedEightBit(
   decoded: Exclude<DecodedPicture, { kind: "full-depth" }>,
-  size: { width: number; height: number },
+  size: Size,
   engine: EngineAccess,
   wholeRgba: boolean,
+  thumbnail: Size | null,
 ) {
   if (!wholeRgba && decoded.kind === "bitmap" && decoded.bitmap.width === size.width && decoded.bitmap.height === size.height) {
-    const gray = await stripwiseGrayscale(decoded.bitmap);
-    if (gray !== null) {
-      const verdict = verdictOn(engine.now(), gray, size.width, size.height);
-      return { bitmap: decoded.bitmap, rgba: null, gray, fullDepth: null, verdict };
+    const read = await stripwisePixels(decoded.bitmap, thumbnail);
+    if (read !== null) {
+      const verdict = verdictOn(engine.now(), read.gray, size.width, size.height);
+      return { bitmap: decoded.bitmap, rgba: null, gray: read.gray, fullDepth: null, verdict, thumbnail: read.thumbnail };
     }
   }
   let shown =
@@ -217,7 +228,8 @@ async function preparedEightBit(
     shown = await imageOfRgba(resampledRgba(await engine.needed(), shown.rgba, from, size), size.width, size.height);
   }
   const gray = pageSideGrayscale(shown.rgba, size.width, size.height);
-  return { ...shown, gray, fullDepth: null, verdict: verdictOn(engine.now(), gray, size.width, size.height) };
+  const verdict = verdictOn(engine.now(), gray, size.width, size.height);
+  return { ...shown, gray, fullDepth: null, verdict, thumbnail: thumbnailOf(shown.rgba, size, thumbnail) };
 }
 
 /** What a preparation makes besides the working image: its RGBA pixels in any case, and the thumbnail. */
@@ -241,11 +253,13 @@ export async function preparePicture(
     decoded.kind === "bitmap" ? decoded.bitmap : decoded.kind === "rgba" ? decoded.pixels : decoded.picture;
   const size = fittedSize(source.width, source.height, maxSide);
   if (size === null) return null;
-  const prepared =
+  const thumbnailFit = thumbnail ? thumbnailSize(size.width, size.height) : null;
+  const { thumbnail: sampled, ...prepared } =
     decoded.kind === "full-depth"
-      ? await preparedFullDepth(decoded.picture, size, await engine.needed())
-      : await preparedEightBit(decoded, size, engine, wholeRgba);
-  return { ...prepared, ...size, thumbUrl: thumbnail ? await thumbnailDataUrl(prepared.bitmap) : null };
+      ? await preparedFullDepth(decoded.picture, size, await engine.needed(), thumbnailFit)
+      : await preparedEightBit(decoded, size, engine, wholeRgba, thumbnailFit);
+  const thumbUrl = sampled === null ? null : await thumbnailDataUrl(sampled, thumbnailSize(size.width, size.height));
+  return { ...prepared, ...size, thumbUrl };
 }
 
 /** A surface encoded as PNG and decoded again, as every transform's result is. */

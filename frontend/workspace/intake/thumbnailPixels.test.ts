@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { thumbnailPixels } from "./thumbnailPixels";
+import { ThumbnailSampler, thumbnailPixels } from "./thumbnailPixels";
 
 /** A `width` × `height` RGBA image whose pixel at (x, y) is `colour(x, y)`. */
 function image(width: number, height: number, colour: (x: number, y: number) => number[]): Uint8ClampedArray {
@@ -10,7 +10,7 @@ function image(width: number, height: number, colour: (x: number, y: number) => 
 
 const pixel = (rgba: Uint8ClampedArray, width: number, x: number, y: number) => [...rgba.slice((y * width + x) * 4, (y * width + x) * 4 + 4)];
 
-describe("a strip thumbnail's pixels", () => {
+describe("a thumbnail's pixels", () => {
   it("keeps each half of a two-coloured image in its own half, without blending across the edge", () => {
     const rgba = image(2048, 1536, (x) => (x < 1024 ? [200, 20, 10, 255] : [0, 40, 220, 255]));
     const thumbnail = thumbnailPixels(rgba, 2048, 1536, { width: 96, height: 72 });
@@ -28,5 +28,16 @@ describe("a strip thumbnail's pixels", () => {
     const thumbnail = thumbnailPixels(rgba, width, height, size);
     if (expected === null) expect(thumbnail).toEqual(rgba);
     else expect(new Set(Array.from({ length: size.width * size.height }, (_, at) => pixel(thumbnail, size.width, at % size.width, Math.floor(at / size.width)).join()))).toEqual(new Set([expected.join()]));
+  });
+
+  it.each([1, 7, 64, 1536])("are the same when the image comes in strips of %i rows", (rows) => {
+    const rgba = image(2048, 1536, (x, y) => [(x * 7 + y) % 256, (x ^ y) % 256, (y * 3) % 256, 255]);
+    const size = { width: 96, height: 72 };
+    const sampler = new ThumbnailSampler(2048, 1536, size);
+    for (let firstRow = 0; firstRow < 1536; firstRow += rows) {
+      const count = Math.min(rows, 1536 - firstRow);
+      sampler.add(rgba.subarray(firstRow * 2048 * 4, (firstRow + count) * 2048 * 4), firstRow, count);
+    }
+    expect(sampler.pixels()).toEqual(thumbnailPixels(rgba, 2048, 1536, size));
   });
 });
