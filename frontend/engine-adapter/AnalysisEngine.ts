@@ -67,6 +67,14 @@ const SLICE_BYTES = 1 << 18;
 /** Waited for between two slices of a gradual operation: the rest of the interface's work goes first. */
 export type Pause = () => Promise<void>;
 
+/** A new task, without the delay nested timers get: what the thread has to do meanwhile goes first. */
+export const nextTask: Pause = () =>
+  new Promise((resolve) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => resolve();
+    channel.port2.postMessage(null);
+  });
+
 /** The blocks of one adapter operation; all of them are released when the operation ends. */
 class CallBlocks {
   private readonly held: Block[] = [];

@@ -3,7 +3,7 @@
 // prepared image in messages of their own, so that the image is shown without waiting for them. The
 // last few images it prepared stay here, so that their display copies are made without handing them
 // back.
-import type { AnalysisEngine } from "../../engine-adapter/AnalysisEngine";
+import { nextTask, type AnalysisEngine } from "../../engine-adapter/AnalysisEngine";
 import { loadAnalysisEngine } from "../../engine-adapter/loadAnalysisEngine";
 import { decodeImageFile, type DecodedPicture } from "./imageFile";
 import {
@@ -26,8 +26,19 @@ interface WorkerScope {
 
 const scope = self as unknown as WorkerScope;
 
+/**
+ * Engine memory a load of the largest working image works in: its grey raster staged for the
+ * membrane's verdict, and as much again for the verdict's own work and the strips of the detection
+ * raster. Touched once the engine is there, before any image comes, since memory the engine touches
+ * for the first time costs far more than the work done in it.
+ */
+const LOAD_WORKING_BYTES = 2 * 4096 * 4096;
+
 let loadedEngine: AnalysisEngine | null = null;
 const loading = loadAnalysisEngine().then((loaded) => (loadedEngine = loaded.ok ? loaded.engine : null));
+void loading.then((ready) => ready?.prepareWorkingMemory(LOAD_WORKING_BYTES, nextTask)).catch(() => {
+  // A load that finds no memory reports it.
+});
 
 const engine: EngineAccess = {
   now: () => loadedEngine,

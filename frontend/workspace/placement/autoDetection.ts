@@ -2,7 +2,7 @@
 // and kept in engine memory while it is used), the membrane's polarity verdict on it (unless the user
 // has set the polarity) and the spots found on it; the workspace keeps the spots outside the margin
 // band and gives every ROI the largest radius found.
-import { keptInEngine, type AnalysisEngine } from "../../engine-adapter/AnalysisEngine";
+import { keptInEngine, nextTask, type AnalysisEngine } from "../../engine-adapter/AnalysisEngine";
 import type { EngineLoadFailureReason } from "../../engine-adapter/loadAnalysisEngine";
 import type { Detection, Polarity, PolarityVerdict, ThresholdMethod } from "../../engine-adapter/types";
 import type { Language } from "../../text/language";
@@ -98,15 +98,6 @@ export function detectionRasterArrived(engine: AnalysisEngine, pixels: WorkingPi
 
 /** Working memory a detection takes per pixel: three rasters of a byte per pixel, and its records. */
 export const DETECTION_WORKING_BYTES_PER_PIXEL = 4;
-
-/** A new task, without the delay nested timers get: what the interface has to do meanwhile goes first. */
-export function nextTask(): Promise<void> {
-  return new Promise((resolve) => {
-    const channel = new MessageChannel();
-    channel.port1.onmessage = () => resolve();
-    channel.port2.postMessage(null);
-  });
-}
 
 /**
  * The engine's raster of a working image copied into engine memory, a slice per task, where every

@@ -2,7 +2,7 @@
 // (with its messages) and the templates kept in the persistent store. Their changes are the
 // placement actions.
 import { useEffect } from "react";
-import { keptInEngine, type AnalysisEngine } from "../../engine-adapter/AnalysisEngine";
+import { keptInEngine, nextTask, type AnalysisEngine } from "../../engine-adapter/AnalysisEngine";
 import type { GrayImage } from "../../engine-adapter/types";
 import type { WorkingPixels } from "../intake/imageServices";
 import { writeStoredTemplates } from "../../storage/templateStore";
@@ -11,7 +11,7 @@ import { DETECTION_FAILED } from "../../text/placeTexts";
 import { adoptDetection, deleteTemplate, finishTemplateSave, setDetecting } from "../actions/placementActions";
 import { saveTemplateStored, templateName } from "../templates";
 import type { WorkspaceModel } from "../useWorkspace";
-import { detectionRasterArrived, detectRois, engineUnavailableMessage, nextTask, prepareDetection, DETECTION_WORKING_BYTES_PER_PIXEL } from "./autoDetection";
+import { detectionRasterArrived, detectRois, engineUnavailableMessage, prepareDetection, DETECTION_WORKING_BYTES_PER_PIXEL } from "./autoDetection";
 
 export interface Placement {
   autoDetect(): Promise<void>;
