@@ -7,6 +7,7 @@ import type { WorkspaceModel } from "../workspace/useWorkspace";
 import { packedAnalysisFile } from "./packedAnalysisFile";
 import type { RestoreStore } from "./restoreStore";
 import { captureAnalysis } from "./workspaceAnalysis";
+import { afterDisplayCopy } from "../workspace/canvas/displayCopy";
 
 /** A writer that runs one write at a time and, after it, only the latest of the values asked for meanwhile. */
 export function latestOnlyWriter<T>(write: (value: T) => Promise<void>): (value: T) => void {
@@ -35,8 +36,10 @@ export function latestOnlyWriter<T>(write: (value: T) => Promise<void>): (value:
 export function useRestoreCopy(workspace: WorkspaceModel, store: RestoreStore, onWritten: () => void): void {
   const [write] = useState(() =>
     latestOnlyWriter(async (model: WorkspaceModel) => {
-      // In a task of its own, apart from the change that asked for it (the first showing of an image).
+      // In a task of its own, apart from the change that asked for it, and after the image it shows
+      // has been drawn (a new image's display copy is asked for in the task before).
       await new Promise((resolve) => setTimeout(resolve, 0));
+      await afterDisplayCopy();
       const contents = await captureAnalysis(model, new Date());
       if (contents === null) return;
       await store.write(await packedAnalysisFile(contents));

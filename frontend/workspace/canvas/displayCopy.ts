@@ -27,6 +27,9 @@ export function displayCopyAsked(image: DecodedImage): boolean {
   return copies.has(image);
 }
 
+/** The display copy asked for last, while it is being made. */
+let lastAsked: Promise<unknown> = Promise.resolve();
+
 /** The display copy of `image` at `size`, made once; null when none could be made. */
 export function displayCopy(image: DecodedImage, size: DisplaySize): Promise<ImageBitmap | null> {
   const known = copies.get(image);
@@ -34,7 +37,19 @@ export function displayCopy(image: DecodedImage, size: DisplaySize): Promise<Ima
   const copy: Copy = { size, ready: null, made: displayCopyOf(image, size.width, size.height) };
   copy.made = copy.made.then((made) => (copy.ready = made));
   copies.set(image, copy);
+  lastAsked = copy.made;
   return copy.made;
+}
+
+/**
+ * Resolves once the display copy asked for last has been made (at once when none is being made), so
+ * that work which can wait leaves the processor to showing the image.
+ */
+export function afterDisplayCopy(): Promise<void> {
+  return lastAsked.then(
+    () => undefined,
+    () => undefined,
+  );
 }
 
 /** How the canvas on the page would show an image: its display size there; null while no canvas is shown. */
