@@ -14,6 +14,7 @@ import type { DecodedPicture } from "./imageFile";
 import { fittedSize, rotatedSize, thumbnailSize, type PixelRegion, type Size } from "./imageGeometry";
 import { pageSideGrayscale } from "./pageGrayscale";
 import { isOpaque, visitOpaqueStrips } from "./bitmapReadout";
+import { takeRaster } from "./spareRaster";
 import { ThumbnailSampler, thumbnailJpeg, thumbnailPixels } from "./thumbnailPixels";
 
 /** Everything the load operation puts in place for a working image, made off the interface thread. */
@@ -196,7 +197,7 @@ async function preparedFullDepth(picture: FullDepthPicture, size: Size, engine: 
  */
 async function stripwisePixels(bitmap: ImageBitmap, thumbnail: Size | null) {
   const { width, height } = bitmap;
-  const gray = new Uint8Array(width * height);
+  const gray = takeRaster(width * height);
   const sampler = thumbnail === null ? null : new ThumbnailSampler(width, height, thumbnail);
   const visit = (strip: Uint8ClampedArray, firstRow: number, rows: number) => {
     pageSideGrayscale(strip, width, rows, gray.subarray(firstRow * width, (firstRow + rows) * width));

@@ -5,6 +5,7 @@
 // back.
 import { nextTask, type AnalysisEngine } from "../../engine-adapter/AnalysisEngine";
 import { loadAnalysisEngine } from "../../engine-adapter/loadAnalysisEngine";
+import { BUILT_IN_ANALYSIS_CONFIG } from "../analysisConfig";
 import { decodeImageFile, type DecodedPicture } from "./imageFile";
 import {
   detectionRaster,
@@ -17,6 +18,7 @@ import {
   type PreparedPixels,
 } from "./imagePreparation";
 import { ImageRefusal } from "./imageRefusal";
+import { prepareSpareRaster } from "./spareRaster";
 import { preparedImageOf, transferablesOf, type DisplayJob, type ImageAnswer, type ImageJob } from "./imageWorkerProtocol";
 
 interface WorkerScope {
@@ -26,19 +28,25 @@ interface WorkerScope {
 
 const scope = self as unknown as WorkerScope;
 
+/** The largest side of a working image, and so the size the first image is made ready for. */
+const LARGEST_SIDE = BUILT_IN_ANALYSIS_CONFIG.roi.maxImageDimensionPx;
+
 /**
  * Engine memory a load of the largest working image works in: its grey raster staged for the
  * membrane's verdict, and as much again for the verdict's own work and the strips of the detection
  * raster. Touched once the engine is there, before any image comes, since memory the engine touches
  * for the first time costs far more than the work done in it.
  */
-const LOAD_WORKING_BYTES = 2 * 4096 * 4096;
+const LOAD_WORKING_BYTES = 2 * LARGEST_SIDE * LARGEST_SIDE;
 
 let loadedEngine: AnalysisEngine | null = null;
 const loading = loadAnalysisEngine().then((loaded) => (loadedEngine = loaded.ok ? loaded.engine : null));
-void loading.then((ready) => ready?.prepareWorkingMemory(LOAD_WORKING_BYTES, nextTask)).catch(() => {
-  // A load that finds no memory reports it.
-});
+void loading
+  .then((ready) => ready?.prepareWorkingMemory(LOAD_WORKING_BYTES, nextTask))
+  .then(() => prepareSpareRaster(LARGEST_SIDE * LARGEST_SIDE, nextTask))
+  .catch(() => {
+    // A load that finds no memory reports it.
+  });
 
 const engine: EngineAccess = {
   now: () => loadedEngine,
@@ -110,6 +118,7 @@ async function answer(job: Exclude<ImageJob, DisplayJob>): Promise<void> {
   void Promise.all([loading, shown(job.job)]).then(async ([ready]) => {
     await postDetection(job.job, made, ready);
     scope.postMessage({ job: job.job, kind: "bitmap", bitmap: made.bitmap }, [made.bitmap]);
+    await prepareSpareRaster(made.width * made.height, nextTask);
   });
 }
 
