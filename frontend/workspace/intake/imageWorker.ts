@@ -77,9 +77,19 @@ async function prepared(job: Exclude<ImageJob, DisplayJob>): Promise<PreparedPix
   return preparePicture(decoded, job.maxSide, engine, { wholeRgba: false, thumbnail: job.thumbnail });
 }
 
+/** The RGBA pixels of a prepared image for the page to make its detection raster from; null when they cannot be read out. */
+function pixelsForPage(made: PreparedPixels): Uint8ClampedArray<ArrayBuffer> | null {
+  try {
+    return made.rgba ?? readRgba(made.bitmap);
+  } catch {
+    return null;
+  }
+}
+
 /**
  * Posts the detection raster of a prepared 8-bit image, or, when none can be made here, its RGBA
- * pixels for the page to make it from. At full depth there is none: it is the image's 8-bit view.
+ * pixels for the page to make it from (with neither, detection reports the failure when asked for).
+ * At full depth there is none: it is the image's 8-bit view.
  */
 async function postDetection(job: number, made: PreparedPixels, ready: AnalysisEngine | null): Promise<void> {
   if (made.fullDepth !== null) return scope.postMessage({ job, kind: "detection", detection: null, rgba: null }, []);
@@ -90,8 +100,8 @@ async function postDetection(job: number, made: PreparedPixels, ready: AnalysisE
     // The page makes it from the pixels.
   }
   if (detection !== null) return scope.postMessage({ job, kind: "detection", detection, rgba: null }, [detection.gray.buffer]);
-  const rgba = made.rgba ?? readRgba(made.bitmap);
-  scope.postMessage({ job, kind: "detection", detection: null, rgba }, [rgba.buffer]);
+  const rgba = pixelsForPage(made);
+  scope.postMessage({ job, kind: "detection", detection: null, rgba }, rgba === null ? [] : [rgba.buffer]);
 }
 
 /**
