@@ -3,14 +3,13 @@
 // PNG or JPEG decoded by the browser from the file itself) and prepared by the image worker's own
 // preparation (fitting to the largest side, RGBA read-out, the grey raster at the image's depth and the
 // membrane's verdict on it, or on its 8-bit view at full depth). An opaque 8-bit picture that needs no
-// fitting takes a shorter way to the same pixels: they are copied out of the decoded bitmap.
+// fitting takes a shorter way to the same pixels: they are copied out of the decoded bitmap into the
+// worker's readout.
 import type { AnalysisEngine } from "../engine-adapter/AnalysisEngine";
 import type { GrayImage, Polarity } from "../engine-adapter/types";
-import { decodeImageFile, type DecodedPicture } from "../workspace/intake/imageFile";
-import { fittedSize } from "../workspace/intake/imageGeometry";
+import { decodeImageFile } from "../workspace/intake/imageFile";
 import { preparePicture } from "../workspace/intake/imagePreparation";
 import { ImageRefusal } from "../workspace/intake/imageRefusal";
-import { pageSideGrayscale } from "../workspace/intake/pageGrayscale";
 import type { BitmapReadout } from "../workspace/intake/bitmapReadout";
 
 export interface WorkingImage {
@@ -22,23 +21,6 @@ export interface WorkingImage {
   rgba: Uint8ClampedArray<ArrayBuffer>;
 }
 
-/** The working image of an opaque bitmap that fits, from its copied pixels; null for any other picture. */
-async function opaqueWorkingImage(
-  decoded: DecodedPicture,
-  maxSide: number,
-  engine: AnalysisEngine,
-  readout: BitmapReadout,
-): Promise<WorkingImage | null> {
-  if (decoded.kind !== "bitmap") return null;
-  const { width, height } = decoded.bitmap;
-  const size = fittedSize(width, height, maxSide);
-  if (size === null || size.width !== width || size.height !== height) return null;
-  const rgba = await readout.opaquePixels(decoded.bitmap);
-  if (rgba === null) return null;
-  const gray = pageSideGrayscale(rgba, width, height);
-  return { grayImage: { gray, width, height }, membranePolarity: engine.membranePolarity(gray, width, height).polarity, rgba };
-}
-
 /**
  * The working image of a file; rejects with an `ImageRefusal` saying why when it has none. Its RGBA
  * pixels may live in `readout`'s buffer, valid until the next image is made with it.
@@ -47,10 +29,8 @@ export async function workingImage(file: Blob, maxSide: number, engine: Analysis
   const decoded = await decodeImageFile(new Uint8Array(await file.arrayBuffer()), file);
   const bitmaps = decoded.kind === "bitmap" ? [decoded.bitmap] : [];
   try {
-    const opaque = await opaqueWorkingImage(decoded, maxSide, engine, readout);
-    if (opaque !== null) return opaque;
     const access = { now: () => engine, needed: () => Promise.resolve(engine) };
-    const prepared = await preparePicture(decoded, maxSide, access, { wholeRgba: true, thumbnail: false });
+    const prepared = await preparePicture(decoded, maxSide, access, { readout, thumbnail: false });
     if (prepared === null) throw new ImageRefusal("dimensionsTooLarge");
     if (prepared.verdict === null) throw new Error("The membrane rule needs the analysis engine");
     if (prepared.rgba === null) throw new Error("The preparation was asked for the RGBA pixels");

@@ -13,7 +13,7 @@ import { readAsDataUrl } from "./dataUrls";
 import type { DecodedPicture } from "./imageFile";
 import { fittedSize, rotatedSize, thumbnailSize, type PixelRegion, type Size } from "./imageGeometry";
 import { pageSideGrayscale } from "./pageGrayscale";
-import { isOpaque, visitOpaqueStrips } from "./bitmapReadout";
+import { isOpaque, visitOpaqueStrips, type BitmapReadout } from "./bitmapReadout";
 import { takeRaster } from "./spareRaster";
 import { ThumbnailSampler, thumbnailJpeg, thumbnailPixels } from "./thumbnailPixels";
 
@@ -24,7 +24,7 @@ export interface PreparedPixels {
   width: number;
   height: number;
   /**
-   * Its RGBA pixels; null for an opaque picture that needed no fitting and was not asked for them,
+   * Its RGBA pixels; null for an opaque picture that needed no fitting, prepared without a readout,
    * whose grey rasters are made from strips of `bitmap`.
    */
   rgba: Uint8ClampedArray<ArrayBuffer> | null;
@@ -206,18 +206,33 @@ async function stripwisePixels(bitmap: ImageBitmap, thumbnail: Size | null) {
   return (await visitOpaqueStrips(bitmap, visit)) ? { gray, thumbnail: sampler?.pixels() ?? null } : null;
 }
 
+/**
+ * The grey raster and thumbnail of an opaque bitmap that needs no fitting, read the shorter way: into
+ * `readout`'s buffer whole, or without one a strip at a time; null for any other picture.
+ */
+async function opaquePixels(bitmap: ImageBitmap, readout: BitmapReadout | null, thumbnail: Size | null) {
+  const { width, height } = bitmap;
+  if (readout === null) {
+    const read = await stripwisePixels(bitmap, thumbnail);
+    return read === null ? null : { rgba: null, ...read };
+  }
+  const rgba = await readout.opaquePixels(bitmap);
+  if (rgba === null) return null;
+  return { rgba, gray: pageSideGrayscale(rgba, width, height), thumbnail: thumbnailOf(rgba, { width, height }, thumbnail) };
+}
+
 async function preparedEightBit(
   decoded: Exclude<DecodedPicture, { kind: "full-depth" }>,
   size: Size,
   engine: EngineAccess,
-  wholeRgba: boolean,
+  readout: BitmapReadout | null,
   thumbnail: Size | null,
 ) {
-  if (!wholeRgba && decoded.kind === "bitmap" && decoded.bitmap.width === size.width && decoded.bitmap.height === size.height) {
-    const read = await stripwisePixels(decoded.bitmap, thumbnail);
+  if (decoded.kind === "bitmap" && decoded.bitmap.width === size.width && decoded.bitmap.height === size.height) {
+    const read = await opaquePixels(decoded.bitmap, readout, thumbnail);
     if (read !== null) {
       const verdict = verdictOn(engine.now(), read.gray, size.width, size.height);
-      return { bitmap: decoded.bitmap, rgba: null, gray: read.gray, fullDepth: null, verdict, thumbnail: read.thumbnail };
+      return { bitmap: decoded.bitmap, fullDepth: null, verdict, ...read };
     }
   }
   let shown =
@@ -233,9 +248,13 @@ async function preparedEightBit(
   return { ...shown, gray, fullDepth: null, verdict, thumbnail: thumbnailOf(shown.rgba, size, thumbnail) };
 }
 
-/** What a preparation makes besides the working image: its RGBA pixels in any case, and the thumbnail. */
+/** How a preparation reads an opaque picture, and whether it makes the thumbnail. */
 export interface PreparationWants {
-  wholeRgba: boolean;
+  /**
+   * Where its RGBA pixels are copied whole, into a buffer kept for the next picture; without one they
+   * never exist whole, and `rgba` of the prepared image is null.
+   */
+  readout: BitmapReadout | null;
   thumbnail: boolean;
 }
 
@@ -248,7 +267,7 @@ export async function preparePicture(
   decoded: DecodedPicture,
   maxSide: number,
   engine: EngineAccess,
-  { wholeRgba, thumbnail }: PreparationWants,
+  { readout, thumbnail }: PreparationWants,
 ): Promise<PreparedPixels | null> {
   const source =
     decoded.kind === "bitmap" ? decoded.bitmap : decoded.kind === "rgba" ? decoded.pixels : decoded.picture;
@@ -258,7 +277,7 @@ export async function preparePicture(
   const { thumbnail: sampled, ...prepared } =
     decoded.kind === "full-depth"
       ? await preparedFullDepth(decoded.picture, size, await engine.needed(), thumbnailFit)
-      : await preparedEightBit(decoded, size, engine, wholeRgba, thumbnailFit);
+      : await preparedEightBit(decoded, size, engine, readout, thumbnailFit);
   const thumbUrl = sampled === null ? null : await thumbnailDataUrl(sampled, thumbnailSize(size.width, size.height));
   return { ...prepared, ...size, thumbUrl };
 }

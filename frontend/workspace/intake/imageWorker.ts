@@ -74,7 +74,7 @@ function keep(job: number, bitmap: ImageBitmap): void {
 async function prepared(job: Exclude<ImageJob, DisplayJob>): Promise<PreparedPixels | null> {
   const decoded: DecodedPicture =
     job.kind === "file" ? await decodeImageFile(job.bytes) : await transformedPicture(job.source, job.transform);
-  return preparePicture(decoded, job.maxSide, engine, { wholeRgba: false, thumbnail: job.thumbnail });
+  return preparePicture(decoded, job.maxSide, engine, { readout: null, thumbnail: job.thumbnail });
 }
 
 /** The RGBA pixels of a prepared image for the page to make its detection raster from; null when they cannot be read out. */
