@@ -17,7 +17,7 @@ import { dropDrawnBlot } from "../e2e/support/drawnBlot.js";
 import { startHostServer } from "../e2e/support/hostServer.js";
 import { longestPauseSince, pageNow, pauseText } from "./support/longTasks.js";
 import { dotCentres, loadStoredLayout, storeLayout } from "./support/storedLayout.js";
-import { median, openMeasuredWorkbench } from "./measurement.js";
+import { median, openMeasuredWorkbench, settledPage } from "./measurement.js";
 
 const movements = Number(process.argv[2] ?? 40);
 const IMAGE_SIZE = 4096;
@@ -113,6 +113,8 @@ try {
     await storeLayout(page, dots, ROI_RADIUS);
     await dropDrawnBlot(page, { size: IMAGE_SIZE, dots, radius: 15, shaded: true });
     await loadStoredLayout(page, dots.length);
+    // A user's first drag comes after the second or so the page spends preparing engine memory.
+    await settledPage(page);
     await page.locator(".advanced-settings__toggle").click();
     for (const method of BACKGROUND_METHODS) {
       await page.getByRole("button", { name: method.button, exact: true }).click();

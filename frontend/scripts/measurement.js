@@ -24,3 +24,19 @@ export async function openMeasuredWorkbench(context, url, instrument) {
   await page.locator(".language-button").click();
   return page;
 }
+
+/**
+ * Waits until the page has settled after a load: the work it does in the background, a slice per task
+ * (putting rasters and working memory in engine memory), is over once an idle period of the longest
+ * kind comes.
+ * @param {import("playwright-core").Page} page
+ */
+export async function settledPage(page) {
+  await page.evaluate(
+    () =>
+      new Promise((resolve) => {
+        const wait = () => requestIdleCallback((deadline) => (deadline.timeRemaining() >= 45 ? resolve(undefined) : wait()));
+        wait();
+      }),
+  );
+}

@@ -9,7 +9,7 @@
 import { launchBrowser } from "../e2e/support/browser.js";
 import { dropDrawnBlot } from "../e2e/support/drawnBlot.js";
 import { startHostServer } from "../e2e/support/hostServer.js";
-import { openMeasuredWorkbench } from "./measurement.js";
+import { openMeasuredWorkbench, settledPage } from "./measurement.js";
 import { dotCentres, loadStoredLayout, storeLayout } from "./support/storedLayout.js";
 
 const movements = Number(process.argv[2] ?? 40);
@@ -94,6 +94,7 @@ try {
   await storeLayout(page, DOTS, 15);
   await dropDrawnBlot(page, { size: IMAGE_SIZE, dots: DOTS, radius: 15, shaded: true });
   await loadStoredLayout(page, DOTS.length);
+  await settledPage(page);
   if (method === "rolling-ball") {
     await page.locator(".advanced-settings__toggle").click();
     await page.getByRole("button", { name: "Rolling Ball", exact: true }).click();
