@@ -33,14 +33,15 @@ const SETUP: BatchSetup = {
 };
 const png = (name: string) => new File([new Uint8Array(8)], name, { type: "image/png" });
 
-function startRun(workerCount: number) {
-  vi.stubGlobal("navigator", { hardwareConcurrency: workerCount });
+function startRun(processors: number, afterShown?: (then: () => void) => void) {
+  vi.stubGlobal("navigator", { hardwareConcurrency: processors });
   const workers: HeldWorker[] = [];
-  const run = new BatchRun(SETUP, () => {
+  const createWorker = () => {
     const worker = new HeldWorker();
     workers.push(worker);
     return worker as unknown as Worker;
-  });
+  };
+  const run = new BatchRun(SETUP, createWorker, afterShown);
   const states = () => run.snapshot().map((item) => [item.file.name, item.status, item.failure]);
   return { run, workers, states };
 }
@@ -49,8 +50,35 @@ describe("a batch run", () => {
   beforeEach(() => vi.unstubAllGlobals());
   afterEach(() => vi.unstubAllGlobals());
 
+  it.each([
+    [1, 1],
+    [2, 1],
+    [3, 2],
+    [16, 2],
+  ])("leaves one of %i processors to the interface: %i measuring workers, started with the preview's", (processors, measuring) => {
+    const { run, workers } = startRun(processors);
+    run.start();
+    expect(workers).toHaveLength(measuring + 1);
+  });
+
+  it("starts measuring added images only once the interface has shown them, and not after batch mode closed", () => {
+    const shown: Array<() => void> = [];
+    const { run, workers, states } = startRun(3, (then) => shown.push(then));
+    run.add([png("a.png")]);
+    expect(states()).toEqual([["a.png", "waiting", null]]);
+    expect(workers).toHaveLength(0);
+    shown[0]!();
+    expect(states()).toEqual([["a.png", "quantifying", null]]);
+    run.add([png("b.png")]);
+    run.dispose();
+    const started = workers.length;
+    shown[1]!();
+    expect(workers).toHaveLength(started);
+    expect(workers.every((worker) => worker.terminated)).toBe(true);
+  });
+
   it("fails a file the intake refuses by its type or size at once and measures the others, one job per worker", () => {
-    const { run, workers, states } = startRun(2);
+    const { run, workers, states } = startRun(3);
     const hugeJpeg = new File([new Uint8Array(10_485_761)], "e.jpg", { type: "image/jpeg" });
     run.add([png("a.png"), new File(["x"], "b.txt", { type: "text/plain" }), png("c.png"), png("d.png"), hugeJpeg]);
     expect(states()).toEqual([

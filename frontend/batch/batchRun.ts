@@ -33,9 +33,13 @@ interface Running {
   offset: LayoutOffset;
 }
 
-/** Workers beside the interface thread: two share a small machine's cores with it; more would wait for memory. */
+/**
+ * Workers beside the interface thread: one processor is left to the interface (and the browser's
+ * own decoding and drawing), so that it answers at once while a batch runs; more than two would wait
+ * for memory.
+ */
 function workerCount(): number {
-  return Math.max(1, Math.min(2, navigator.hardwareConcurrency || 1));
+  return Math.max(1, Math.min(2, (navigator.hardwareConcurrency || 1) - 1));
 }
 
 export class BatchRun {
@@ -50,10 +54,14 @@ export class BatchRun {
   /** The worker that makes the viewer's pictures, beside those that measure; started when first asked. */
   private previewWorker: Worker | null = null;
   private readonly previews = new Map<number, (preview: ImageBitmap | null) => void>();
+  /** Counts the disposals: images added before one are measured only once the run goes on. */
+  private generation = 0;
 
   constructor(
     readonly setup: BatchSetup,
     private readonly createWorker: () => Worker,
+    /** Calls back once the interface has shown the images just added; measuring them starts then. */
+    private readonly afterShown: (then: () => void) => void = (then) => then(),
   ) {}
 
   readonly snapshot = (): readonly BatchItem[] => this.items;
@@ -82,7 +90,13 @@ export class BatchRun {
         thumbnailUrl: null,
       };
     });
-    this.publish([...this.items, ...added]);
+    this.items = [...this.items, ...added];
+    this.notify();
+    // The strip is first drawn while the processors are free, not beside the first images' decoding.
+    const run = this.generation;
+    this.afterShown(() => {
+      if (run === this.generation) this.publish(this.items);
+    });
   }
 
   /** The items once every image is measured or has failed. */
@@ -112,8 +126,24 @@ export class BatchRun {
     this.current = id;
   }
 
+  /**
+   * Starts the workers ahead of the first image: each loads its own engine, which takes a processor
+   * for a while, better spent while the user chooses the images than while the strip is first drawn.
+   */
+  start(): void {
+    if (this.workers.length === 0) this.startWorkers();
+    this.previewer();
+    this.publish(this.items);
+  }
+
   /** The item's working image scaled to `width` × `height`, made off the interface thread; null when it cannot be made. */
   preview(item: BatchItem, width: number, height: number): Promise<ImageBitmap | null> {
+    const job: WorkerJob = { kind: "preview", job: this.nextJob++, file: item.file, maxSide: this.setup.maxSide, width, height };
+    this.previewer().postMessage(job);
+    return new Promise((resolve) => this.previews.set(job.job, resolve));
+  }
+
+  private previewer(): Worker {
     if (this.previewWorker === null) {
       const worker = this.createWorker();
       worker.onmessage = ({ data }: MessageEvent<PreviewAnswer>) => {
@@ -122,9 +152,7 @@ export class BatchRun {
       };
       this.previewWorker = worker;
     }
-    const job: WorkerJob = { kind: "preview", job: this.nextJob++, file: item.file, maxSide: this.setup.maxSide, width, height };
-    this.previewWorker.postMessage(job);
-    return new Promise((resolve) => this.previews.set(job.job, resolve));
+    return this.previewWorker;
   }
 
   /**
@@ -132,6 +160,7 @@ export class BatchRun {
    * start anew should the run go on.
    */
   dispose(): void {
+    this.generation += 1;
     for (const worker of this.workers) worker.terminate();
     this.workers.length = 0;
     this.previewWorker?.terminate();
@@ -211,6 +240,10 @@ export class BatchRun {
   private publish(items: readonly BatchItem[]): void {
     this.items = items;
     this.schedule();
+    this.notify();
+  }
+
+  private notify(): void {
     for (const listener of this.listeners) listener();
   }
 }

@@ -3,6 +3,7 @@
 import { useEffect, useSyncExternalStore } from "react";
 import { BatchRun, type BatchItem } from "./batchRun";
 import type { BatchWorkspaceSetup } from "./batchSetup";
+import { afterNextPaint } from "../ui/afterNextPaint";
 
 /** A batch in batch mode: what every image is measured with, and the run that measures them. */
 export interface OpenBatch {
@@ -16,10 +17,13 @@ function batchWorker(): Worker {
 
 /** A new batch run with its own workers. */
 export function openBatch(setup: BatchWorkspaceSetup): OpenBatch {
-  return { setup, run: new BatchRun(setup, batchWorker) };
+  return { setup, run: new BatchRun(setup, batchWorker, (then) => void afterNextPaint().then(then)) };
 }
 
 export function useBatchRun(run: BatchRun): readonly BatchItem[] {
-  useEffect(() => () => run.dispose(), [run]);
+  useEffect(() => {
+    run.start();
+    return () => run.dispose();
+  }, [run]);
   return useSyncExternalStore(run.subscribe, run.snapshot);
 }

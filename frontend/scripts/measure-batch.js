@@ -18,7 +18,7 @@ import { readFileSync, readdirSync } from "node:fs";
 import { join } from "node:path";
 import { launchBrowser } from "../e2e/support/browser.js";
 import { startHostServer } from "../e2e/support/hostServer.js";
-import { median } from "./measurement.js";
+import { median, settledPage } from "./measurement.js";
 
 /** The value after `--name` on the command line, if given. */
 function option(/** @type {string} */ name) {
@@ -217,6 +217,8 @@ try {
     // The workspace measures its own image with the layout and setting first; batch mode opens after.
     await page.evaluate(() => new Promise((resolve) => requestIdleCallback(resolve)));
     await page.locator(".toolbar button", { hasText: "📦" }).click();
+    // The images come once batch mode has settled, as when a user chooses them.
+    await settledPage(page);
     const cpuBefore = descendantsCpuMs();
     const measuring = page.evaluate(measureUntilCsv, filesFolder === undefined ? null : IMAGES);
     if (filesFolder !== undefined) {

@@ -12,6 +12,7 @@ import { adoptDetection, deleteTemplate, finishTemplateSave, setDetecting } from
 import { saveTemplateStored, templateName } from "../templates";
 import type { WorkspaceModel } from "../useWorkspace";
 import { detectionRasterArrived, detectRois, engineUnavailableMessage, prepareDetection, DETECTION_WORKING_BYTES_PER_PIXEL } from "./autoDetection";
+import { afterNextPaint } from "../../ui/afterNextPaint";
 
 export interface Placement {
   autoDetect(): Promise<void>;
@@ -21,11 +22,6 @@ export interface Placement {
    */
   saveTemplate(typedName: string): boolean;
   deleteTemplate(name: string): void;
-}
-
-/** Resolves after the browser has painted the state set before the call. */
-function afterNextPaint(): Promise<void> {
-  return new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
 }
 
 /** The rasters of an image and detection's working memory put in engine memory, a slice per task. */
