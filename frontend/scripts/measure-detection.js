@@ -8,7 +8,7 @@ import { launchBrowser } from "../e2e/support/browser.js";
 import { dropDrawnBlot } from "../e2e/support/drawnBlot.js";
 import { startHostServer } from "../e2e/support/hostServer.js";
 import { longestPauseSince, pageNow, pauseText, watchLongTasks } from "./support/longTasks.js";
-import { median } from "./measurement.js";
+import { median, settledPage } from "./measurement.js";
 
 const runs = Number(process.argv[2] ?? 7);
 const IMAGE_SIZE = 4096;
@@ -57,6 +57,7 @@ try {
   await page.locator('.workspace[data-engine-status="ready"]').waitFor();
   await page.locator(".language-button").click();
   await dropDrawnBlot(page, { size: IMAGE_SIZE, dots: DOTS, radius: 60 });
+  await settledPage(page);
   const enhance = page.getByRole("checkbox", { name: "Enhance faint dots", exact: true });
   const expected = `${COLUMNS * ROWS} ROIs`;
   for (const [name, adaptive] of /** @type {const} */ ([["global (Otsu)", false], ["adaptive", true]])) {

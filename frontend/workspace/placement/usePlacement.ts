@@ -24,14 +24,22 @@ export interface Placement {
   deleteTemplate(name: string): void;
 }
 
-/** The rasters of an image and detection's working memory put in engine memory, a slice per task. */
+/**
+ * The rasters of an image and detection's working memory put in engine memory, a slice per task: the
+ * measured raster first, which comes with the image and which every measurement reads, then the
+ * detection raster, which the image worker sends after the image is shown.
+ */
 async function prepareEngineMemory(engine: AnalysisEngine, pixels: WorkingPixels, grayImage: GrayImage | null): Promise<void> {
-  await prepareDetection(engine, pixels);
   try {
     if (grayImage !== null) await engine.keepGradually(keptInEngine(grayImage.gray), nextTask);
-    await engine.prepareWorkingMemory(DETECTION_WORKING_BYTES_PER_PIXEL * pixels.width * pixels.height, nextTask);
   } catch {
     // An operation that finds no memory reports it when it is asked for.
+  }
+  await prepareDetection(engine, pixels);
+  try {
+    await engine.prepareWorkingMemory(DETECTION_WORKING_BYTES_PER_PIXEL * pixels.width * pixels.height, nextTask);
+  } catch {
+    // As above.
   }
 }
 
