@@ -51,7 +51,7 @@ export class BatchRun {
   private readonly idle: Worker[] = [];
   private readonly running = new Map<number, Running>();
   private readonly listeners = new Set<() => void>();
-  /** The worker that makes the viewer's pictures, beside those that measure; started when first asked. */
+  /** The worker that makes the viewer's pictures, beside those that measure; started with them, or when first asked. */
   private previewWorker: Worker | null = null;
   private readonly previews = new Map<number, (preview: ImageBitmap | null) => void>();
   /** Counts the disposals: images added before one are measured only once the run goes on. */
