@@ -127,8 +127,9 @@ export class BatchRun {
   }
 
   /**
-   * Starts the workers ahead of the first image: each loads its own engine, which takes a processor
-   * for a while, better spent while the user chooses the images than while the strip is first drawn.
+   * Starts the workers ahead of the first image, and measures any images waiting: each worker loads
+   * its own engine, which takes a processor for a while, better spent while the user chooses the
+   * images than while the strip is first drawn.
    */
   start(): void {
     if (this.workers.length === 0) this.startWorkers();

@@ -14,6 +14,7 @@ import type { DecodedPicture } from "./imageFile";
 import { fittedSize, rotatedSize, thumbnailSize, type PixelRegion, type Size } from "./imageGeometry";
 import { pageSideGrayscale } from "./pageGrayscale";
 import { isOpaque, visitOpaqueStrips, type BitmapReadout } from "./bitmapReadout";
+import { surface } from "./offscreenSurface";
 import { takeRaster } from "./spareRaster";
 import { ThumbnailSampler, thumbnailJpeg, thumbnailPixels } from "./thumbnailPixels";
 
@@ -58,15 +59,6 @@ export interface EngineAccess {
 
 /** A picture the image worker is handed: one decoded by the browser, or one at full depth. */
 export type SourcePicture = { kind: "bitmap"; bitmap: ImageBitmap } | { kind: "full-depth"; picture: FullDepthPicture };
-
-function surface(width: number, height: number, operation: string) {
-  const canvas = new OffscreenCanvas(width, height);
-  const context = canvas.getContext("2d", { willReadFrequently: true });
-  if (context === null) throw new Error(`${operation}: 2D context unavailable`);
-  context.imageSmoothingEnabled = true;
-  context.imageSmoothingQuality = "high";
-  return { canvas, context };
-}
 
 /** A bitmap drawn at its own size and read out as RGBA. */
 export function readRgba(bitmap: ImageBitmap): Uint8ClampedArray<ArrayBuffer> {

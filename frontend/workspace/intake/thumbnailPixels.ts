@@ -3,6 +3,7 @@
 // 96 pixels wide and cost a tiny part of what scaling every pixel would. The samples can be taken from
 // the image a strip of rows at a time, as it is read.
 import type { Size } from "./imageGeometry";
+import { surface } from "./offscreenSurface";
 
 /** Samples taken along each side of a thumbnail pixel's area. */
 const SAMPLES_PER_SIDE = 4;
@@ -70,9 +71,7 @@ export function thumbnailPixels(rgba: Uint8ClampedArray, width: number, height: 
 
 /** A thumbnail's pixels as a JPEG at quality 0.7. */
 export function thumbnailJpeg(pixels: Uint8ClampedArray<ArrayBuffer>, size: Size): Promise<Blob> {
-  const surface = new OffscreenCanvas(size.width, size.height);
-  const context = surface.getContext("2d");
-  if (context === null) throw new Error("thumbnailJpeg: 2D context unavailable");
+  const { canvas, context } = surface(size.width, size.height, "thumbnailJpeg");
   context.putImageData(new ImageData(pixels, size.width, size.height), 0, 0);
-  return surface.convertToBlob({ type: "image/jpeg", quality: 0.7 });
+  return canvas.convertToBlob({ type: "image/jpeg", quality: 0.7 });
 }
