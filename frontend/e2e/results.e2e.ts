@@ -243,6 +243,45 @@ describe("the results column", () => {
     expect(await page.locator(".results-diagnostics").innerText()).toContain("目前訊號最高的 ROI：A1, A2, A3。");
   });
 
+  it("lines every cell up under its column's header, a label wider than its header included, in both languages", async () => {
+    const labels = ["Control, 10 ng/mL, replicate 1", "A2", "A3", "A4"];
+    const template = {
+      name: "plate",
+      rois: DOTS.map((dot, index) => ({ id: index + 1, cx: dot.x, cy: dot.y, radius: ROI_RADIUS, type: "sample", label: labels[index] })),
+      defaultRadius: ROI_RADIUS,
+      createdAt: 0,
+    };
+    await page.evaluate((stored) => localStorage.setItem("fernhollow_roi_templates", stored), JSON.stringify([template]));
+    await page.reload();
+    await page.locator(".language-button").click();
+    await loadByDrop(page, { name: "blot.png", mimeType: "image/png", buffer: blot }, { width: 480, height: 220 });
+    await button("💾 Templates").click();
+    await page.locator(".template-list__load").click();
+    await page.locator(".results-table tbody tr").nth(DOTS.length - 1).waitFor();
+
+    /** The widest gap between a body cell's edges and its column header's, and the cells cut off. */
+    const misfits = () =>
+      page.locator(".results-table").evaluate((table) => {
+        const headers = [...table.querySelectorAll("thead th[scope=col]")].map((header) => header.getBoundingClientRect());
+        let widestGap = 0;
+        const cutOff: string[] = [];
+        for (const row of table.querySelectorAll<HTMLElement>("tbody tr")) {
+          [...row.children].forEach((cell, column) => {
+            const bounds = cell.getBoundingClientRect();
+            const header = headers[column];
+            widestGap = Math.max(widestGap, header ? Math.abs(bounds.left - header.left) + Math.abs(bounds.right - header.right) : Infinity);
+            if (cell.scrollWidth > cell.clientWidth) cutOff.push(cell.textContent ?? "");
+          });
+        }
+        return { columns: headers.length, widestGap, cutOff };
+      });
+    expect(await misfits()).toEqual({ columns: 6, widestGap: expect.closeTo(0, 1), cutOff: [] });
+    await page.locator(".results-heading__toggle").click();
+    expect(await misfits()).toEqual({ columns: 10, widestGap: expect.closeTo(0, 1), cutOff: [] });
+    await page.locator(".language-button").click();
+    expect(await misfits()).toEqual({ columns: 10, widestGap: expect.closeTo(0, 1), cutOff: [] });
+  });
+
   it("copies the summary line and shows Copied until two seconds after the first of two quick presses", async () => {
     await placeGrid();
     const copy = page.locator(".export-bar button").first();

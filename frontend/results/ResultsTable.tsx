@@ -1,6 +1,6 @@
 // The results table: one row per result, the technical columns behind a toggle, every header with
 // its hint, and rows that select their ROI.
-import { memo, useMemo, type CSSProperties, type KeyboardEvent, type ReactNode } from "react";
+import { memo, useMemo, useRef, type CSSProperties, type KeyboardEvent, type ReactNode } from "react";
 import type { QuantMode, RoiResult } from "../engine-adapter/types";
 import { text } from "../text/catalogue";
 import type { Language } from "../text/language";
@@ -8,6 +8,7 @@ import type { ToolTextKey } from "../text/toolTexts";
 import { HintBadge } from "../ui/HintBadge";
 import { WarningSign } from "../ui/WarningSign";
 import { formatNumber } from "./formatNumber";
+import { cellWidthStyle, useHeaderColumnWidths } from "./headerColumnWidths";
 import { rowAccessibleName, saturationTooltip, spacerWidth, type RowType } from "./resultRows";
 
 export const TECHNICAL_GROUP_ID = "maculon-technical-columns";
@@ -31,7 +32,9 @@ interface Column {
   cellClass: string;
   /** A cell that is a measured value: its text, which follows a drag. */
   value?(result: RoiResult): string;
-  /** Any other cell. */
+  /** A cell of plain text. */
+  text?(row: RowValues): string;
+  /** Any other cell, never wider than its header. */
   cell?(row: RowValues): ReactNode;
 }
 
@@ -74,14 +77,14 @@ const ROI_NUMBER: Column = {
   header: "#",
   hint: "roiHeaderHint",
   cellClass: "results-table__id",
-  cell: ({ result, type }) => (type === "standard" ? `${result.id} ${STANDARD_STAR}` : String(result.id)),
+  text: ({ result, type }) => (type === "standard" ? `${result.id} ${STANDARD_STAR}` : String(result.id)),
 };
 
 const LABEL: Column = {
   header: "label",
   hint: "labelHint",
   cellClass: "results-table__label",
-  cell: ({ label }) => label ?? NO_VALUE,
+  text: ({ label }) => label ?? NO_VALUE,
 };
 
 const SIGNAL_TO_RAW: Column[] = [
@@ -151,12 +154,39 @@ function leadingColumns(showsLabels: boolean, quantMode: QuantMode): Column[] {
   ];
 }
 
-function HeaderCell({ column, lang }: { column: Column; lang: Language }) {
+/** The longest text of each text column, to widen its header to. */
+function widestTexts(columns: readonly Column[], rows: readonly RowValues[]): Array<string | undefined> {
+  return columns.map((column) => {
+    if (column.text === undefined) return undefined;
+    let widest = "";
+    for (const row of rows) {
+      const cellText = column.text(row);
+      if (cellText.length > widest.length) widest = cellText;
+    }
+    return widest;
+  });
+}
+
+interface HeaderCellProps {
+  column: Column;
+  index: number;
+  lang: Language;
+  widestText: string | undefined;
+}
+
+/**
+ * A column header. Under its text an invisible line in the body cells' font is as wide as the
+ * column's widest cell, so that the header table sizes every column for the body too.
+ */
+function HeaderCell({ column, index, lang, widestText }: HeaderCellProps) {
   const header = column.header === "#" ? "#" : text("tool", lang, column.header);
+  const sizerClass = `results-table__sizer ${column.cellClass}`;
   return (
     <th scope="col" className={column.cellClass}>
       {column.warningHeader ? <WarningSign symbol={header} /> : header}
       <HintBadge lang={lang} label={header} hint={text("tool", lang, column.hint)} />
+      {isValueColumn(column) && <span className={sizerClass} style={valueBoxStyle(index)} aria-hidden="true" />}
+      {widestText !== undefined && <span className={sizerClass} data-text={widestText} aria-hidden="true" />}
     </th>
   );
 }
@@ -176,6 +206,7 @@ function ResultRow({ columns, onSelect, ...values }: ResultRowProps) {
   };
   return (
     <tr
+      role="row"
       className={`results-table__row results-table__row--${values.type}`}
       tabIndex={0}
       aria-label={rowAccessibleName(values.type, id)}
@@ -183,13 +214,13 @@ function ResultRow({ columns, onSelect, ...values }: ResultRowProps) {
       onKeyDown={selectOnKey}
     >
       {columns.map((column, index) => (
-        <td key={index} className={column.cellClass}>
+        <td key={index} role="cell" className={column.cellClass} style={cellWidthStyle(index)}>
           {isValueColumn(column) ? (
             <span className="results-table__value" style={valueBoxStyle(index)}>
               {valueText(column, values.result)}
             </span>
           ) : (
-            column.cell?.(values)
+            (column.text ?? column.cell)?.(values)
           )}
         </td>
       ))}
@@ -232,13 +263,23 @@ export function ResultsTable({ lang, results, types, labels, quantMode, technica
   const leading = useMemo(() => leadingColumns(showsLabels, quantMode), [showsLabels, quantMode]);
   const columns = useMemo(() => (technicalExpanded ? [...leading, ...TECHNICAL] : leading), [leading, technicalExpanded]);
   const widths = useMemo(() => valueWidths(columns, results), [columns, results]);
+  const rows = useMemo(
+    () => results.map((result, index) => ({ result, type: types[index] ?? result.type, label: labels.get(result.id), lang })),
+    [results, types, labels, lang],
+  );
+  const widest = useMemo(() => widestTexts(columns, rows), [columns, rows]);
+  const tableRef = useRef<HTMLTableElement>(null);
+  useHeaderColumnWidths(tableRef, columns);
+  const headerCell = (column: Column, index: number) => (
+    <HeaderCell key={index} column={column} index={index} lang={lang} widestText={widest[index]} />
+  );
+  // The parts are laid out as blocks and tables of their own (style/results.css), so they state
+  // their roles: not every web view keeps a table's roles through such a layout.
   return (
-    <table className="results-table" style={widths}>
-      <thead>
+    <table role="table" className="results-table" style={widths} ref={tableRef}>
+      <thead role="rowgroup">
         <tr>
-          {leading.map((column, index) => (
-            <HeaderCell key={index} column={column} lang={lang} />
-          ))}
+          {leading.map(headerCell)}
           {technicalExpanded && (
             <th scope="colgroup" colSpan={TECHNICAL.length} id={TECHNICAL_GROUP_ID} className="results-table__group">
               {text("tool", lang, "technicalColumns")}
@@ -253,24 +294,14 @@ export function ResultsTable({ lang, results, types, labels, quantMode, technica
         {technicalExpanded && (
           <tr>
             <td colSpan={spacerWidth(showsLabels, quantMode)} aria-hidden="true" />
-            {TECHNICAL.map((column, index) => (
-              <HeaderCell key={index} column={column} lang={lang} />
-            ))}
+            {TECHNICAL.map((column, index) => headerCell(column, leading.length + index))}
           </tr>
         )}
       </thead>
-      <tbody>
-        {results.map((result, index) => (
-          <MemoResultRow
-            // Ids should be unique, but a disagreeing list must not break the table.
-            key={index}
-            columns={columns}
-            onSelect={onSelect}
-            result={result}
-            type={types[index] ?? result.type}
-            label={labels.get(result.id)}
-            lang={lang}
-          />
+      <tbody role="rowgroup">
+        {rows.map((row, index) => (
+          // Ids should be unique, but a disagreeing list must not break the table.
+          <MemoResultRow key={index} columns={columns} onSelect={onSelect} {...row} />
         ))}
       </tbody>
     </table>
