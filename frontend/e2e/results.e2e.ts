@@ -243,7 +243,7 @@ describe("the results column", () => {
     expect(await page.locator(".results-diagnostics").innerText()).toContain("目前訊號最高的 ROI：A1, A2, A3。");
   });
 
-  it("lines every cell up under its column's header, a label wider than its header included, in both languages", async () => {
+  it("lines every cell up under its column's header, with a label wider than its header, all columns and both languages", async () => {
     const labels = ["Control, 10 ng/mL, replicate 1", "A2", "A3", "A4"];
     const template = {
       name: "plate",
@@ -278,8 +278,10 @@ describe("the results column", () => {
     expect(await misfits()).toEqual({ columns: 6, widestGap: expect.closeTo(0, 1), cutOff: [] });
     await page.locator(".results-heading__toggle").click();
     expect(await misfits()).toEqual({ columns: 10, widestGap: expect.closeTo(0, 1), cutOff: [] });
+    await chooseSetting("Optical Density (OD)");
+    expect(await misfits()).toEqual({ columns: 11, widestGap: expect.closeTo(0, 1), cutOff: [] });
     await page.locator(".language-button").click();
-    expect(await misfits()).toEqual({ columns: 10, widestGap: expect.closeTo(0, 1), cutOff: [] });
+    expect(await misfits()).toEqual({ columns: 11, widestGap: expect.closeTo(0, 1), cutOff: [] });
   });
 
   it("copies the summary line and shows Copied until two seconds after the first of two quick presses", async () => {

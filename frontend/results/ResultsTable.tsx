@@ -8,7 +8,7 @@ import type { ToolTextKey } from "../text/toolTexts";
 import { HintBadge } from "../ui/HintBadge";
 import { WarningSign } from "../ui/WarningSign";
 import { formatNumber } from "./formatNumber";
-import { cellWidthStyle, useHeaderColumnWidths } from "./headerColumnWidths";
+import { useHeaderColumnWidths } from "./headerColumnWidths";
 import { rowAccessibleName, saturationTooltip, spacerWidth, type RowType } from "./resultRows";
 
 export const TECHNICAL_GROUP_ID = "maculon-technical-columns";
@@ -206,7 +206,6 @@ function ResultRow({ columns, onSelect, ...values }: ResultRowProps) {
   };
   return (
     <tr
-      role="row"
       className={`results-table__row results-table__row--${values.type}`}
       tabIndex={0}
       aria-label={rowAccessibleName(values.type, id)}
@@ -214,7 +213,7 @@ function ResultRow({ columns, onSelect, ...values }: ResultRowProps) {
       onKeyDown={selectOnKey}
     >
       {columns.map((column, index) => (
-        <td key={index} role="cell" className={column.cellClass} style={cellWidthStyle(index)}>
+        <td key={index} className={column.cellClass}>
           {isValueColumn(column) ? (
             <span className="results-table__value" style={valueBoxStyle(index)}>
               {valueText(column, values.result)}
@@ -273,11 +272,9 @@ export function ResultsTable({ lang, results, types, labels, quantMode, technica
   const headerCell = (column: Column, index: number) => (
     <HeaderCell key={index} column={column} index={index} lang={lang} widestText={widest[index]} />
   );
-  // The parts are laid out as blocks and tables of their own (style/results.css), so they state
-  // their roles: not every web view keeps a table's roles through such a layout.
   return (
-    <table role="table" className="results-table" style={widths} ref={tableRef}>
-      <thead role="rowgroup">
+    <table className="results-table" style={widths} ref={tableRef}>
+      <thead>
         <tr>
           {leading.map(headerCell)}
           {technicalExpanded && (
@@ -298,7 +295,7 @@ export function ResultsTable({ lang, results, types, labels, quantMode, technica
           </tr>
         )}
       </thead>
-      <tbody role="rowgroup">
+      <tbody>
         {rows.map((row, index) => (
           // Ids should be unique, but a disagreeing list must not break the table.
           <MemoResultRow key={index} columns={columns} onSelect={onSelect} {...row} />
