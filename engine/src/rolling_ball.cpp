@@ -380,14 +380,25 @@ template const float* rolling_ball_background<SixteenBit>(Scratch&, const uint8_
 
 namespace {
 
-// A difference of levels limited to 0 … top and rounded to the nearest level, halves away from zero.
-// Limited first, so that every pixel takes the same steps and the loop over them runs in vectors.
+// Differences of levels limited to 0 … top and rounded to the nearest level, halves away from zero.
 template <typename Depth>
-uint32_t level_of_difference(float value) {
-  constexpr float kTop = static_cast<float>(Depth::kTop);
-  const float limited = value > 0.0f ? (value < kTop ? value : kTop) : 0.0f;
-  const int32_t whole = static_cast<int32_t>(limited);
-  return static_cast<uint32_t>(whole) + (limited - static_cast<float>(whole) >= 0.5f ? 1u : 0u);
+engine::lanes::Floats levels_of_differences(engine::lanes::Floats value) {
+  namespace lanes = engine::lanes;
+  const lanes::Floats limited =
+      lanes::max(lanes::min(value, lanes::splat(static_cast<float>(Depth::kTop))), lanes::splat(0.0f));
+  const lanes::Floats whole = lanes::truncated(limited);
+  return whole + lanes::one_where_at_least(limited - whole, lanes::splat(0.5f));
+}
+
+// Four adjacent pixels of the raster minus their background values, as levels.
+template <typename Depth>
+void subtract_four(const uint8_t* levels, const float* background, uint8_t* result) {
+  namespace lanes = engine::lanes;
+  if constexpr (Depth::kBytesPerLevel == 1) {
+    lanes::store_bytes(result, levels_of_differences<Depth>(lanes::from_bytes(levels) - lanes::load(background)));
+  } else {
+    lanes::store_pairs(result, levels_of_differences<Depth>(lanes::from_pairs(levels) - lanes::load(background)));
+  }
 }
 
 // The raster minus its rolling-ball background (the cap rolled under the surface), in the raster's depth.
@@ -408,15 +419,20 @@ uint32_t subtract_background(uint32_t raster, uint32_t raster_length, uint32_t w
     const uint8_t* levels = engine::at(raster);
     const float* background =
         engine::rolling_ball_background<Depth>(scratch, levels, width, height, radius, false);
-    for (size_t i = 0; i < pixels; ++i) {
-      const uint32_t level =
-          level_of_difference<Depth>(static_cast<float>(Depth::at(levels, i)) - background[i]);
-      if constexpr (Depth::kBytesPerLevel == 1) {
-        result[i] = static_cast<uint8_t>(level);
-      } else {
-        const uint16_t two_bytes = static_cast<uint16_t>(level);
-        __builtin_memcpy(result + 2 * i, &two_bytes, 2);  // little-endian
-      }
+    constexpr uint32_t kBytes = Depth::kBytesPerLevel;
+    constexpr uint32_t kFour = engine::lanes::kWidth;
+    size_t i = 0;
+    for (; i + kFour <= pixels; i += kFour) subtract_four<Depth>(levels + kBytes * i, background + i, result + kBytes * i);
+    if (i < pixels) {
+      // The last pixels, fewer than four, through padded copies.
+      const size_t rest = pixels - i;
+      uint8_t rest_levels[kFour * kBytes] = {};
+      float rest_background[kFour] = {};
+      uint8_t rest_result[kFour * kBytes];
+      __builtin_memcpy(rest_levels, levels + kBytes * i, rest * kBytes);
+      __builtin_memcpy(rest_background, background + i, rest * sizeof(float));
+      subtract_four<Depth>(rest_levels, rest_background, rest_result);
+      __builtin_memcpy(result + kBytes * i, rest_result, rest * kBytes);
     }
   }
   return engine::deliver_from_scratch(scratch, result, out_length, out, static_cast<uint32_t>(out_length));
