@@ -33,20 +33,25 @@ struct Kept {
   float* value;
 };
 
-// The kept parabolas of up to kLinesTogether lines of `length` positions, in room for `room_for` floats.
+// The kept parabolas of up to kLinesTogether lines of `length` positions, in room for `room_for` floats:
+// the four arrays one after the other, each holding the lines a stride apart. With a fixed stride (lines
+// that fit in kFixedStride floats) the arrays lie a distance apart known when compiling, so that one
+// address reaches an entry of all four; otherwise (0) the stride follows the length.
+template <size_t kFixedStride>
 class KeptLines {
  public:
-  static uint64_t room_for(uint32_t lines, uint32_t length) { return 4 * uint64_t{stride(length)} * lines; }
+  static bool holds(uint32_t length) { return kFixedStride == 0 || stride_for(length) <= kFixedStride; }
+  static uint64_t room_for(uint32_t length) { return 4 * uint64_t{kLinesTogether} * stride(length); }
 
-  KeptLines(float* room, uint32_t lines, uint32_t length)
-      : room_(room), stride_(stride(length)), array_(stride_ * lines) {}
+  KeptLines(float* room, uint32_t length) : room_(room), stride_(stride(length)) {}
 
   // The entries of every line: line j's entry k is entry first_of(j) + k.
   Kept all() const {
     float* first = room_ + kFloor;
-    return Kept{first, first + array_, first + 2 * array_, first + 3 * array_};
+    const size_t array = kLinesTogether * line_stride();
+    return Kept{first, first + array, first + 2 * array, first + 3 * array};
   }
-  uint32_t first_of(uint32_t j) const { return static_cast<uint32_t>(j * stride_); }
+  uint32_t first_of(uint32_t j) const { return static_cast<uint32_t>(j * line_stride()); }
 
   Kept line(uint32_t j) const {
     const Kept entries = all();
@@ -58,15 +63,27 @@ class KeptLines {
   // Lines lie whole 4 KiB pages and a sixteenth of a page apart, so that no two lines' entries near the
   // same position share their place within a page: the processor does not take a store to one line for
   // a store to the place another line is about to read.
-  static size_t stride(uint32_t length) {
+  static size_t stride_for(uint32_t length) {
     constexpr size_t kPage = 1024;  // floats
     return (size_t{length} + kFloor + 1 + kPage - 1) / kPage * kPage + kPage / 16;
+  }
+  static size_t stride(uint32_t length) { return kFixedStride != 0 ? kFixedStride : stride_for(length); }
+  size_t line_stride() const {
+    if constexpr (kFixedStride != 0) return kFixedStride;
+    return stride_;
   }
 
   float* room_;
   size_t stride_;
-  size_t array_;
 };
+
+// Lines of up to 8,188 positions, in 2 MiB of room; longer ones in room that follows their length.
+using ShortLines = KeptLines<8 * 1024 + 1024 / 16>;
+using LongLines = KeptLines<0>;
+
+uint64_t kept_room_for(uint32_t length) {
+  return ShortLines::holds(length) ? ShortLines::room_for(length) : LongLines::room_for(length);
+}
 
 // Row pass: line j is row j of a block of rows of levels, taken as they are or turned over (top − level).
 template <typename Depth>
@@ -166,8 +183,8 @@ struct Position {
 // drops every kept parabola it overtakes no later than that took over, then is kept itself, taking over
 // where it overtakes the parabola below it, s = ((a·q·q + f[q]) − (a·p·p + f[p])) / (b·(q − p)), products
 // formed left to right. On return top[j] is the entry of line j's last kept parabola among all lines'.
-template <typename Lines>
-void keep_lowest(const Lines& lines, uint32_t count, uint32_t length, float a, float b, const KeptLines& lines_kept,
+template <typename Lines, typename Room>
+void keep_lowest(const Lines& lines, uint32_t count, uint32_t length, float a, float b, const Room& lines_kept,
                  uint32_t* top) {
   for (uint32_t j = 0; j < count; ++j) {
     const Kept line = lines_kept.line(j);
@@ -249,15 +266,26 @@ void read_out(const Kept& line, uint32_t top, uint32_t length, float a, float* o
   }
 }
 
-// Replaces `count` lines of `length` values by their lower envelope min over p of f[p] + (q − p)² / (2R),
-// with a = 1 / (2R) and b = 2a, in single precision; line j goes to out + j × out_step.
-template <typename Lines>
-void lower_envelopes(const Lines& lines, uint32_t count, uint32_t length, float a, float b,
-                     const KeptLines& kept, float* out, size_t out_step) {
+template <typename Lines, typename Room>
+void lower_envelopes_in(const Lines& lines, uint32_t count, uint32_t length, float a, float b, const Room& kept,
+                        float* out, size_t out_step) {
   uint32_t top[kLinesTogether];
   keep_lowest(lines, count, length, a, b, kept, top);
   for (uint32_t j = 0; j < count; ++j) {
     read_out(kept.line(j), top[j] - kept.first_of(j), length, a, out + j * out_step);
+  }
+}
+
+// Replaces `count` lines of `length` values by their lower envelope min over p of f[p] + (q − p)² / (2R),
+// with a = 1 / (2R) and b = 2a, in single precision, keeping parabolas in `kept_room` (kept_room_for floats);
+// line j goes to out + j × out_step.
+template <typename Lines>
+void lower_envelopes(const Lines& lines, uint32_t count, uint32_t length, float a, float b, float* kept_room,
+                     float* out, size_t out_step) {
+  if (ShortLines::holds(length)) {
+    lower_envelopes_in(lines, count, length, a, b, ShortLines(kept_room, length), out, out_step);
+  } else {
+    lower_envelopes_in(lines, count, length, a, b, LongLines(kept_room, length), out, out_step);
   }
 }
 
@@ -327,10 +355,9 @@ void compute_rolling_ball_background(Scratch& scratch, const uint8_t* levels, ui
   const float r = static_cast<float>(radius);
   const float a = level_scale<Depth>() / (r + r);
   const float b = a + a;
-  const uint32_t row_lines = lines_together(height);
   const uint32_t column_lines = lines_together(width);
-  const uint64_t row_room = KeptLines::room_for(row_lines, width);
-  const uint64_t column_room = KeptLines::room_for(column_lines, height);
+  const uint64_t row_room = kept_room_for(width);
+  const uint64_t column_room = kept_room_for(height);
   float* kept_room = scratch.take<float>(row_room > column_room ? row_room : column_room);
 
   const size_t row_bytes = size_t{width} * Depth::kBytesPerLevel;
@@ -338,7 +365,7 @@ void compute_rolling_ball_background(Scratch& scratch, const uint8_t* levels, ui
   for (uint32_t first_row = 0; first_row < height; first_row += kLinesTogether) {
     const uint32_t count = lines_together(height - first_row);
     const RowsOfLevels<Depth> rows{levels + first_row * row_bytes, row_bytes, turn};
-    lower_envelopes(rows, count, width, a, b, KeptLines(kept_room, row_lines, width), image + size_t{first_row} * width, width);
+    lower_envelopes(rows, count, width, a, b, kept_room, image + size_t{first_row} * width, width);
   }
 
   float* columns = scratch.take<float>(uint64_t{column_lines} * height);
@@ -346,8 +373,7 @@ void compute_rolling_ball_background(Scratch& scratch, const uint8_t* levels, ui
   for (uint32_t first_column = 0; first_column < width; first_column += kLinesTogether) {
     const uint32_t count = lines_together(width - first_column);
     strip.copy(image + first_column, width, count, height);
-    lower_envelopes(strip, count, height, a, b,
-                    KeptLines(kept_room, column_lines, height), columns, height);
+    lower_envelopes(strip, count, height, a, b, kept_room, columns, height);
     write_columns(columns, count, height, image + first_column, width);
   }
 
