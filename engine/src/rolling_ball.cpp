@@ -448,7 +448,9 @@ uint32_t subtract_background(uint32_t raster, uint32_t raster_length, uint32_t w
     constexpr uint32_t kBytes = Depth::kBytesPerLevel;
     constexpr uint32_t kFour = engine::lanes::kWidth;
     size_t i = 0;
-    for (; i + kFour <= pixels; i += kFour) subtract_four<Depth>(levels + kBytes * i, background + i, result + kBytes * i);
+    for (; i + kFour <= pixels; i += kFour) {
+      subtract_four<Depth>(levels + kBytes * i, background + i, result + kBytes * i);
+    }
     if (i < pixels) {
       // The last pixels, fewer than four, through padded copies.
       const size_t rest = pixels - i;
