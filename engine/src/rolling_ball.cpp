@@ -18,6 +18,7 @@ namespace engine {
 namespace {
 
 constexpr uint32_t kLinesTogether = 16;
+constexpr uint32_t kStripsTogether = 4;
 constexpr float kInfinity = __builtin_inff();
 
 // Entries below the first kept parabola of a line, taking over at −∞ so that they are never dropped: a
@@ -85,36 +86,66 @@ uint64_t kept_room_for(uint32_t length) {
   return ShortLines::holds(length) ? ShortLines::room_for(length) : LongLines::room_for(length);
 }
 
-// Row pass: line j is row j of a block of rows of levels, taken as they are or turned over (top − level).
-template <typename Depth>
-struct RowsOfLevels {
-  const uint8_t* first_row;
-  size_t row_bytes;
-  uint32_t turn;  // top level to turn the levels over, else 0: top − level = top XOR level
-
-  float at(uint32_t position, uint32_t j) const {
-    return static_cast<float>(Depth::at(first_row + j * row_bytes, position) ^ turn);
-  }
-};
-
-// Column pass: line j is column j of a strip of the image, copied so that the values of the strip's lines
-// at one position lie side by side: value q of line j is values[q × kLinesTogether + j].
-struct StripOfColumns {
+// Lines copied side by side, so that their values at one position lie together: value q of line j is
+// values[q × kLinesTogether + j].
+struct Strip {
   float* values;
 
   float at(uint32_t position, uint32_t j) const { return values[size_t{position} * kLinesTogether + j]; }
 
-  void copy(const float* strip, size_t width, uint32_t count, uint32_t length) const {
-    for (uint32_t y = 0; y < length; ++y) {
-      const float* from = strip + y * width;
-      float* to = values + size_t{y} * kLinesTogether;
-      if (count == kLinesTogether) {
-        for (uint32_t j = 0; j < kLinesTogether; j += lanes::kWidth) lanes::store(to + j, lanes::load(from + j));
-      } else {
-        for (uint32_t j = 0; j < count; ++j) to[j] = from[j];
+  // Row pass: `count` rows of `length` levels, `row_bytes` apart from `first_row` on, taken as they are or
+  // turned over (top − level); sixteen rows four positions at a time.
+  template <typename Depth>
+  void copy_rows(const uint8_t* first_row, size_t row_bytes, uint32_t count, uint32_t length, bool invert) const {
+    constexpr uint32_t kW = lanes::kWidth;
+    const float top = static_cast<float>(Depth::kTop);
+    const auto four = [&](const uint8_t* from) {
+      const lanes::Floats levels = Depth::kBytesPerLevel == 1 ? lanes::from_bytes(from) : lanes::from_pairs(from);
+      return invert ? lanes::splat(top) - levels : levels;
+    };
+    uint32_t x = 0;
+    if (count == kLinesTogether) {
+      for (; x + kW <= length; x += kW) {
+        for (uint32_t j = 0; j < kLinesTogether; j += kW) {
+          const uint8_t* from = first_row + j * row_bytes + x * Depth::kBytesPerLevel;
+          lanes::Floats r0 = four(from);
+          lanes::Floats r1 = four(from + row_bytes);
+          lanes::Floats r2 = four(from + 2 * row_bytes);
+          lanes::Floats r3 = four(from + 3 * row_bytes);
+          lanes::transpose(r0, r1, r2, r3);
+          float* to = values + size_t{x} * kLinesTogether + j;
+          lanes::store(to, r0);
+          lanes::store(to + kLinesTogether, r1);
+          lanes::store(to + 2 * kLinesTogether, r2);
+          lanes::store(to + 3 * kLinesTogether, r3);
+        }
+      }
+    }
+    for (; x < length; ++x) {
+      for (uint32_t j = 0; j < count; ++j) {
+        const float level = static_cast<float>(Depth::at(first_row + j * row_bytes, x));
+        values[size_t{x} * kLinesTogether + j] = invert ? top - level : level;
       }
     }
   }
+
+  // Column pass: `count` columns of `length` values from `first_column` of an image `width` values wide,
+  // into strips of kLinesTogether lines one after the other (see `group`), in one pass down the image.
+  void copy_columns(const float* first_column, size_t width, uint32_t count, uint32_t length) const {
+    for (uint32_t y = 0; y < length; ++y) {
+      const float* from = first_column + y * width;
+      float* to = values + size_t{y} * kLinesTogether;
+      uint32_t j = 0;
+      for (; j + kLinesTogether <= count; j += kLinesTogether) {
+        float* line = to + j * size_t{length};
+        for (uint32_t i = 0; i < kLinesTogether; i += lanes::kWidth) lanes::store(line + i, lanes::load(from + j + i));
+      }
+      for (; j < count; ++j) to[j / kLinesTogether * kLinesTogether * size_t{length} + j % kLinesTogether] = from[j];
+    }
+  }
+
+  // Strip g of those copied by copy_columns.
+  Strip group(uint32_t g, uint32_t length) const { return Strip{values + size_t{g} * kLinesTogether * length}; }
 };
 
 // How many of the top four kept parabolas a new one drops, from a mask whose bit 3 is set where it
@@ -355,25 +386,34 @@ void compute_rolling_ball_background(Scratch& scratch, const uint8_t* levels, ui
   const float r = static_cast<float>(radius);
   const float a = level_scale<Depth>() / (r + r);
   const float b = a + a;
-  const uint32_t column_lines = lines_together(width);
   const uint64_t row_room = kept_room_for(width);
   const uint64_t column_room = kept_room_for(height);
   float* kept_room = scratch.take<float>(row_room > column_room ? row_room : column_room);
 
+  // The column pass copies kStripsTogether strips of columns at a time, so that it goes down the image
+  // once for all of them.
+  constexpr uint32_t kStripColumns = kStripsTogether * kLinesTogether;
+  const uint32_t strip_columns = width < kStripColumns ? width : kStripColumns;
+  const uint64_t column_strips = (uint64_t{strip_columns} + kLinesTogether - 1) / kLinesTogether;
+  const uint64_t row_strip = uint64_t{kLinesTogether} * width;
+  const uint64_t column_strip = column_strips * kLinesTogether * height;
+  const Strip strip{scratch.take<float>(row_strip > column_strip ? row_strip : column_strip)};
+
   const size_t row_bytes = size_t{width} * Depth::kBytesPerLevel;
-  const uint32_t turn = invert ? Depth::kTop : 0;
   for (uint32_t first_row = 0; first_row < height; first_row += kLinesTogether) {
     const uint32_t count = lines_together(height - first_row);
-    const RowsOfLevels<Depth> rows{levels + first_row * row_bytes, row_bytes, turn};
-    lower_envelopes(rows, count, width, a, b, kept_room, image + size_t{first_row} * width, width);
+    strip.copy_rows<Depth>(levels + first_row * row_bytes, row_bytes, count, width, invert);
+    lower_envelopes(strip, count, width, a, b, kept_room, image + size_t{first_row} * width, width);
   }
 
-  float* columns = scratch.take<float>(uint64_t{column_lines} * height);
-  const StripOfColumns strip{scratch.take<float>(uint64_t{kLinesTogether} * height)};
-  for (uint32_t first_column = 0; first_column < width; first_column += kLinesTogether) {
-    const uint32_t count = lines_together(width - first_column);
-    strip.copy(image + first_column, width, count, height);
-    lower_envelopes(strip, count, height, a, b, kept_room, columns, height);
+  float* columns = scratch.take<float>(uint64_t{strip_columns} * height);
+  for (uint32_t first_column = 0; first_column < width; first_column += kStripColumns) {
+    const uint32_t count = width - first_column < kStripColumns ? width - first_column : kStripColumns;
+    strip.copy_columns(image + first_column, width, count, height);
+    for (uint32_t g = 0; g * kLinesTogether < count; ++g) {
+      lower_envelopes(strip.group(g, height), lines_together(count - g * kLinesTogether), height, a, b, kept_room,
+                      columns + size_t{g} * kLinesTogether * height, height);
+    }
     write_columns(columns, count, height, image + first_column, width);
   }
 
