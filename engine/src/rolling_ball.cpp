@@ -180,8 +180,7 @@ struct Position {
 
   // The top four kept parabolas of line j, the top one (entry `top` of `kept`) in the last lane, then four
   // more at a time while all four are dropped.
-  template <typename Lines>
-  Comparison compare(const Lines& lines, uint32_t j, const Kept& kept, uint32_t top) const {
+  Comparison compare(const Strip& lines, uint32_t j, const Kept& kept, uint32_t top) const {
     const float value = lines.at(q, j);
     const float height = square + value;
     const lanes::Floats heights = lanes::splat(height);
@@ -214,8 +213,8 @@ struct Position {
 // drops every kept parabola it overtakes no later than that took over, then is kept itself, taking over
 // where it overtakes the parabola below it, s = ((a·q·q + f[q]) − (a·p·p + f[p])) / (b·(q − p)), products
 // formed left to right. On return top[j] is the entry of line j's last kept parabola among all lines'.
-template <typename Lines, typename Room>
-void keep_lowest(const Lines& lines, uint32_t count, uint32_t length, float a, float b, const Room& lines_kept,
+template <typename Room>
+void keep_lowest(const Strip& lines, uint32_t count, uint32_t length, float a, float b, const Room& lines_kept,
                  uint32_t* top) {
   for (uint32_t j = 0; j < count; ++j) {
     const Kept line = lines_kept.line(j);
@@ -297,8 +296,8 @@ void read_out(const Kept& line, uint32_t top, uint32_t length, float a, float* o
   }
 }
 
-template <typename Lines, typename Room>
-void lower_envelopes_in(const Lines& lines, uint32_t count, uint32_t length, float a, float b, const Room& kept,
+template <typename Room>
+void lower_envelopes_in(const Strip& lines, uint32_t count, uint32_t length, float a, float b, const Room& kept,
                         float* out, size_t out_step) {
   uint32_t top[kLinesTogether];
   keep_lowest(lines, count, length, a, b, kept, top);
@@ -310,8 +309,7 @@ void lower_envelopes_in(const Lines& lines, uint32_t count, uint32_t length, flo
 // Replaces `count` lines of `length` values by their lower envelope min over p of f[p] + (q − p)² / (2R),
 // with a = 1 / (2R) and b = 2a, in single precision, keeping parabolas in `kept_room` (kept_room_for floats);
 // line j goes to out + j × out_step.
-template <typename Lines>
-void lower_envelopes(const Lines& lines, uint32_t count, uint32_t length, float a, float b, float* kept_room,
+void lower_envelopes(const Strip& lines, uint32_t count, uint32_t length, float a, float b, float* kept_room,
                      float* out, size_t out_step) {
   if (ShortLines::holds(length)) {
     lower_envelopes_in(lines, count, length, a, b, ShortLines(kept_room, length), out, out_step);
