@@ -3,11 +3,11 @@
 // The paraboloid cap separates into a row term and a column term, so the background is the exact lower
 // envelope of parabolas along every row, then along every column of that result. Each envelope is linear in
 // the length of its line. Sixteen adjacent lines go through their positions side by side, so that each
-// line's steps hide the latency of the others'. At each position the new parabola is compared with the top
-// four kept ones at once, in one vector: the kept parabolas it overtakes no later than they took over are
-// the leading lanes of that comparison, so a position takes one step however many it drops (four or more
-// are rare and take a further step for each four). Each line is then read out parabola after parabola,
-// sixteen positions at a time.
+// line's steps hide the latency of the others', from a copy that puts their values at one position together.
+// At each position the new parabola is compared with the top four kept ones at once, in one vector: the kept
+// parabolas it overtakes no later than they took over are the leading lanes of that comparison, so a
+// position takes one step however many it drops (four or more are rare and take a further step for each
+// four). Each line is then read out parabola after parabola, sixteen positions at a time.
 #include "rolling_ball.h"
 
 #include "contract.h"
