@@ -3,11 +3,11 @@
 // The paraboloid cap separates into a row term and a column term, so the background is the exact lower
 // envelope of parabolas along every row, then along every column of that result. Each envelope is linear in
 // the length of its line. Sixteen adjacent lines go through their positions side by side, so that each
-// line's steps hide the latency of the others'. At each position the new parabola is compared with the top
-// four kept ones at once, in one vector: the kept parabolas it overtakes no later than they took over are
-// the leading lanes of that comparison, so a position takes one step however many it drops (four or more
-// are rare and take a further step for each four). Each line is then read out parabola after parabola,
-// sixteen positions at a time.
+// line's steps hide the latency of the others', from a copy that puts their values at one position together.
+// At each position the new parabola is compared with the top four kept ones at once, in one vector: the kept
+// parabolas it overtakes no later than they took over are the leading lanes of that comparison, so a
+// position takes one step however many it drops (four or more are rare and take a further step for each
+// four). Each line is then read out parabola after parabola, sixteen positions at a time.
 #include "rolling_ball.h"
 
 #include "contract.h"
@@ -18,6 +18,7 @@ namespace engine {
 namespace {
 
 constexpr uint32_t kLinesTogether = 16;
+constexpr uint32_t kStripsTogether = 4;
 constexpr float kInfinity = __builtin_inff();
 
 // Entries below the first kept parabola of a line, taking over at −∞ so that they are never dropped: a
@@ -33,20 +34,25 @@ struct Kept {
   float* value;
 };
 
-// The kept parabolas of up to kLinesTogether lines of `length` positions, in room for `room_for` floats.
+// The kept parabolas of up to kLinesTogether lines of `length` positions, in room for `room_for` floats:
+// the four arrays one after the other, each holding the lines a stride apart. With a fixed stride (lines
+// that fit in kFixedStride floats) the arrays lie a distance apart known when compiling, so that one
+// address reaches an entry of all four; otherwise (0) the stride follows the length.
+template <size_t kFixedStride>
 class KeptLines {
  public:
-  static uint64_t room_for(uint32_t lines, uint32_t length) { return 4 * uint64_t{stride(length)} * lines; }
+  static bool holds(uint32_t length) { return kFixedStride == 0 || stride_for(length) <= kFixedStride; }
+  static uint64_t room_for(uint32_t length) { return 4 * uint64_t{kLinesTogether} * stride(length); }
 
-  KeptLines(float* room, uint32_t lines, uint32_t length)
-      : room_(room), stride_(stride(length)), array_(stride_ * lines) {}
+  KeptLines(float* room, uint32_t length) : room_(room), stride_(stride(length)) {}
 
   // The entries of every line: line j's entry k is entry first_of(j) + k.
   Kept all() const {
     float* first = room_ + kFloor;
-    return Kept{first, first + array_, first + 2 * array_, first + 3 * array_};
+    const size_t array = kLinesTogether * line_stride();
+    return Kept{first, first + array, first + 2 * array, first + 3 * array};
   }
-  uint32_t first_of(uint32_t j) const { return static_cast<uint32_t>(j * stride_); }
+  uint32_t first_of(uint32_t j) const { return static_cast<uint32_t>(j * line_stride()); }
 
   Kept line(uint32_t j) const {
     const Kept entries = all();
@@ -58,46 +64,88 @@ class KeptLines {
   // Lines lie whole 4 KiB pages and a sixteenth of a page apart, so that no two lines' entries near the
   // same position share their place within a page: the processor does not take a store to one line for
   // a store to the place another line is about to read.
-  static size_t stride(uint32_t length) {
+  static size_t stride_for(uint32_t length) {
     constexpr size_t kPage = 1024;  // floats
     return (size_t{length} + kFloor + 1 + kPage - 1) / kPage * kPage + kPage / 16;
+  }
+  static size_t stride(uint32_t length) { return kFixedStride != 0 ? kFixedStride : stride_for(length); }
+  size_t line_stride() const {
+    if constexpr (kFixedStride != 0) return kFixedStride;
+    return stride_;
   }
 
   float* room_;
   size_t stride_;
-  size_t array_;
 };
 
-// Row pass: line j is row j of a block of rows of levels, taken as they are or turned over (top − level).
-template <typename Depth>
-struct RowsOfLevels {
-  const uint8_t* first_row;
-  size_t row_bytes;
-  uint32_t turn;  // top level to turn the levels over, else 0: top − level = top XOR level
+// Lines of up to 8,188 positions, in 2 MiB of room; longer ones in room that follows their length.
+using ShortLines = KeptLines<8 * 1024 + 1024 / 16>;
+using LongLines = KeptLines<0>;
 
-  float at(uint32_t position, uint32_t j) const {
-    return static_cast<float>(Depth::at(first_row + j * row_bytes, position) ^ turn);
-  }
-};
+uint64_t kept_room_for(uint32_t length) {
+  return ShortLines::holds(length) ? ShortLines::room_for(length) : LongLines::room_for(length);
+}
 
-// Column pass: line j is column j of a strip of the image, copied so that the values of the strip's lines
-// at one position lie side by side: value q of line j is values[q × kLinesTogether + j].
-struct StripOfColumns {
+// Lines copied side by side, so that their values at one position lie together: value q of line j is
+// values[q × kLinesTogether + j].
+struct Strip {
   float* values;
 
   float at(uint32_t position, uint32_t j) const { return values[size_t{position} * kLinesTogether + j]; }
 
-  void copy(const float* strip, size_t width, uint32_t count, uint32_t length) const {
-    for (uint32_t y = 0; y < length; ++y) {
-      const float* from = strip + y * width;
-      float* to = values + size_t{y} * kLinesTogether;
-      if (count == kLinesTogether) {
-        for (uint32_t j = 0; j < kLinesTogether; j += lanes::kWidth) lanes::store(to + j, lanes::load(from + j));
-      } else {
-        for (uint32_t j = 0; j < count; ++j) to[j] = from[j];
+  // Row pass: `count` rows of `length` levels, `row_bytes` apart from `first_row` on, taken as they are or
+  // turned over (top − level); sixteen rows four positions at a time.
+  template <typename Depth>
+  void copy_rows(const uint8_t* first_row, size_t row_bytes, uint32_t count, uint32_t length, bool invert) const {
+    constexpr uint32_t kW = lanes::kWidth;
+    const float top = static_cast<float>(Depth::kTop);
+    const auto four = [&](const uint8_t* from) {
+      const lanes::Floats levels = Depth::kBytesPerLevel == 1 ? lanes::from_bytes(from) : lanes::from_pairs(from);
+      return invert ? lanes::splat(top) - levels : levels;
+    };
+    uint32_t x = 0;
+    if (count == kLinesTogether) {
+      for (; x + kW <= length; x += kW) {
+        for (uint32_t j = 0; j < kLinesTogether; j += kW) {
+          const uint8_t* from = first_row + j * row_bytes + x * Depth::kBytesPerLevel;
+          lanes::Floats r0 = four(from);
+          lanes::Floats r1 = four(from + row_bytes);
+          lanes::Floats r2 = four(from + 2 * row_bytes);
+          lanes::Floats r3 = four(from + 3 * row_bytes);
+          lanes::transpose(r0, r1, r2, r3);
+          float* to = values + size_t{x} * kLinesTogether + j;
+          lanes::store(to, r0);
+          lanes::store(to + kLinesTogether, r1);
+          lanes::store(to + 2 * kLinesTogether, r2);
+          lanes::store(to + 3 * kLinesTogether, r3);
+        }
+      }
+    }
+    for (; x < length; ++x) {
+      for (uint32_t j = 0; j < count; ++j) {
+        const float level = static_cast<float>(Depth::at(first_row + j * row_bytes, x));
+        values[size_t{x} * kLinesTogether + j] = invert ? top - level : level;
       }
     }
   }
+
+  // Column pass: `count` columns of `length` values from `first_column` of an image `width` values wide,
+  // into strips of kLinesTogether lines one after the other (see `group`), in one pass down the image.
+  void copy_columns(const float* first_column, size_t width, uint32_t count, uint32_t length) const {
+    for (uint32_t y = 0; y < length; ++y) {
+      const float* from = first_column + y * width;
+      float* to = values + size_t{y} * kLinesTogether;
+      uint32_t j = 0;
+      for (; j + kLinesTogether <= count; j += kLinesTogether) {
+        float* line = to + j * size_t{length};
+        for (uint32_t i = 0; i < kLinesTogether; i += lanes::kWidth) lanes::store(line + i, lanes::load(from + j + i));
+      }
+      for (; j < count; ++j) to[j / kLinesTogether * kLinesTogether * size_t{length} + j % kLinesTogether] = from[j];
+    }
+  }
+
+  // Strip g of those copied by copy_columns.
+  Strip group(uint32_t g, uint32_t length) const { return Strip{values + size_t{g} * kLinesTogether * length}; }
 };
 
 // How many of the top four kept parabolas a new one drops, from a mask whose bit 3 is set where it
@@ -132,8 +180,7 @@ struct Position {
 
   // The top four kept parabolas of line j, the top one (entry `top` of `kept`) in the last lane, then four
   // more at a time while all four are dropped.
-  template <typename Lines>
-  Comparison compare(const Lines& lines, uint32_t j, const Kept& kept, uint32_t top) const {
+  Comparison compare(const Strip& lines, uint32_t j, const Kept& kept, uint32_t top) const {
     const float value = lines.at(q, j);
     const float height = square + value;
     const lanes::Floats heights = lanes::splat(height);
@@ -166,8 +213,8 @@ struct Position {
 // drops every kept parabola it overtakes no later than that took over, then is kept itself, taking over
 // where it overtakes the parabola below it, s = ((a·q·q + f[q]) − (a·p·p + f[p])) / (b·(q − p)), products
 // formed left to right. On return top[j] is the entry of line j's last kept parabola among all lines'.
-template <typename Lines>
-void keep_lowest(const Lines& lines, uint32_t count, uint32_t length, float a, float b, const KeptLines& lines_kept,
+template <typename Room>
+void keep_lowest(const Strip& lines, uint32_t count, uint32_t length, float a, float b, const Room& lines_kept,
                  uint32_t* top) {
   for (uint32_t j = 0; j < count; ++j) {
     const Kept line = lines_kept.line(j);
@@ -249,15 +296,25 @@ void read_out(const Kept& line, uint32_t top, uint32_t length, float a, float* o
   }
 }
 
-// Replaces `count` lines of `length` values by their lower envelope min over p of f[p] + (q − p)² / (2R),
-// with a = 1 / (2R) and b = 2a, in single precision; line j goes to out + j × out_step.
-template <typename Lines>
-void lower_envelopes(const Lines& lines, uint32_t count, uint32_t length, float a, float b,
-                     const KeptLines& kept, float* out, size_t out_step) {
+template <typename Room>
+void lower_envelopes_in(const Strip& lines, uint32_t count, uint32_t length, float a, float b, const Room& kept,
+                        float* out, size_t out_step) {
   uint32_t top[kLinesTogether];
   keep_lowest(lines, count, length, a, b, kept, top);
   for (uint32_t j = 0; j < count; ++j) {
     read_out(kept.line(j), top[j] - kept.first_of(j), length, a, out + j * out_step);
+  }
+}
+
+// Replaces `count` lines of `length` values by their lower envelope min over p of f[p] + (q − p)² / (2R),
+// with a = 1 / (2R) and b = 2a, in single precision, keeping parabolas in `kept_room` (kept_room_for floats);
+// line j goes to out + j × out_step.
+void lower_envelopes(const Strip& lines, uint32_t count, uint32_t length, float a, float b, float* kept_room,
+                     float* out, size_t out_step) {
+  if (ShortLines::holds(length)) {
+    lower_envelopes_in(lines, count, length, a, b, ShortLines(kept_room, length), out, out_step);
+  } else {
+    lower_envelopes_in(lines, count, length, a, b, LongLines(kept_room, length), out, out_step);
   }
 }
 
@@ -327,27 +384,34 @@ void compute_rolling_ball_background(Scratch& scratch, const uint8_t* levels, ui
   const float r = static_cast<float>(radius);
   const float a = level_scale<Depth>() / (r + r);
   const float b = a + a;
-  const uint32_t row_lines = lines_together(height);
-  const uint32_t column_lines = lines_together(width);
-  const uint64_t row_room = KeptLines::room_for(row_lines, width);
-  const uint64_t column_room = KeptLines::room_for(column_lines, height);
+  const uint64_t row_room = kept_room_for(width);
+  const uint64_t column_room = kept_room_for(height);
   float* kept_room = scratch.take<float>(row_room > column_room ? row_room : column_room);
 
+  // The column pass copies kStripsTogether strips of columns at a time, so that it goes down the image
+  // once for all of them.
+  constexpr uint32_t kStripColumns = kStripsTogether * kLinesTogether;
+  const uint32_t strip_columns = width < kStripColumns ? width : kStripColumns;
+  const uint64_t column_strips = (uint64_t{strip_columns} + kLinesTogether - 1) / kLinesTogether;
+  const uint64_t row_strip = uint64_t{kLinesTogether} * width;
+  const uint64_t column_strip = column_strips * kLinesTogether * height;
+  const Strip strip{scratch.take<float>(row_strip > column_strip ? row_strip : column_strip)};
+
   const size_t row_bytes = size_t{width} * Depth::kBytesPerLevel;
-  const uint32_t turn = invert ? Depth::kTop : 0;
   for (uint32_t first_row = 0; first_row < height; first_row += kLinesTogether) {
     const uint32_t count = lines_together(height - first_row);
-    const RowsOfLevels<Depth> rows{levels + first_row * row_bytes, row_bytes, turn};
-    lower_envelopes(rows, count, width, a, b, KeptLines(kept_room, row_lines, width), image + size_t{first_row} * width, width);
+    strip.copy_rows<Depth>(levels + first_row * row_bytes, row_bytes, count, width, invert);
+    lower_envelopes(strip, count, width, a, b, kept_room, image + size_t{first_row} * width, width);
   }
 
-  float* columns = scratch.take<float>(uint64_t{column_lines} * height);
-  const StripOfColumns strip{scratch.take<float>(uint64_t{kLinesTogether} * height)};
-  for (uint32_t first_column = 0; first_column < width; first_column += kLinesTogether) {
-    const uint32_t count = lines_together(width - first_column);
-    strip.copy(image + first_column, width, count, height);
-    lower_envelopes(strip, count, height, a, b,
-                    KeptLines(kept_room, column_lines, height), columns, height);
+  float* columns = scratch.take<float>(uint64_t{strip_columns} * height);
+  for (uint32_t first_column = 0; first_column < width; first_column += kStripColumns) {
+    const uint32_t count = width - first_column < kStripColumns ? width - first_column : kStripColumns;
+    strip.copy_columns(image + first_column, width, count, height);
+    for (uint32_t g = 0; g * kLinesTogether < count; ++g) {
+      lower_envelopes(strip.group(g, height), lines_together(count - g * kLinesTogether), height, a, b, kept_room,
+                      columns + size_t{g} * kLinesTogether * height, height);
+    }
     write_columns(columns, count, height, image + first_column, width);
   }
 
@@ -380,14 +444,25 @@ template const float* rolling_ball_background<SixteenBit>(Scratch&, const uint8_
 
 namespace {
 
-// A difference of levels limited to 0 … top and rounded to the nearest level, halves away from zero.
-// Limited first, so that every pixel takes the same steps and the loop over them runs in vectors.
+// Differences of levels limited to 0 … top and rounded to the nearest level, halves away from zero.
 template <typename Depth>
-uint32_t level_of_difference(float value) {
-  constexpr float kTop = static_cast<float>(Depth::kTop);
-  const float limited = value > 0.0f ? (value < kTop ? value : kTop) : 0.0f;
-  const int32_t whole = static_cast<int32_t>(limited);
-  return static_cast<uint32_t>(whole) + (limited - static_cast<float>(whole) >= 0.5f ? 1u : 0u);
+engine::lanes::Floats levels_of_differences(engine::lanes::Floats value) {
+  namespace lanes = engine::lanes;
+  const lanes::Floats limited =
+      lanes::max(lanes::min(value, lanes::splat(static_cast<float>(Depth::kTop))), lanes::splat(0.0f));
+  const lanes::Floats whole = lanes::truncated(limited);
+  return whole + lanes::one_where_at_least(limited - whole, lanes::splat(0.5f));
+}
+
+// Four adjacent pixels of the raster minus their background values, as levels.
+template <typename Depth>
+void subtract_four(const uint8_t* levels, const float* background, uint8_t* result) {
+  namespace lanes = engine::lanes;
+  if constexpr (Depth::kBytesPerLevel == 1) {
+    lanes::store_bytes(result, levels_of_differences<Depth>(lanes::from_bytes(levels) - lanes::load(background)));
+  } else {
+    lanes::store_pairs(result, levels_of_differences<Depth>(lanes::from_pairs(levels) - lanes::load(background)));
+  }
 }
 
 // The raster minus its rolling-ball background (the cap rolled under the surface), in the raster's depth.
@@ -408,15 +483,22 @@ uint32_t subtract_background(uint32_t raster, uint32_t raster_length, uint32_t w
     const uint8_t* levels = engine::at(raster);
     const float* background =
         engine::rolling_ball_background<Depth>(scratch, levels, width, height, radius, false);
-    for (size_t i = 0; i < pixels; ++i) {
-      const uint32_t level =
-          level_of_difference<Depth>(static_cast<float>(Depth::at(levels, i)) - background[i]);
-      if constexpr (Depth::kBytesPerLevel == 1) {
-        result[i] = static_cast<uint8_t>(level);
-      } else {
-        const uint16_t two_bytes = static_cast<uint16_t>(level);
-        __builtin_memcpy(result + 2 * i, &two_bytes, 2);  // little-endian
-      }
+    constexpr uint32_t kBytes = Depth::kBytesPerLevel;
+    constexpr uint32_t kFour = engine::lanes::kWidth;
+    size_t i = 0;
+    for (; i + kFour <= pixels; i += kFour) {
+      subtract_four<Depth>(levels + kBytes * i, background + i, result + kBytes * i);
+    }
+    if (i < pixels) {
+      // The last pixels, fewer than four, through padded copies.
+      const size_t rest = pixels - i;
+      uint8_t rest_levels[kFour * kBytes] = {};
+      float rest_background[kFour] = {};
+      uint8_t rest_result[kFour * kBytes];
+      __builtin_memcpy(rest_levels, levels + kBytes * i, rest * kBytes);
+      __builtin_memcpy(rest_background, background + i, rest * sizeof(float));
+      subtract_four<Depth>(rest_levels, rest_background, rest_result);
+      __builtin_memcpy(result + kBytes * i, rest_result, rest * kBytes);
     }
   }
   return engine::deliver_from_scratch(scratch, result, out_length, out, static_cast<uint32_t>(out_length));

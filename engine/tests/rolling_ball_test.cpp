@@ -146,15 +146,27 @@ TEST(EngineRollingBall, UniformRasterKeepsItsLevelExactly) {
 
 TEST(EngineRollingBall, MatchesTheLineByLineAlgorithmBitForBit) {
   std::mt19937 random(77);
+  // Levels at random, or one level along each row or column, so that those lines keep every parabola.
+  enum Levels { kNoise, kLevelPerRow, kLevelPerColumn };
   struct Case {
     uint32_t width, height, radius;
+    Levels levels;
   };
-  // Sizes on both sides of the groups of lines processed together.
-  const Case cases[] = {{37, 41, 3}, {16, 17, 50}, {33, 15, 1}, {1, 20, 4}, {20, 1, 4},
-                        {2, 9, 2},   {9, 2, 2},    {3, 3, 7},   {64, 48, 12}};
+  // Sizes on both sides of the groups of lines processed together, and lines on both sides of the longest
+  // that the room of fixed layout holds (8,188 positions).
+  const Case cases[] = {{37, 41, 3, kNoise},         {16, 17, 50, kNoise},         {33, 15, 1, kNoise},
+                        {1, 20, 4, kNoise},          {20, 1, 4, kNoise},           {2, 9, 2, kNoise},
+                        {9, 2, 2, kNoise},           {3, 3, 7, kNoise},            {64, 48, 12, kNoise},
+                        {8188, 3, 60, kNoise},       {8189, 3, 1, kNoise},         {8200, 17, 5, kLevelPerRow},
+                        {17, 8200, 5, kLevelPerColumn}, {8188, 17, 5, kLevelPerRow}};
   for (const Case& c : cases) {
     Raster raster(c.width, c.height, 0);
-    for (uint8_t& level : raster.levels) level = static_cast<uint8_t>(random() % 256);
+    for (uint32_t y = 0; y < c.height; ++y) {
+      for (uint32_t x = 0; x < c.width; ++x) {
+        const uint32_t line = c.levels == kLevelPerRow ? y : x;
+        raster.at(x, y) = static_cast<uint8_t>(c.levels == kNoise ? random() % 256 : 37 * line);
+      }
+    }
     for (const bool invert : {false, true}) {
       const std::vector<float> engine = background_of(raster, c.radius, invert);
       const std::vector<float> reference = reference_background(raster, c.radius, invert);
@@ -162,6 +174,14 @@ TEST(EngineRollingBall, MatchesTheLineByLineAlgorithmBitForBit) {
       size_t differing = 0;
       for (size_t i = 0; i < engine.size(); ++i) differing += float_bits(engine[i]) != float_bits(reference[i]);
       EXPECT_EQ(differing, 0u) << c.width << " x " << c.height << " R " << c.radius << " invert " << invert;
+    }
+    // Subtraction: the level minus the background, limited to 0 … 255, halves away from zero.
+    const std::vector<float> reference = reference_background(raster, c.radius, false);
+    const std::vector<uint8_t> result = subtracted(raster, c.radius);
+    for (size_t i = 0; i < result.size(); ++i) {
+      const float difference = static_cast<float>(raster.levels[i]) - reference[i];
+      const double expected = difference <= 0.0f ? 0.0 : std::min(255.0, std::floor(double{difference} + 0.5));
+      ASSERT_EQ(result[i], expected) << c.width << " x " << c.height << " pixel " << i;
     }
   }
 }
