@@ -1,10 +1,14 @@
 // The analysis file's byte work, off the interface thread: packing a file, and reading the source file
 // an image was loaded from out of its data URL. One job per message, answered with its result, whose
-// bytes are handed over rather than copied.
+// bytes are handed over rather than copied. The images of the file packed last stay here (heldImages.ts).
 import { writeAnalysisFile, type AnalysisContents } from "./analysisFile";
+import { receivedImages, type SentImages } from "./heldImages";
 import { sourceOfDataUrl, type SourceFile } from "./sourceFile";
 
-export type FileJob = { job: number; contents: AnalysisContents } | { job: number; dataUrl: string };
+/** A file's contents as a packing job carries them. */
+export type SentContents = Omit<AnalysisContents, "images"> & { images: SentImages };
+
+export type FileJob = { job: number; contents: SentContents } | { job: number; dataUrl: string };
 
 /** The answer to a job; `done` is false when the worker could not do it. */
 export type FileAnswer = { job: number; done: true; result: Uint8Array | SourceFile | null } | { job: number; done: false };
@@ -16,8 +20,18 @@ interface WorkerScope {
 
 const scope = self as unknown as WorkerScope;
 
+let heldImages: ReadonlyMap<string, Uint8Array> = new Map();
+
+/** The file of `contents`; an image not held refuses the job, and the page packs the file itself. */
+function packed(contents: SentContents): Uint8Array {
+  const images = receivedImages(contents.images, heldImages);
+  if (images === null) throw new Error("An image of the file is not held.");
+  heldImages = images;
+  return writeAnalysisFile({ ...contents, images });
+}
+
 scope.onmessage = ({ data: job }) => {
-  const work = async () => ("contents" in job ? writeAnalysisFile(job.contents) : sourceOfDataUrl(job.dataUrl));
+  const work = async () => ("contents" in job ? packed(job.contents) : sourceOfDataUrl(job.dataUrl));
   void work().then(
     (result) => {
       const bytes = result instanceof Uint8Array ? result : result?.bytes;

@@ -4,6 +4,7 @@
 // worker cannot do it, the page does.
 import { writeAnalysisFile, type AnalysisContents } from "./analysisFile";
 import type { FileAnswer, FileJob } from "./analysisFileWorker";
+import { imagesToSend } from "./heldImages";
 import { sourceOfDataUrl, type SourceFile } from "./sourceFile";
 
 type Settle = (answer: FileAnswer) => void;
@@ -11,6 +12,8 @@ type Settle = (answer: FileAnswer) => void;
 let worker: Worker | null = null;
 let lastJob = 0;
 const waiting = new Map<number, Settle>();
+/** The archive entries of the images the running worker holds: those of the file it was sent last. */
+let heldByWorker: ReadonlySet<string> = new Set();
 
 function fileWorker(): Worker {
   if (worker !== null) return worker;
@@ -25,6 +28,7 @@ function fileWorker(): Worker {
     waiting.clear();
     started.terminate();
     worker = null;
+    heldByWorker = new Set();
   };
   worker = started;
   return started;
@@ -42,7 +46,13 @@ async function inWorker<T>(work: Omit<FileJob, "job">, onPage: () => Promise<T>)
 
 /** The bytes of the analysis file of `contents`. */
 export function packedAnalysisFile(contents: AnalysisContents): Promise<Uint8Array> {
-  return inWorker({ contents }, async () => writeAnalysisFile(contents));
+  const sent = { ...contents, images: imagesToSend(contents.images, heldByWorker) };
+  heldByWorker = new Set(contents.images.keys());
+  return inWorker({ contents: sent }, async () => {
+    // The worker refused it, so what it holds is not known.
+    heldByWorker = new Set();
+    return writeAnalysisFile(contents);
+  });
 }
 
 /** The source file held by a data URL, with its hash; null when it is not one. */
