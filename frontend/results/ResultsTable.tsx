@@ -268,7 +268,7 @@ export function ResultsTable({ lang, results, types, labels, quantMode, technica
   );
   const widest = useMemo(() => widestTexts(columns, rows), [columns, rows]);
   const tableRef = useRef<HTMLTableElement>(null);
-  useHeaderColumnWidths(tableRef, columns);
+  useHeaderColumnWidths(tableRef, [lang, ...columns.map((column) => column.header), ...Object.values(widths), ...widest].join("|"));
   const headerCell = (column: Column, index: number) => (
     <HeaderCell key={index} column={column} index={index} lang={lang} widestText={widest[index]} />
   );

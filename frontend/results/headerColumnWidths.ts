@@ -6,22 +6,25 @@ import { useLayoutEffect, type RefObject } from "react";
 
 /**
  * Copies the width of each column header (`th[scope=col]` in document order: the first header row,
- * then the technical group's) to the table as `--results-column-width-<n>`, n counted from 1,
- * whenever one changes size: a new column set, another language, a longer value, fonts loaded or
- * the column resized. The copies are made before the frame is drawn, so the body never shows other
- * widths than the header's.
+ * then the technical group's) to the table as `--results-column-width-<n>`, n counted from 1: when
+ * the header's contents change (`headerContents` names them: columns, language, widest cells),
+ * before the frame is drawn, and whenever a header changes size later (fonts loaded, the column
+ * resized).
  */
-export function useHeaderColumnWidths(tableRef: RefObject<HTMLTableElement | null>, columnSet: unknown): void {
+export function useHeaderColumnWidths(tableRef: RefObject<HTMLTableElement | null>, headerContents: string): void {
   useLayoutEffect(() => {
     const table = tableRef.current;
     if (table === null) return;
     const headers = [...table.querySelectorAll<HTMLTableCellElement>(":scope > thead th[scope=col]")];
     const copyWidths = () =>
-      headers.forEach((header, index) =>
-        table.style.setProperty(`--results-column-width-${index + 1}`, `${header.getBoundingClientRect().width}px`),
-      );
+      headers.forEach((header, index) => {
+        const property = `--results-column-width-${index + 1}`;
+        const width = `${header.getBoundingClientRect().width}px`;
+        if (table.style.getPropertyValue(property) !== width) table.style.setProperty(property, width);
+      });
+    copyWidths();
     const observer = new ResizeObserver(copyWidths);
     headers.forEach((header) => observer.observe(header));
     return () => observer.disconnect();
-  }, [tableRef, columnSet]);
+  }, [tableRef, headerContents]);
 }
