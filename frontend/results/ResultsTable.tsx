@@ -268,7 +268,9 @@ export function ResultsTable({ lang, results, types, labels, quantMode, technica
   );
   const widest = useMemo(() => widestTexts(columns, rows), [columns, rows]);
   const tableRef = useRef<HTMLTableElement>(null);
-  useHeaderColumnWidths(tableRef, [lang, ...columns.map((column) => column.header), ...Object.values(widths), ...widest].join("|"));
+  // What the header's column widths follow: its columns and language, and the widest body cells.
+  const headerContents = [lang, ...columns.map((column) => column.header), ...Object.values(widths), ...widest].join("|");
+  useHeaderColumnWidths(tableRef, headerContents);
   const headerCell = (column: Column, index: number) => (
     <HeaderCell key={index} column={column} index={index} lang={lang} widestText={widest[index]} />
   );
