@@ -334,6 +334,15 @@ FH_EXPORT(fh_op_g16)
 uint32_t fh_op_g16(uint32_t pixels, uint32_t pixels_length, uint32_t width, uint32_t height, uint32_t channels,
                    uint32_t out);
 
+// The same grey raster of a picture of 8-bit channels: 8-bit levels by the same rule, which for RGB is not
+// that of `fh_op_g` (integer weights) at exact halves. Writes width × height bytes at `out` and returns
+// that count.
+// Refuses (0): `pixels` or `out` 0; channels outside 1 … 4; no pixels; `pixels_length`
+// ≠ channels × width × height.
+FH_EXPORT(fh_op_g8)
+uint32_t fh_op_g8(uint32_t pixels, uint32_t pixels_length, uint32_t width, uint32_t height, uint32_t channels,
+                  uint32_t out);
+
 // Fits a standard curve (a CurveModel) to a list of standard_record by unweighted least squares in the
 // signal. Result: a curve_record of kHeaderBytes + 8 n bytes; returns its length. Degenerate standards are
 // not refused: they give a FitStatus other than kFitted and NaN for every real.

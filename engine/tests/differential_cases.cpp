@@ -40,6 +40,7 @@ enum Operation : uint32_t {
   kBackground16,
   kResample,
   kGray16,
+  kGray8,
 };
 enum ArgumentKind : uint32_t { kLiteral, kBuffer, kOutput };
 
@@ -124,6 +125,7 @@ class CaseWriter {
       case kBackground16: return fh_op_r16(a[0], a[1], a[2], a[3], a[4], a[5]);
       case kResample: return fh_op_resample(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8]);
       case kGray16: return fh_op_g16(a[0], a[1], a[2], a[3], a[4], a[5]);
+      case kGray8: return fh_op_g8(a[0], a[1], a[2], a[3], a[4], a[5]);
     }
     return 0;
   }
@@ -388,6 +390,7 @@ int main(int argc, char** argv) {
       }
       writer.run(kGray16, {buffer(rgba16), literal(8 * pixels), literal(w), literal(h), literal(4), out}, 2 * pixels);
       writer.run(kGray16, {buffer(gray16), literal(2 * pixels), literal(w), literal(h), literal(1), out}, 2 * pixels);
+      writer.run(kGray8, {buffer(rgba), literal(4 * pixels), literal(w), literal(h), literal(4), out}, pixels);
       for (const Bytes& s : quant_settings) {
         const uint32_t settings_buffer = writer.add_buffer(s);
         for (uint32_t quant_polarity : {fh::kDarkOnLight, fh::kLightOnDark}) {
@@ -459,6 +462,16 @@ int main(int argc, char** argv) {
   for (uint32_t method = fh::kOtsu; method <= fh::kLi; ++method) {
     writer.run(kThreshold, {buffer(long_buffer), literal(long_length), literal(method)}, 4);
   }
+  // Every RGB pixel whose 8-bit luma lies at a half, where only the double-precision sum decides.
+  Bytes halves;
+  for (uint32_t rgb = 0; rgb < (1u << 24); ++rgb) {
+    const uint32_t r = rgb & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb >> 16;
+    if ((299 * r + 587 * g + 114 * b + 500) % 1000 == 0) halves.insert(halves.end(), {uint8_t(r), uint8_t(g), uint8_t(b), 0});
+  }
+  const auto half_pixels = static_cast<uint32_t>(halves.size() / 4);
+  const uint32_t halves_buffer = writer.add_buffer(std::move(halves));
+  writer.run(kGray8, {buffer(halves_buffer), literal(4 * half_pixels), literal(half_pixels), literal(1), literal(4), out},
+             half_pixels);
   if (!writer.write(argv[1])) {
     std::perror(argv[1]);
     return 1;

@@ -185,4 +185,69 @@ TEST(EngineGray16, InvalidArgumentsWriteNothing) {
   }
 }
 
+// The level the luma rule gives an 8-bit RGB pixel, computed here in double precision, rounded half up.
+uint8_t luma_rule(uint32_t r, uint32_t g, uint32_t b) {
+  const double luma = 0.299 * r + 0.587 * g + 0.114 * b;
+  return static_cast<uint8_t>(std::floor(luma) + (luma - std::floor(luma) >= 0.5 ? 1 : 0));
+}
+
+TEST(EngineGray8, EveryRgbPixelFollowsTheLumaRuleWithAlphaIgnored) {
+  // 4096 × 4096 pixels: each of the 2²⁴ combinations of R, G and B once, with an alpha that varies.
+  constexpr uint32_t kSide = 4096, kPixels = kSide * kSide;
+  Bytes rgba(4 * uint64_t{kPixels});
+  for (uint32_t i = 0; i < kPixels; ++i) {
+    rgba[4 * i] = static_cast<uint8_t>(i);
+    rgba[4 * i + 1] = static_cast<uint8_t>(i >> 8);
+    rgba[4 * i + 2] = static_cast<uint8_t>(i >> 16);
+    rgba[4 * i + 3] = static_cast<uint8_t>(i * 7);
+  }
+  Block in = stage(rgba);
+  Block out = output_block(kPixels);
+  ASSERT_EQ(fh_op_g8(in.offset(), 4 * kPixels, kSide, kSide, 4, out.offset()), kPixels);
+  uint32_t wrong = 0;
+  for (uint32_t i = 0; i < kPixels; ++i) {
+    if (out.data()[i] != luma_rule(i & 0xFF, (i >> 8) & 0xFF, i >> 16)) ++wrong;
+  }
+  EXPECT_EQ(wrong, 0u);
+}
+
+TEST(EngineGray8, FewChannelsAndOddCounts) {
+  struct Case {
+    Bytes pixels;
+    uint32_t width, channels;
+    Bytes gray;
+  };
+  const Case cases[] = {
+      {{5, 0, 0, 9, 1, 0, 1, 255, 0, 0, 5, 0}, 3, 4, {1, 0, 1}},  // 1.495, 0.413 and 0.57, alpha ignored
+      {{255, 0, 0, 0, 255, 0, 0, 0, 255}, 3, 3, {76, 150, 29}},
+      {{200, 7, 13, 255}, 2, 2, {200, 13}},                          // grey and alpha
+      {{0, 128, 255}, 3, 1, {0, 128, 255}},
+  };
+  for (const Case& c : cases) {
+    Block in = stage(c.pixels);
+    Block out = output_block(c.width);
+    ASSERT_EQ(fh_op_g8(in.offset(), static_cast<uint32_t>(c.pixels.size()), c.width, 1, c.channels, out.offset()),
+              c.width);
+    EXPECT_EQ(Bytes(out.data(), out.data() + c.width), c.gray) << c.channels << " channels";
+  }
+}
+
+TEST(EngineGray8, InvalidArgumentsWriteNothing) {
+  Block in = stage(Bytes(2 * 2 * 4, 9));  // 2 × 2 pixels of 4 channels
+  Block out = output_block(4);
+  const uint32_t p = in.offset(), o = out.offset();
+  struct Case {
+    const char* what;
+    uint32_t pixels, length, width, height, channels, out;
+  };
+  const Case cases[] = {
+      {"no input", 0, 16, 2, 2, 4, o},     {"no output", p, 16, 2, 2, 4, 0},   {"five channels", p, 16, 2, 2, 5, o},
+      {"16-bit length", p, 32, 2, 2, 4, o}, {"no pixels", p, 0, 0, 2, 4, o},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(fh_op_g8(c.pixels, c.length, c.width, c.height, c.channels, c.out), 0u) << c.what;
+    EXPECT_TRUE(out.untouched()) << c.what;
+  }
+}
+
 }  // namespace
