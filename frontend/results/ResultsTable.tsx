@@ -231,20 +231,46 @@ function sameResult(a: RoiResult, b: RoiResult): boolean {
   return (Object.keys(a) as Array<keyof RoiResult>).every((field) => Object.is(a[field], b[field]));
 }
 
+const sameRowValues = (a: RowValues, b: RowValues) =>
+  a.type === b.type && a.label === b.label && a.lang === b.lang && (a.result === b.result || sameResult(a.result, b.result));
+
 /**
  * Every run yields new records, but while an ROI is dragged most rows keep their numbers: those
  * rows are not drawn again.
  */
 const MemoResultRow = memo(
   ResultRow,
+  (before, after) => before.columns === after.columns && before.onSelect === after.onSelect && sameRowValues(before, after),
+);
+
+/** Rows are compared a block at a time, so that a drag among a thousand ROIs visits a few dozen blocks, not every row. */
+const ROWS_PER_BLOCK = 32;
+
+interface RowBlockProps {
+  rows: readonly RowValues[];
+  columns: readonly Column[];
+  onSelect(id: number): void;
+}
+
+function RowBlock({ rows, columns, onSelect }: RowBlockProps) {
+  // Ids should be unique, but a disagreeing list must not break the table.
+  return rows.map((row, index) => <MemoResultRow key={index} columns={columns} onSelect={onSelect} {...row} />);
+}
+
+const MemoRowBlock = memo(
+  RowBlock,
   (before, after) =>
     before.columns === after.columns &&
     before.onSelect === after.onSelect &&
-    before.type === after.type &&
-    before.label === after.label &&
-    before.lang === after.lang &&
-    (before.result === after.result || sameResult(before.result, after.result)),
+    before.rows.length === after.rows.length &&
+    before.rows.every((row, index) => sameRowValues(row, after.rows[index] as RowValues)),
 );
+
+function blocksOf(rows: readonly RowValues[]): RowValues[][] {
+  const blocks: RowValues[][] = [];
+  for (let start = 0; start < rows.length; start += ROWS_PER_BLOCK) blocks.push(rows.slice(start, start + ROWS_PER_BLOCK));
+  return blocks;
+}
 
 export interface ResultsTableProps {
   lang: Language;
@@ -298,9 +324,8 @@ export function ResultsTable({ lang, results, types, labels, quantMode, technica
         )}
       </thead>
       <tbody>
-        {rows.map((row, index) => (
-          // Ids should be unique, but a disagreeing list must not break the table.
-          <MemoResultRow key={index} columns={columns} onSelect={onSelect} {...row} />
+        {blocksOf(rows).map((block, index) => (
+          <MemoRowBlock key={index} rows={block} columns={columns} onSelect={onSelect} />
         ))}
       </tbody>
     </table>
