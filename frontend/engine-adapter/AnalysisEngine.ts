@@ -278,6 +278,20 @@ export class AnalysisEngine {
     });
   }
 
+  /**
+   * The page's grey raster of RGBA pixels, written into `gray`: the luma of `gray16` at 8 bits (not the
+   * rule of `rgbaToGrayscale`), alpha ignored.
+   */
+  rgbaToLuma(rgba: ArrayLike<number>, width: number, height: number, gray: Uint8Array): void {
+    this.call((blocks) => {
+      const input = blocks.stage(rgba);
+      const out = blocks.request(width * height);
+      const written = this.engine.fh_op_g8(input.offset, input.length, width, height, 4, out.offset) >>> 0;
+      if (written === 0) throw new Error(`The analysis engine refused to convert a ${width} × ${height} picture`);
+      gray.set(memoryBytes(this.engine, out.offset, written));
+    });
+  }
+
   /** The engine's polarity verdict on a grey raster. */
   detectPolarity(gray: ArrayLike<number>, width: number, height: number): Polarity {
     return this.call((blocks) => {

@@ -48,6 +48,7 @@ export interface EngineExports {
     out: number,
   ): number;
   fh_op_g16(pixels: number, pixelsLength: number, width: number, height: number, channels: number, out: number): number;
+  fh_op_g8(pixels: number, pixelsLength: number, width: number, height: number, channels: number, out: number): number;
   fh_op_fit(standards: number, standardsLength: number, model: number, out: number, outCapacity: number): number;
   fh_op_invert(curve: number, curveLength: number, samples: number, samplesLength: number, out: number, outCapacity: number): number;
 }
@@ -64,6 +65,7 @@ const OPERATIONS = [
   "fh_op_q16",
   "fh_op_resample",
   "fh_op_g16",
+  "fh_op_g8",
   "fh_op_fit",
   "fh_op_invert",
 ] as const;

@@ -12,7 +12,7 @@ import { croppedPicture, displayRgba, eightBitView, rotatedPicture, type FullDep
 import { readAsDataUrl } from "./dataUrls";
 import type { DecodedPicture } from "./imageFile";
 import { fittedSize, rotatedSize, thumbnailSize, type PixelRegion, type Size } from "./imageGeometry";
-import { pageSideGrayscale } from "./pageGrayscale";
+import { pageGrayscaleBy } from "./pageGrayscale";
 import { isOpaque, visitOpaqueStrips, type BitmapReadout } from "./bitmapReadout";
 import { surface } from "./offscreenSurface";
 import { takeRaster } from "./spareRaster";
@@ -187,12 +187,12 @@ async function preparedFullDepth(picture: FullDepthPicture, size: Size, engine: 
  * The page's grey raster of an opaque bitmap and the thumbnail's pixels, made a strip at a time; null
  * when it is not an opaque sRGB picture.
  */
-async function stripwisePixels(bitmap: ImageBitmap, thumbnail: Size | null) {
+async function stripwisePixels(bitmap: ImageBitmap, engine: AnalysisEngine | null, thumbnail: Size | null) {
   const { width, height } = bitmap;
   const gray = takeRaster(width * height);
   const sampler = thumbnail === null ? null : new ThumbnailSampler(width, height, thumbnail);
   const visit = (strip: Uint8ClampedArray, firstRow: number, rows: number) => {
-    pageSideGrayscale(strip, width, rows, gray.subarray(firstRow * width, (firstRow + rows) * width));
+    pageGrayscaleBy(engine, strip, width, rows, gray.subarray(firstRow * width, (firstRow + rows) * width));
     sampler?.add(strip, firstRow, rows);
   };
   return (await visitOpaqueStrips(bitmap, visit)) ? { gray, thumbnail: sampler?.pixels() ?? null } : null;
@@ -202,15 +202,15 @@ async function stripwisePixels(bitmap: ImageBitmap, thumbnail: Size | null) {
  * The grey raster and thumbnail of an opaque bitmap that needs no fitting, read the shorter way: into
  * `readout`'s buffer whole, or without one a strip at a time; null for any other picture.
  */
-async function opaquePixels(bitmap: ImageBitmap, readout: BitmapReadout | null, thumbnail: Size | null) {
+async function opaquePixels(bitmap: ImageBitmap, engine: AnalysisEngine | null, readout: BitmapReadout | null, thumbnail: Size | null) {
   const { width, height } = bitmap;
   if (readout === null) {
-    const read = await stripwisePixels(bitmap, thumbnail);
+    const read = await stripwisePixels(bitmap, engine, thumbnail);
     return read === null ? null : { rgba: null, ...read };
   }
   const rgba = await readout.opaquePixels(bitmap);
   if (rgba === null) return null;
-  return { rgba, gray: pageSideGrayscale(rgba, width, height), thumbnail: thumbnailOf(rgba, { width, height }, thumbnail) };
+  return { rgba, gray: pageGrayscaleBy(engine, rgba, width, height), thumbnail: thumbnailOf(rgba, { width, height }, thumbnail) };
 }
 
 async function preparedEightBit(
@@ -221,7 +221,7 @@ async function preparedEightBit(
   thumbnail: Size | null,
 ) {
   if (decoded.kind === "bitmap" && decoded.bitmap.width === size.width && decoded.bitmap.height === size.height) {
-    const read = await opaquePixels(decoded.bitmap, readout, thumbnail);
+    const read = await opaquePixels(decoded.bitmap, engine.now(), readout, thumbnail);
     if (read !== null) {
       const verdict = verdictOn(engine.now(), read.gray, size.width, size.height);
       return { bitmap: decoded.bitmap, fullDepth: null, verdict, ...read };
@@ -235,7 +235,7 @@ async function preparedEightBit(
     const from = { width: shown.bitmap.width, height: shown.bitmap.height };
     shown = await imageOfRgba(resampledRgba(await engine.needed(), shown.rgba, from, size), size.width, size.height);
   }
-  const gray = pageSideGrayscale(shown.rgba, size.width, size.height);
+  const gray = pageGrayscaleBy(engine.now(), shown.rgba, size.width, size.height);
   const verdict = verdictOn(engine.now(), gray, size.width, size.height);
   return { ...shown, gray, fullDepth: null, verdict, thumbnail: thumbnailOf(shown.rgba, size, thumbnail) };
 }

@@ -29,7 +29,7 @@ describe("page-side grayscale", () => {
     expect(Array.from(pageSideGrayscale([40, 80, 120, 0, 40, 80, 120, 255], 2, 1))).toEqual([73, 73]);
   });
 
-  it("differs from the engine's conversion in exactly 3,464 colours, each one level darker", () => {
+  it("differs from the engine's conversion in exactly 3,464 colours, each one level darker, and equals its luma", () => {
     // Every RGB colour once: a 4096 × 4096 raster.
     const side = 4096;
     const rgba = new Uint8Array(side * side * 4);
@@ -39,7 +39,11 @@ describe("page-side grayscale", () => {
       rgba[colour * 4 + 2] = colour & 0xff;
     }
     const page = pageSideGrayscale(rgba, side, side);
-    const engine = freshEngine().engine.rgbaToGrayscale(rgba, side, side);
+    const { engine: analysisEngine } = freshEngine();
+    const luma = new Uint8Array(side * side);
+    analysisEngine.rgbaToLuma(rgba, side, side, luma);
+    expect(Buffer.from(luma).equals(page)).toBe(true);
+    const engine = analysisEngine.rgbaToGrayscale(rgba, side, side);
     expect(engine).toHaveLength(side * side);
 
     let halves = 0;

@@ -1,5 +1,6 @@
 // The page's own grey conversion and polarity rule, used when an image is loaded. They differ from
 // the engine's on purpose (double-precision luma, real-valued means, a border band of 10 %).
+import type { AnalysisEngine } from "../../engine-adapter/AnalysisEngine";
 import type { Polarity } from "../../engine-adapter/types";
 
 /**
@@ -12,6 +13,29 @@ export function pageSideGrayscale(rgba: ArrayLike<number>, width: number, height
     // The order of the additions is part of the result; the rounded luma never leaves 0 … 255.
     const luma = 0.299 * rgba[channel] + 0.587 * rgba[channel + 1] + 0.114 * rgba[channel + 2];
     gray[pixel] = Math.round(luma);
+  }
+  return gray;
+}
+
+/** Rows the engine converts at a time: little of its memory for the pixels staged, whatever the picture's size. */
+const ENGINE_ROWS = 64;
+
+/**
+ * The same grey raster made by `engine` when there is one (its luma of 8-bit RGB is this rule, bit for
+ * bit, several times faster), a strip of rows at a time.
+ */
+export function pageGrayscaleBy(
+  engine: AnalysisEngine | null,
+  rgba: Uint8ClampedArray | Uint8Array,
+  width: number,
+  height: number,
+  gray = new Uint8Array(width * height),
+): Uint8Array {
+  if (engine === null) return pageSideGrayscale(rgba, width, height, gray);
+  for (let firstRow = 0; firstRow < height; firstRow += ENGINE_ROWS) {
+    const rows = Math.min(ENGINE_ROWS, height - firstRow);
+    const pixels = { from: firstRow * width, to: (firstRow + rows) * width };
+    engine.rgbaToLuma(rgba.subarray(4 * pixels.from, 4 * pixels.to), width, rows, gray.subarray(pixels.from, pixels.to));
   }
   return gray;
 }
