@@ -71,6 +71,12 @@ enum BackgroundMethod : uint32_t {
   kRollingBall = 1,  // the mean of the rolling-ball background image over the ROI's disc
 };
 
+// The order of the colour channels of a picture read by `fh_op_g8`.
+enum ChannelOrder : uint32_t {
+  kRedFirst = 0,   // R, G, B (and alpha)
+  kBlueFirst = 1,  // B, G, R (and alpha), as web views often hold decoded pictures
+};
+
 // The `type` field of a result record: the engine always writes kSample.
 enum RoiType : uint32_t { kSample = 0 };
 
@@ -335,13 +341,13 @@ uint32_t fh_op_g16(uint32_t pixels, uint32_t pixels_length, uint32_t width, uint
                    uint32_t out);
 
 // The same grey raster of a picture of 8-bit channels: 8-bit levels by the same rule, which for RGB is not
-// that of `fh_op_g` (integer weights) at exact halves. Writes width × height bytes at `out` and returns
-// that count.
-// Refuses (0): `pixels` or `out` 0; channels outside 1 … 4; no pixels; `pixels_length`
-// ≠ channels × width × height.
+// that of `fh_op_g` (integer weights) at exact halves. With 3 or 4 channels, `order` (a ChannelOrder) says
+// whether they are R, G, B or B, G, R. Writes width × height bytes at `out` and returns that count.
+// Refuses (0): `pixels` or `out` 0; channels outside 1 … 4; `order` not a ChannelOrder; no pixels;
+// `pixels_length` ≠ channels × width × height.
 FH_EXPORT(fh_op_g8)
 uint32_t fh_op_g8(uint32_t pixels, uint32_t pixels_length, uint32_t width, uint32_t height, uint32_t channels,
-                  uint32_t out);
+                  uint32_t order, uint32_t out);
 
 // Fits a standard curve (a CurveModel) to a list of standard_record by unweighted least squares in the
 // signal. Result: a curve_record of kHeaderBytes + 8 n bytes; returns its length. Degenerate standards are

@@ -100,48 +100,51 @@ uint32_t luma_level(uint32_t r, uint32_t g, uint32_t b) {
   return level > 65535 ? 65535 : level;
 }
 
-// The grey levels of `count` pixels of `channels` channels of kBytes bytes each (see fh_op_g16).
+// The grey levels of `count` pixels of `channels` channels of kBytes bytes each (see fh_op_g16), with the
+// colour channels in red-first or blue-first order.
 template <int kBytes>
-void convert_to_gray(const uint8_t* source, uint64_t count, uint32_t channels, uint8_t* gray) {
+void convert_to_gray(const uint8_t* source, uint64_t count, uint32_t channels, bool blue_first, uint8_t* gray) {
+  const uint32_t red = blue_first ? 2 * kBytes : 0, blue = blue_first ? 0 : 2 * kBytes;
   for (uint64_t i = 0; i < count; ++i) {
     const uint8_t* p = source + i * channels * kBytes;
     const uint32_t level = channels < 3 ? channel_at<kBytes>(p)
-                                        : luma_level(channel_at<kBytes>(p), channel_at<kBytes>(p + kBytes),
-                                                     channel_at<kBytes>(p + 2 * kBytes));
+                                        : luma_level(channel_at<kBytes>(p + red), channel_at<kBytes>(p + kBytes),
+                                                     channel_at<kBytes>(p + blue));
     put_channel<kBytes>(gray + kBytes * i, level);
   }
 }
 
-// The levels of RGBA pixels with 8-bit channels, two pixels to a 64-bit word, one in each 32-bit half.
-// For 8-bit channels the luma is N / 1000 with N = 299 R + 587 G + 114 B, up to a rounding error far
+// The levels of four-channel pixels with 8-bit channels, two pixels to a 64-bit word, one in each 32-bit
+// half. For 8-bit channels the luma is N / 1000 with N = 299 R + 587 G + 114 B, up to a rounding error far
 // below 1 / 1000, so the level is floor((N + 500) / 1000) unless N + 500 is a multiple of 1000: then the
 // luma lies within that error of a half, and only the double-precision sum tells which way it rounds.
-void convert_rgba8_to_gray(const uint8_t* source, uint64_t count, uint8_t* gray) {
+void convert_four_channels8_to_gray(const uint8_t* source, uint64_t count, bool blue_first, uint8_t* gray) {
   constexpr uint64_t kLowBytes = 0x000000FF000000FFull;
   constexpr uint64_t kLaneOnes = 0x0000000100000001ull;
+  const uint64_t first_weight = blue_first ? 114 : 299, third_weight = blue_first ? 299 : 114;
   uint64_t i = 0;
   for (; i + 2 <= count; i += 2) {
     uint64_t word;
     __builtin_memcpy(&word, source + 4 * i, sizeof word);
-    const uint64_t n = (word & kLowBytes) * 299 + ((word >> 8) & kLowBytes) * 587 + ((word >> 16) & kLowBytes) * 114 +
-                       500 * kLaneOnes;
+    const uint64_t n = (word & kLowBytes) * first_weight + ((word >> 8) & kLowBytes) * 587 +
+                       ((word >> 16) & kLowBytes) * third_weight + 500 * kLaneOnes;
     // floor(n / 1000) = floor(floor(n / 8) / 125) = (floor(n / 8) × 33555) >> 22, exact for n < 2¹⁸.
     const uint64_t levels = ((((n >> 3) & (0x7FFF * kLaneOnes)) * 33555) >> 22) & kLowBytes;
     const uint64_t off_half = levels * 1000 ^ n;
     if (static_cast<uint32_t>(off_half) == 0 || (off_half >> 32) == 0) {
-      convert_to_gray<1>(source + 4 * i, 2, 4, gray + i);
+      convert_to_gray<1>(source + 4 * i, 2, 4, blue_first, gray + i);
     } else {
       gray[i] = static_cast<uint8_t>(levels);
       gray[i + 1] = static_cast<uint8_t>(levels >> 32);
     }
   }
-  convert_to_gray<1>(source + 4 * i, count - i, 4, gray + i);
+  convert_to_gray<1>(source + 4 * i, count - i, 4, blue_first, gray + i);
 }
 
 // The grey raster of a picture of kBytes-byte channels, the operations fh_op_g8 and fh_op_g16.
 template <int kBytes>
 uint32_t gray_of_picture(uint32_t pixels, uint32_t pixels_length, uint32_t width, uint32_t height, uint32_t channels,
-                         uint32_t out) {
+                         bool blue_first, uint32_t out) {
   const uint64_t count = engine::pixel_count(width, height);
   if (channels < 1 || channels > 4 || count == 0 ||
       !engine::raster_input_valid(pixels, pixels_length, width, height, uint64_t{channels} * kBytes) ||
@@ -152,9 +155,9 @@ uint32_t gray_of_picture(uint32_t pixels, uint32_t pixels_length, uint32_t width
   uint8_t* gray = scratch.take<uint8_t>(kBytes * count);
   const uint8_t* source = engine::at(pixels);
   if (kBytes == 1 && channels == 4) {
-    convert_rgba8_to_gray(source, count, gray);
+    convert_four_channels8_to_gray(source, count, blue_first, gray);
   } else {
-    convert_to_gray<kBytes>(source, count, channels, gray);
+    convert_to_gray<kBytes>(source, count, channels, blue_first, gray);
   }
   return engine::deliver_from_scratch(scratch, gray, kBytes * count, out, static_cast<uint32_t>(kBytes * count));
 }
@@ -184,10 +187,11 @@ uint32_t fh_op_resample(uint32_t pixels, uint32_t pixels_length, uint32_t width,
 
 uint32_t fh_op_g16(uint32_t pixels, uint32_t pixels_length, uint32_t width, uint32_t height, uint32_t channels,
                    uint32_t out) {
-  return gray_of_picture<2>(pixels, pixels_length, width, height, channels, out);
+  return gray_of_picture<2>(pixels, pixels_length, width, height, channels, false, out);
 }
 
 uint32_t fh_op_g8(uint32_t pixels, uint32_t pixels_length, uint32_t width, uint32_t height, uint32_t channels,
-                  uint32_t out) {
-  return gray_of_picture<1>(pixels, pixels_length, width, height, channels, out);
+                  uint32_t order, uint32_t out) {
+  if (order != fh::kRedFirst && order != fh::kBlueFirst) return 0;
+  return gray_of_picture<1>(pixels, pixels_length, width, height, channels, order == fh::kBlueFirst, out);
 }

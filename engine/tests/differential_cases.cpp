@@ -125,7 +125,7 @@ class CaseWriter {
       case kBackground16: return fh_op_r16(a[0], a[1], a[2], a[3], a[4], a[5]);
       case kResample: return fh_op_resample(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8]);
       case kGray16: return fh_op_g16(a[0], a[1], a[2], a[3], a[4], a[5]);
-      case kGray8: return fh_op_g8(a[0], a[1], a[2], a[3], a[4], a[5]);
+      case kGray8: return fh_op_g8(a[0], a[1], a[2], a[3], a[4], a[5], a[6]);
     }
     return 0;
   }
@@ -390,7 +390,10 @@ int main(int argc, char** argv) {
       }
       writer.run(kGray16, {buffer(rgba16), literal(8 * pixels), literal(w), literal(h), literal(4), out}, 2 * pixels);
       writer.run(kGray16, {buffer(gray16), literal(2 * pixels), literal(w), literal(h), literal(1), out}, 2 * pixels);
-      writer.run(kGray8, {buffer(rgba), literal(4 * pixels), literal(w), literal(h), literal(4), out}, pixels);
+      for (uint32_t order : {fh::kRedFirst, fh::kBlueFirst}) {
+        writer.run(kGray8, {buffer(rgba), literal(4 * pixels), literal(w), literal(h), literal(4), literal(order), out},
+                   pixels);
+      }
       for (const Bytes& s : quant_settings) {
         const uint32_t settings_buffer = writer.add_buffer(s);
         for (uint32_t quant_polarity : {fh::kDarkOnLight, fh::kLightOnDark}) {
@@ -470,7 +473,8 @@ int main(int argc, char** argv) {
   }
   const auto half_pixels = static_cast<uint32_t>(halves.size() / 4);
   const uint32_t halves_buffer = writer.add_buffer(std::move(halves));
-  writer.run(kGray8, {buffer(halves_buffer), literal(4 * half_pixels), literal(half_pixels), literal(1), literal(4), out},
+  writer.run(kGray8, {buffer(halves_buffer), literal(4 * half_pixels), literal(half_pixels), literal(1), literal(4),
+                      literal(fh::kRedFirst), out},
              half_pixels);
   if (!writer.write(argv[1])) {
     std::perror(argv[1]);

@@ -191,24 +191,28 @@ uint8_t luma_rule(uint32_t r, uint32_t g, uint32_t b) {
   return static_cast<uint8_t>(std::floor(luma) + (luma - std::floor(luma) >= 0.5 ? 1 : 0));
 }
 
-TEST(EngineGray8, EveryRgbPixelFollowsTheLumaRuleWithAlphaIgnored) {
-  // 4096 × 4096 pixels: each of the 2²⁴ combinations of R, G and B once, with an alpha that varies.
+TEST(EngineGray8, EveryRgbPixelFollowsTheLumaRuleInEitherOrderWithAlphaIgnored) {
+  // 4096 × 4096 pixels: each of the 2²⁴ combinations of three channels once, with an alpha that varies.
   constexpr uint32_t kSide = 4096, kPixels = kSide * kSide;
-  Bytes rgba(4 * uint64_t{kPixels});
+  Bytes pixels(4 * uint64_t{kPixels});
   for (uint32_t i = 0; i < kPixels; ++i) {
-    rgba[4 * i] = static_cast<uint8_t>(i);
-    rgba[4 * i + 1] = static_cast<uint8_t>(i >> 8);
-    rgba[4 * i + 2] = static_cast<uint8_t>(i >> 16);
-    rgba[4 * i + 3] = static_cast<uint8_t>(i * 7);
+    pixels[4 * i] = static_cast<uint8_t>(i);
+    pixels[4 * i + 1] = static_cast<uint8_t>(i >> 8);
+    pixels[4 * i + 2] = static_cast<uint8_t>(i >> 16);
+    pixels[4 * i + 3] = static_cast<uint8_t>(i * 7);
   }
-  Block in = stage(rgba);
-  Block out = output_block(kPixels);
-  ASSERT_EQ(fh_op_g8(in.offset(), 4 * kPixels, kSide, kSide, 4, out.offset()), kPixels);
-  uint32_t wrong = 0;
-  for (uint32_t i = 0; i < kPixels; ++i) {
-    if (out.data()[i] != luma_rule(i & 0xFF, (i >> 8) & 0xFF, i >> 16)) ++wrong;
+  Block in = stage(pixels);
+  for (uint32_t order : {fh::kRedFirst, fh::kBlueFirst}) {
+    Block out = output_block(kPixels);
+    ASSERT_EQ(fh_op_g8(in.offset(), 4 * kPixels, kSide, kSide, 4, order, out.offset()), kPixels);
+    uint32_t wrong = 0;
+    for (uint32_t i = 0; i < kPixels; ++i) {
+      const uint32_t first = i & 0xFF, second = (i >> 8) & 0xFF, third = i >> 16;
+      const uint8_t level = order == fh::kRedFirst ? luma_rule(first, second, third) : luma_rule(third, second, first);
+      if (out.data()[i] != level) ++wrong;
+    }
+    EXPECT_EQ(wrong, 0u) << "order " << order;
   }
-  EXPECT_EQ(wrong, 0u);
 }
 
 TEST(EngineGray8, FewChannelsAndOddCounts) {
@@ -226,7 +230,8 @@ TEST(EngineGray8, FewChannelsAndOddCounts) {
   for (const Case& c : cases) {
     Block in = stage(c.pixels);
     Block out = output_block(c.width);
-    ASSERT_EQ(fh_op_g8(in.offset(), static_cast<uint32_t>(c.pixels.size()), c.width, 1, c.channels, out.offset()),
+    ASSERT_EQ(fh_op_g8(in.offset(), static_cast<uint32_t>(c.pixels.size()), c.width, 1, c.channels, fh::kRedFirst,
+                       out.offset()),
               c.width);
     EXPECT_EQ(Bytes(out.data(), out.data() + c.width), c.gray) << c.channels << " channels";
   }
@@ -238,14 +243,14 @@ TEST(EngineGray8, InvalidArgumentsWriteNothing) {
   const uint32_t p = in.offset(), o = out.offset();
   struct Case {
     const char* what;
-    uint32_t pixels, length, width, height, channels, out;
+    uint32_t pixels, length, width, height, channels, order, out;
   };
   const Case cases[] = {
-      {"no input", 0, 16, 2, 2, 4, o},     {"no output", p, 16, 2, 2, 4, 0},   {"five channels", p, 16, 2, 2, 5, o},
-      {"16-bit length", p, 32, 2, 2, 4, o}, {"no pixels", p, 0, 0, 2, 4, o},
+      {"no input", 0, 16, 2, 2, 4, 0, o},      {"no output", p, 16, 2, 2, 4, 0, 0}, {"five channels", p, 16, 2, 2, 5, 0, o},
+      {"no such order", p, 16, 2, 2, 4, 2, o}, {"16-bit length", p, 32, 2, 2, 4, 0, o}, {"no pixels", p, 0, 0, 2, 4, 0, o},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(fh_op_g8(c.pixels, c.length, c.width, c.height, c.channels, c.out), 0u) << c.what;
+    EXPECT_EQ(fh_op_g8(c.pixels, c.length, c.width, c.height, c.channels, c.order, c.out), 0u) << c.what;
     EXPECT_TRUE(out.untouched()) << c.what;
   }
 }

@@ -2,6 +2,7 @@
 // requests from the engine, calls the engine once, copies the result out and releases every block.
 import type { EngineExports } from "./engineExports";
 import {
+  ChannelOrderCode,
   ConcentrationRecord,
   CurveModelCode,
   curveCapacity,
@@ -279,14 +280,16 @@ export class AnalysisEngine {
   }
 
   /**
-   * The page's grey raster of RGBA pixels, written into `gray`: the luma of `gray16` at 8 bits (not the
-   * rule of `rgbaToGrayscale`), alpha ignored.
+   * The page's grey raster of pixels of four 8-bit channels, R, G, B and alpha (B, G, R and a fourth
+   * byte when `blueFirst`), written into `gray`: the luma of `gray16` at 8 bits (not the rule of
+   * `rgbaToGrayscale`), the fourth byte ignored.
    */
-  rgbaToLuma(rgba: ArrayLike<number>, width: number, height: number, gray: Uint8Array): void {
+  pixelsToLuma(pixels: ArrayLike<number>, width: number, height: number, gray: Uint8Array, blueFirst = false): void {
     this.call((blocks) => {
-      const input = blocks.stage(rgba);
+      const input = blocks.stage(pixels);
       const out = blocks.request(width * height);
-      const written = this.engine.fh_op_g8(input.offset, input.length, width, height, 4, out.offset) >>> 0;
+      const order = blueFirst ? ChannelOrderCode.blueFirst : ChannelOrderCode.redFirst;
+      const written = this.engine.fh_op_g8(input.offset, input.length, width, height, 4, order, out.offset) >>> 0;
       if (written === 0) throw new Error(`The analysis engine refused to convert a ${width} × ${height} picture`);
       gray.set(memoryBytes(this.engine, out.offset, written));
     });

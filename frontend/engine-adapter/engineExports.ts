@@ -48,7 +48,7 @@ export interface EngineExports {
     out: number,
   ): number;
   fh_op_g16(pixels: number, pixelsLength: number, width: number, height: number, channels: number, out: number): number;
-  fh_op_g8(pixels: number, pixelsLength: number, width: number, height: number, channels: number, out: number): number;
+  fh_op_g8(pixels: number, pixelsLength: number, width: number, height: number, channels: number, order: number, out: number): number;
   fh_op_fit(standards: number, standardsLength: number, model: number, out: number, outCapacity: number): number;
   fh_op_invert(curve: number, curveLength: number, samples: number, samplesLength: number, out: number, outCapacity: number): number;
 }

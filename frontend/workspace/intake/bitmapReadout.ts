@@ -1,4 +1,5 @@
-// The RGBA pixels of a decoded bitmap copied straight from its memory, without drawing it on a surface
+// The pixels of a decoded bitmap copied straight from its memory, as RGBA or in the layout the bitmap
+// holds them in, without drawing it on a surface
 // and reading the surface back: that way costs several times more, most of it in touching fresh memory
 // for the surface and for the pixels read out. The copy is taken only where it must equal the
 // surface's read-out: an opaque picture in sRGB, which a surface stores unchanged (premultiplying by an
@@ -35,27 +36,43 @@ async function withSrgbFrame<T>(bitmap: ImageBitmap, use: (frame: VideoFrame) =>
 const STRIP_ROWS = 64;
 
 /**
- * Hands the bitmap's RGBA pixels to `visit` a strip of whole rows at a time, top to bottom, in one
- * buffer used again for every strip. False, with the visit left unfinished, when the bitmap is not an
- * opaque sRGB picture.
+ * How the pixels of a strip are laid out: four bytes each, red or blue first; the fourth byte is
+ * alpha (255 throughout, as the strips are opaque), or means nothing in a picture without alpha.
+ */
+export interface StripLayout {
+  blueFirst: boolean;
+  fourthIsAlpha: boolean;
+}
+
+/** RGBA, as a surface reads out. */
+export const RGBA_LAYOUT: StripLayout = { blueFirst: false, fourthIsAlpha: true };
+
+/**
+ * Hands the bitmap's pixels to `visit` a strip of whole rows at a time, top to bottom, in one buffer
+ * used again for every strip: as RGBA, or `inOwnLayout` as the bitmap holds them, which copies several
+ * times faster than converting them. Resolves with the strips' layout, or with null, the visit left
+ * unfinished, when the bitmap is not an opaque sRGB picture.
  */
 export async function visitOpaqueStrips(
   bitmap: ImageBitmap,
-  visit: (strip: Uint8ClampedArray, firstRow: number, rows: number) => void,
-): Promise<boolean> {
+  visit: (strip: Uint8ClampedArray, firstRow: number, rows: number, layout: StripLayout) => void,
+  inOwnLayout = false,
+): Promise<StripLayout | null> {
   const { width, height } = bitmap;
-  const visited = await withSrgbFrame(bitmap, async (frame) => {
+  return withSrgbFrame(bitmap, async (frame) => {
+    const format = frame.format as VideoPixelFormat;
+    const layout = inOwnLayout ? { blueFirst: format.startsWith("B"), fourthIsAlpha: format.endsWith("A") } : RGBA_LAYOUT;
     const buffer = new Uint8ClampedArray(4 * width * Math.min(STRIP_ROWS, height));
     for (let firstRow = 0; firstRow < height; firstRow += STRIP_ROWS) {
       const rows = Math.min(STRIP_ROWS, height - firstRow);
       const strip = buffer.subarray(0, 4 * width * rows);
-      await frame.copyTo(strip, { rect: { x: 0, y: firstRow, width, height: rows }, format: "RGBA" });
-      if (!isOpaque(strip)) return false;
-      visit(strip, firstRow, rows);
+      const rect = { x: 0, y: firstRow, width, height: rows };
+      await frame.copyTo(strip, inOwnLayout ? { rect } : { rect, format: "RGBA" });
+      if (layout.fourthIsAlpha && !isOpaque(strip)) return null;
+      visit(strip, firstRow, rows, layout);
     }
-    return true;
+    return layout;
   });
-  return visited === true;
 }
 
 /** Copies of whole bitmaps into one buffer kept for the next, so that its memory is touched only once. */

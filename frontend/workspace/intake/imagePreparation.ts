@@ -12,8 +12,8 @@ import { croppedPicture, displayRgba, eightBitView, rotatedPicture, type FullDep
 import { readAsDataUrl } from "./dataUrls";
 import type { DecodedPicture } from "./imageFile";
 import { fittedSize, rotatedSize, thumbnailSize, type PixelRegion, type Size } from "./imageGeometry";
-import { pageGrayscaleBy } from "./pageGrayscale";
-import { isOpaque, visitOpaqueStrips, type BitmapReadout } from "./bitmapReadout";
+import { pageGrayscaleBy, pageSideGrayscale } from "./pageGrayscale";
+import { isOpaque, visitOpaqueStrips, type BitmapReadout, type StripLayout } from "./bitmapReadout";
 import { surface } from "./offscreenSurface";
 import { takeRaster } from "./spareRaster";
 import { ThumbnailSampler, thumbnailJpeg, thumbnailPixels } from "./thumbnailPixels";
@@ -143,7 +143,7 @@ export async function detectionRaster(
     gray = new Uint8Array(width * height);
     const converted = (strip: Uint8ClampedArray, firstRow: number, rows: number) =>
       gray.set(engine.rgbaToGrayscale(strip, width, rows), firstRow * width);
-    if (!(await visitOpaqueStrips(bitmap, converted))) return null;
+    if ((await visitOpaqueStrips(bitmap, converted)) === null) return null;
   }
   return { gray, verdict: engine.membranePolarity(gray, width, height) };
 }
@@ -191,11 +191,15 @@ async function stripwisePixels(bitmap: ImageBitmap, engine: AnalysisEngine | nul
   const { width, height } = bitmap;
   const gray = takeRaster(width * height);
   const sampler = thumbnail === null ? null : new ThumbnailSampler(width, height, thumbnail);
-  const visit = (strip: Uint8ClampedArray, firstRow: number, rows: number) => {
-    pageGrayscaleBy(engine, strip, width, rows, gray.subarray(firstRow * width, (firstRow + rows) * width));
+  const visit = (strip: Uint8ClampedArray, firstRow: number, rows: number, layout: StripLayout) => {
+    const stripGray = gray.subarray(firstRow * width, (firstRow + rows) * width);
+    if (engine === null) pageSideGrayscale(strip, width, rows, stripGray);
+    else engine.pixelsToLuma(strip, width, rows, stripGray, layout.blueFirst);
     sampler?.add(strip, firstRow, rows);
   };
-  return (await visitOpaqueStrips(bitmap, visit)) ? { gray, thumbnail: sampler?.pixels() ?? null } : null;
+  // The engine takes the strips as the bitmap holds them; the page's own conversion takes RGBA.
+  const layout = await visitOpaqueStrips(bitmap, visit, engine !== null);
+  return layout === null ? null : { gray, thumbnail: sampler?.pixels(layout) ?? null };
 }
 
 /**

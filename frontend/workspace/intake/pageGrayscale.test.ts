@@ -41,7 +41,7 @@ describe("page-side grayscale", () => {
     const page = pageSideGrayscale(rgba, side, side);
     const { engine: analysisEngine } = freshEngine();
     const luma = new Uint8Array(side * side);
-    analysisEngine.rgbaToLuma(rgba, side, side, luma);
+    analysisEngine.pixelsToLuma(rgba, side, side, luma);
     expect(Buffer.from(luma).equals(page)).toBe(true);
     const engine = analysisEngine.rgbaToGrayscale(rgba, side, side);
     expect(engine).toHaveLength(side * side);

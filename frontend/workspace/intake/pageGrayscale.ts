@@ -22,7 +22,7 @@ const ENGINE_ROWS = 64;
 
 /**
  * The same grey raster made by `engine` when there is one (its luma of 8-bit RGB is this rule, bit for
- * bit, several times faster), a strip of rows at a time.
+ * bit, and faster), a strip of rows at a time.
  */
 export function pageGrayscaleBy(
   engine: AnalysisEngine | null,
@@ -35,7 +35,7 @@ export function pageGrayscaleBy(
   for (let firstRow = 0; firstRow < height; firstRow += ENGINE_ROWS) {
     const rows = Math.min(ENGINE_ROWS, height - firstRow);
     const pixels = { from: firstRow * width, to: (firstRow + rows) * width };
-    engine.rgbaToLuma(rgba.subarray(4 * pixels.from, 4 * pixels.to), width, rows, gray.subarray(pixels.from, pixels.to));
+    engine.pixelsToLuma(rgba.subarray(4 * pixels.from, 4 * pixels.to), width, rows, gray.subarray(pixels.from, pixels.to));
   }
   return gray;
 }

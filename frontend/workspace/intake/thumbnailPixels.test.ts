@@ -40,4 +40,14 @@ describe("a thumbnail's pixels", () => {
     }
     expect(sampler.pixels()).toEqual(thumbnailPixels(rgba, 2048, 1536, size));
   });
+
+  it("are the same from pixels blue first whose fourth byte is no alpha", () => {
+    const colour = (x: number, y: number) => [(x * 7 + y) % 256, (x ^ y) % 256, (y * 3) % 256];
+    const rgba = image(640, 480, (x, y) => [...colour(x, y), 255]);
+    const bgrx = image(640, 480, (x, y) => [...colour(x, y).reverse(), 0]);
+    const size = { width: 96, height: 72 };
+    const sampler = new ThumbnailSampler(640, 480, size);
+    sampler.add(bgrx, 0, 480);
+    expect(sampler.pixels({ blueFirst: true, fourthIsAlpha: false })).toEqual(thumbnailPixels(rgba, 640, 480, size));
+  });
 });

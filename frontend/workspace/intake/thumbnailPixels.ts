@@ -3,6 +3,7 @@
 // 96 pixels wide and cost a tiny part of what scaling every pixel would. The samples can be taken from
 // the image a strip of rows at a time, as it is read.
 import type { Size } from "./imageGeometry";
+import { RGBA_LAYOUT, type StripLayout } from "./bitmapReadout";
 import { surface } from "./offscreenSurface";
 
 /** Samples taken along each side of a thumbnail pixel's area. */
@@ -53,11 +54,18 @@ export class ThumbnailSampler {
     });
   }
 
-  /** The thumbnail's pixels, once every row of the image has been added. */
-  pixels(): Uint8ClampedArray<ArrayBuffer> {
+  /**
+   * The thumbnail's RGBA pixels, once every row of the image has been added in `layout` (a blue-first
+   * layout's channels put in order, and a fourth byte that is no alpha made opaque).
+   */
+  pixels(layout: StripLayout = RGBA_LAYOUT): Uint8ClampedArray<ArrayBuffer> {
     const count = this.xSamples * this.ySamples;
     const thumbnail = new Uint8ClampedArray(this.sums.length);
     this.sums.forEach((sum, at) => (thumbnail[at] = Math.round(sum / count)));
+    for (let at = 0; at < thumbnail.length; at += 4) {
+      if (layout.blueFirst) [thumbnail[at], thumbnail[at + 2]] = [thumbnail[at + 2] as number, thumbnail[at] as number];
+      if (!layout.fourthIsAlpha) thumbnail[at + 3] = 255;
+    }
     return thumbnail;
   }
 }
