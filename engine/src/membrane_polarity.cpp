@@ -38,28 +38,29 @@ struct Reduced {
 };
 
 // Block means over factor × factor cells (partial cells at the right and bottom edges average the
-// pixels they have), rounded to the nearest level.
+// pixels they have), rounded to the nearest level. The rows of a band of cells are first added up column
+// by column (a loop the compiler vectorises), then each cell's columns.
 Reduced reduce(const uint8_t* gray, uint32_t width, uint32_t height, engine::Scratch& scratch) {
   const uint32_t longer = width > height ? width : height;
   const uint32_t factor = (longer + kReducedSide - 1) / kReducedSide;
   Reduced reduced{(width + factor - 1) / factor, (height + factor - 1) / factor, nullptr};
   reduced.pixels = scratch.take<uint8_t>(uint64_t{reduced.width} * reduced.height);
-  uint64_t* sums = scratch.take<uint64_t>(reduced.width);
+  // A column's sum over a band is at most factor × 255 < 2³², as factor ≤ 2²⁴.
+  uint32_t* column_sums = scratch.take<uint32_t>(width);
   for (uint32_t cell_y = 0; cell_y < reduced.height; ++cell_y) {
-    for (uint32_t cx = 0; cx < reduced.width; ++cx) sums[cx] = 0;
+    for (uint32_t x = 0; x < width; ++x) column_sums[x] = 0;
     const uint32_t y_end = (cell_y + 1) * factor < height ? (cell_y + 1) * factor : height;
     for (uint32_t y = cell_y * factor; y < y_end; ++y) {
       const uint8_t* row = gray + uint64_t{y} * width;
-      for (uint32_t cx = 0, x = 0; cx < reduced.width; ++cx) {
-        const uint32_t x_end = x + factor < width ? x + factor : width;
-        for (; x < x_end; ++x) sums[cx] += row[x];
-      }
+      for (uint32_t x = 0; x < width; ++x) column_sums[x] += row[x];
     }
     const uint64_t rows = y_end - cell_y * factor;
     for (uint32_t cx = 0; cx < reduced.width; ++cx) {
       const uint32_t x_end = (cx + 1) * factor < width ? (cx + 1) * factor : width;
+      uint64_t sum = 0;
+      for (uint32_t x = cx * factor; x < x_end; ++x) sum += column_sums[x];
       const uint64_t count = rows * (x_end - cx * factor);
-      reduced.pixels[uint64_t{cell_y} * reduced.width + cx] = static_cast<uint8_t>((2 * sums[cx] + count) / (2 * count));
+      reduced.pixels[uint64_t{cell_y} * reduced.width + cx] = static_cast<uint8_t>((2 * sum + count) / (2 * count));
     }
   }
   return reduced;
