@@ -5,6 +5,7 @@
 // back.
 import { nextTask, type AnalysisEngine } from "../../engine-adapter/AnalysisEngine";
 import { loadAnalysisEngine } from "../../engine-adapter/loadAnalysisEngine";
+import { warmUpLoad } from "./engineWarmUp";
 import { BUILT_IN_ANALYSIS_CONFIG } from "../analysisConfig";
 import { decodeImageFile, type DecodedPicture } from "./imageFile";
 import {
@@ -42,7 +43,11 @@ const LOAD_WORKING_BYTES = 2 * LARGEST_SIDE * LARGEST_SIDE;
 let loadedEngine: AnalysisEngine | null = null;
 const loading = loadAnalysisEngine().then((loaded) => (loadedEngine = loaded.ok ? loaded.engine : null));
 void loading
-  .then((ready) => ready?.prepareWorkingMemory(LOAD_WORKING_BYTES, nextTask))
+  .then(async (ready) => {
+    if (ready === null) return;
+    await warmUpLoad(ready, nextTask);
+    await ready.prepareWorkingMemory(LOAD_WORKING_BYTES, nextTask);
+  })
   .then(() => prepareSpareRaster(LARGEST_SIDE * LARGEST_SIDE, nextTask))
   .catch(() => {
     // A load that finds no memory reports it.
