@@ -143,7 +143,7 @@ describe("steps that bring in another image", () => {
   };
 
   it.each<[string, LoadOptions, Partial<WorkspaceState>]>([
-    ["Replace Image", { name: "second.png", sourceDataUrl: "data:image/png;base64," }, {}],
+    ["Replace Image", { name: "second.png" }, {}],
     ["a recent image", { name: "second.png", historyId: "img_1_abcdef" }, {}],
     ["a rotation", { skipHistory: true, preserveOriginal: true }, { appliedRotation: 90, previewRotation: 90 }],
     ["a crop", { skipHistory: true }, { preCropImage: image }],

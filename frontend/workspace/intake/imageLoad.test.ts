@@ -46,7 +46,7 @@ const transforms = (state: WorkspaceState) => ({
 describe("putting a loaded image in place", () => {
   it("a file: new working image and raster, polarity left to the engine; transforms reset; a new entry first and active", () => {
     const before = busyState();
-    const next = withLoadedImage(before, prepared("blot"), { name: "blot.png", sourceDataUrl: "data:blot" });
+    const next = withLoadedImage(before, prepared("blot"), { name: "blot.png" });
     expect(next.imageData).toEqual(image("blot"));
     expect([next.grayImage?.width, next.polarityDecidedBy]).toEqual([3, "nobody"]);
     expect(transforms(next)).toEqual({

@@ -11,8 +11,6 @@ import { defaultRecentImageName, recentImageId, withRecentImage } from "./recent
 export interface LoadOptions {
   /** Name for a new recent-image entry. */
   name?: string;
-  /** The file's content as read; stored in the new recent-image entry. */
-  sourceDataUrl?: string;
   /** Re-opens this recent-image entry; no entry is added. */
   historyId?: string;
   /** Leaves the recent images alone. */
@@ -56,8 +54,8 @@ export function prepareImageLoad(image: DecodedImage, options: LoadOptions): Pre
     newEntry: makesNewEntry(options)
       ? {
           id: recentImageId(loadedAt),
-          // The working image's own encoding stands in when the caller has no file content.
-          dataUrl: options.sourceDataUrl ?? image.src,
+          // The file's content as read, or the working image's own encoding.
+          dataUrl: image.src,
           thumbUrl: thumbUrl ?? "",
           loadedAt,
         }

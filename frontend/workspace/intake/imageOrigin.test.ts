@@ -17,7 +17,7 @@ const FILE = { id: "img_1_abcdef", dataUrl: "data:image/png;base64,AAAA", thumbU
 describe("where the working image comes from", () => {
   it("is the file as read after a file load, and the recent entry's file after re-opening it", () => {
     const store = workspaceStore();
-    store.dispatch(adoptLoadedImage, prepared(FILE), { name: "blot.png", sourceDataUrl: FILE.dataUrl });
+    store.dispatch(adoptLoadedImage, prepared(FILE), { name: "blot.png" });
     const fromFile: ImageOrigin = { source: { name: "blot.png", dataUrl: FILE.dataUrl }, geometry: [] };
     expect(store.snapshot().state.rotationBaseOrigin).toEqual(fromFile);
 

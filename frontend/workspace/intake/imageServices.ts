@@ -191,12 +191,21 @@ export async function displayCopyOf(image: DecodedImage, width: number, height: 
 /**
  * The working image of a file's bytes (see `decodeImageFile`), with the recent-image thumbnail when
  * `thumbnail`; null when a side of its fitted size rounds to 0 pixels. `src` is the file's content as
- * a data URL. Bytes that fill their buffer are handed over to the worker, not copied.
+ * a data URL, or its reading, which goes on while the worker decodes. Bytes that fill their buffer are
+ * handed over to the worker, not copied.
  */
-export async function imageOfFile(bytes: Uint8Array, src: string, maxSide: number, thumbnail: boolean): Promise<DecodedImage | null> {
+export async function imageOfFile(
+  bytes: Uint8Array,
+  src: string | Promise<string>,
+  maxSide: number,
+  thumbnail: boolean,
+): Promise<DecodedImage | null> {
   const whole = bytes.byteOffset === 0 && bytes.byteLength === bytes.buffer.byteLength ? bytes : bytes.slice();
-  const made = await prepared({ kind: "file", bytes: whole }, maxSide, thumbnail, [whole.buffer as ArrayBuffer]);
-  return made === null ? null : imageOfPrepared(made, src);
+  const [made, source] = await Promise.all([
+    prepared({ kind: "file", bytes: whole }, maxSide, thumbnail, [whole.buffer as ArrayBuffer]),
+    src,
+  ]);
+  return made === null ? null : imageOfPrepared(made, source);
 }
 
 async function transformed(image: DecodedImage, transform: Transform, maxSide: number, failure: string): Promise<DecodedImage> {

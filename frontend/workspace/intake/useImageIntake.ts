@@ -59,8 +59,11 @@ export function imageIntake(
     dispatch(adoptLoadedImage, prepareImageLoad(image, options), options, alongside);
   };
 
-  /** Decodes and loads the bytes of a file whose content `dataUrl` holds; the reason when nothing was loaded, else null. */
-  const loadBytes = async (bytes: Uint8Array, dataUrl: string, options: LoadOptions): Promise<LoadRefusal | null> => {
+  /**
+   * Decodes and loads the bytes of a file whose content `dataUrl` holds (or will hold, read meanwhile);
+   * the reason when nothing was loaded, else null.
+   */
+  const loadBytes = async (bytes: Uint8Array, dataUrl: string | Promise<string>, options: LoadOptions): Promise<LoadRefusal | null> => {
     try {
       const image = await imageOfFile(bytes, dataUrl, maxSide, makesNewEntry(options));
       if (image === null) return "dimensionsTooLarge";
@@ -76,15 +79,15 @@ export function imageIntake(
     setRefusal(refused);
     if (refused !== null) return;
     let bytes: Uint8Array;
-    let dataUrl: string;
     try {
       bytes = new Uint8Array(await file.arrayBuffer());
-      dataUrl = await readAsDataUrl(file);
     } catch {
       setRefusal("fileDamaged");
       return;
     }
-    setRefusal(await loadBytes(bytes, dataUrl, { name: file.name, sourceDataUrl: dataUrl }));
+    // The file's content as a data URL, the image's source, is read while the worker decodes the bytes
+    // (a third of a second for a 32 MiB scan).
+    setRefusal(await loadBytes(bytes, readAsDataUrl(file), { name: file.name }));
   };
 
   const reopenRecentImage = async (entry: RecentImage) => {
