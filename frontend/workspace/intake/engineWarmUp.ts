@@ -20,8 +20,12 @@ function smallBlot(): { rgba: Uint8Array; gray: Uint8Array } {
       const dx = (x % PITCH) - PITCH / 2;
       const dy = (y % PITCH) - PITCH / 2;
       const level = dx * dx + dy * dy <= DOT_RADIUS * DOT_RADIUS ? 60 : 190 + ((x + y) >> 5);
-      gray[y * SIDE + x] = level;
-      rgba.set([level, level - 5, level - 15, 255], 4 * (y * SIDE + x));
+      const at = y * SIDE + x;
+      gray[at] = level;
+      rgba[4 * at] = level;
+      rgba[4 * at + 1] = level - 5;
+      rgba[4 * at + 2] = level - 15;
+      rgba[4 * at + 3] = 255;
     }
   }
   return { rgba, gray };

@@ -5,8 +5,8 @@
 // back.
 import { nextTask, type AnalysisEngine } from "../../engine-adapter/AnalysisEngine";
 import { loadAnalysisEngine } from "../../engine-adapter/loadAnalysisEngine";
-import { warmUpLoad } from "./engineWarmUp";
 import { BUILT_IN_ANALYSIS_CONFIG } from "../analysisConfig";
+import { warmUpLoad } from "./engineWarmUp";
 import { decodeImageFile, type DecodedPicture } from "./imageFile";
 import {
   detectionRaster,
