@@ -77,30 +77,40 @@ describe("a batch run", () => {
     expect(workers.every((worker) => worker.terminated)).toBe(true);
   });
 
-  it("fails a file the intake refuses by its type or size at once and measures the others, one job per worker", () => {
+  it("fails a file the intake refuses by its type or size at once and measures the others, two jobs per worker", () => {
     const { run, workers, states } = startRun(3);
     const hugeJpeg = new File([new Uint8Array(10_485_761)], "e.jpg", { type: "image/jpeg" });
-    run.add([png("a.png"), new File(["x"], "b.txt", { type: "text/plain" }), png("c.png"), png("d.png"), hugeJpeg]);
+    run.add([png("a.png"), new File(["x"], "b.txt", { type: "text/plain" }), png("c.png"), png("d.png"), hugeJpeg, png("f.png"), png("g.png")]);
     expect(states()).toEqual([
       ["a.png", "quantifying", null],
       ["b.txt", "failed", "invalidFormat"],
       ["c.png", "quantifying", null],
-      ["d.png", "waiting", null],
+      ["d.png", "quantifying", null],
       ["e.jpg", "failed", "fileTooLarge"],
+      ["f.png", "quantifying", null],
+      ["g.png", "waiting", null],
     ]);
     const [first, second] = workers as [HeldWorker, HeldWorker];
-    expect(first.jobs.map((job) => (job.file as File).name)).toEqual(["a.png"]);
+    const names = (worker: HeldWorker) => worker.jobs.map((job) => (job.file as File).name);
+    expect([names(first), names(second)]).toEqual([
+      ["a.png", "d.png"],
+      ["c.png", "f.png"],
+    ]);
     expect(first.jobs[0]).toMatchObject({ rois: LAYOUT, polarity: null, thumbnail: true, maxSide: 4096 });
     first.answer(first.jobs[0]!);
-    expect(first.jobs.map((job) => (job.file as File).name)).toEqual(["a.png", "d.png"]);
+    expect(names(first)).toEqual(["a.png", "d.png", "g.png"]);
     second.answer(second.jobs[0]!, "fileDamaged");
     first.answer(first.jobs[1]!, "engine");
+    second.answer(second.jobs[1]!);
+    first.answer(first.jobs[2]!);
     expect(states()).toEqual([
       ["a.png", "done", null],
       ["b.txt", "failed", "invalidFormat"],
       ["c.png", "failed", "fileDamaged"],
       ["d.png", "failed", "engine"],
       ["e.jpg", "failed", "fileTooLarge"],
+      ["f.png", "done", null],
+      ["g.png", "done", null],
     ]);
     expect(run.snapshot()[0]?.measurement).toMatchObject({ width: 100, height: 80, pixelCounts: [317], csvRows: ["50"] });
   });
@@ -110,17 +120,17 @@ describe("a batch run", () => {
     run.add([png("a.png"), png("b.png")]);
     const worker = workers[0]!;
     const [a, b] = run.snapshot() as [BatchItem, BatchItem];
+    expect(worker.jobs[1]).toMatchObject({ image: b.id, rois: LAYOUT });
     run.setOffset(a.id, { dx: 5, dy: -2 });
     worker.answer(worker.jobs[0]!);
-    // The answer was for the old place: the image is measured again before the others, its thumbnail kept.
+    // The answer was for the old place: the image is measured again, its thumbnail kept.
     expect(states()).toEqual([
       ["a.png", "quantifying", null],
-      ["b.png", "waiting", null],
+      ["b.png", "quantifying", null],
     ]);
-    expect(worker.jobs[1]).toMatchObject({ image: a.id, rois: [{ ...LAYOUT[0], cx: 55, cy: 38 }], thumbnail: false });
+    expect(worker.jobs[2]).toMatchObject({ image: a.id, rois: [{ ...LAYOUT[0], cx: 55, cy: 38 }], thumbnail: false });
     worker.answer(worker.jobs[1]!);
     worker.answer(worker.jobs[2]!);
-    expect(worker.jobs[2]).toMatchObject({ image: b.id, rois: LAYOUT });
     run.setOffset(b.id, { dx: 1, dy: 0 });
     expect(states()).toEqual([
       ["a.png", "done", null],
@@ -129,18 +139,18 @@ describe("a batch run", () => {
     expect(worker.jobs[3]).toMatchObject({ image: b.id, rois: [{ ...LAYOUT[0], cx: 51 }], thumbnail: false });
   });
 
-  it("measures the image being looked at first, and starts its workers again after being ended", () => {
+  it("measures the image being looked at next, and starts its workers again after being ended", () => {
     const { run, workers } = startRun(1);
-    run.add([png("a.png"), png("b.png"), png("c.png")]);
+    run.add([png("a.png"), png("b.png"), png("c.png"), png("d.png")]);
     const ids = run.snapshot().map((item) => item.id);
-    run.setCurrent(ids[2]!);
+    run.setCurrent(ids[3]!);
     workers[0]!.answer(workers[0]!.jobs[0]!);
-    expect(workers[0]!.jobs.map((job) => (job.file as File).name)).toEqual(["a.png", "c.png"]);
+    expect(workers[0]!.jobs.map((job) => (job.file as File).name)).toEqual(["a.png", "b.png", "d.png"]);
     run.dispose();
     expect(workers[0]!.terminated).toBe(true);
-    expect(run.snapshot().map((item) => item.status)).toEqual(["done", "waiting", "waiting"]);
+    expect(run.snapshot().map((item) => item.status)).toEqual(["done", "waiting", "waiting", "waiting"]);
     run.setOffset(ids[0]!, { dx: 1, dy: 1 });
     expect(workers).toHaveLength(2);
-    expect(workers[1]!.jobs.map((job) => (job.file as File).name)).toEqual(["c.png"]);
+    expect(workers[1]!.jobs.map((job) => (job.file as File).name)).toEqual(["d.png", "a.png"]);
   });
 });

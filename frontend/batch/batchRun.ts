@@ -42,13 +42,20 @@ function workerCount(): number {
   return Math.max(1, Math.min(2, (navigator.hardwareConcurrency || 1) - 1));
 }
 
+/**
+ * Jobs a worker holds at once: the one it measures and the next, whose file it decodes meanwhile (the
+ * browser decodes on threads of its own).
+ */
+const JOBS_PER_WORKER = 2;
+
 export class BatchRun {
   private items: readonly BatchItem[] = [];
   private nextId = 1;
   private nextJob = 1;
   private current: number | null = null;
   private readonly workers: Worker[] = [];
-  private readonly idle: Worker[] = [];
+  /** The places free for a job: each worker once for every job it could take now. */
+  private readonly freePlaces: Worker[] = [];
   private readonly running = new Map<number, Running>();
   private readonly listeners = new Set<() => void>();
   /** The worker that makes the viewer's pictures, beside those that measure; started with them, or when first asked. */
@@ -168,7 +175,7 @@ export class BatchRun {
     this.previewWorker = null;
     for (const answer of this.previews.values()) answer(null);
     this.previews.clear();
-    this.idle.length = 0;
+    this.freePlaces.length = 0;
     this.running.clear();
     for (const item of this.items) if (item.thumbnailUrl !== null) URL.revokeObjectURL(item.thumbnailUrl);
     this.items = this.items.map((item) => ({ ...item, thumbnailUrl: null, status: item.status === "quantifying" ? "waiting" : item.status }));
@@ -180,8 +187,9 @@ export class BatchRun {
       const worker = this.createWorker();
       worker.onmessage = (event: MessageEvent<BatchAnswer>) => this.settle(worker, event.data);
       this.workers.push(worker);
-      this.idle.push(worker);
     }
+    // Jobs go to every worker before any worker gets its second.
+    for (let place = 0; place < JOBS_PER_WORKER; place++) this.freePlaces.push(...this.workers);
   }
 
   private nextWaiting(): BatchItem | undefined {
@@ -197,9 +205,9 @@ export class BatchRun {
   private schedule(): void {
     let item = this.nextWaiting();
     if (item !== undefined && this.workers.length === 0) this.startWorkers();
-    let worker = this.idle[0];
+    let worker = this.freePlaces[0];
     while (item !== undefined && worker !== undefined) {
-      this.idle.shift();
+      this.freePlaces.shift();
       const job: WorkerJob = {
         kind: "measure",
         job: this.nextJob++,
@@ -216,14 +224,14 @@ export class BatchRun {
       const started = item.id;
       this.items = this.items.map((entry) => (entry.id === started ? { ...entry, status: "quantifying" } : entry));
       item = this.nextWaiting();
-      worker = this.idle[0];
+      worker = this.freePlaces[0];
     }
   }
 
   private settle(worker: Worker, answer: BatchAnswer): void {
     const running = this.running.get(answer.job);
     this.running.delete(answer.job);
-    this.idle.push(worker);
+    this.freePlaces.push(worker);
     if (running === undefined) return;
     this.publish(
       this.items.map((item) => {

@@ -30,10 +30,11 @@ async function previewed(job: PreviewJob): Promise<PreviewAnswer> {
   return { job: job.job, preview };
 }
 
-// Jobs run one at a time, in the order they came: they share the worker's pixel buffer.
+// Jobs run one at a time, in the order they came; a measuring job's file starts decoding as it comes.
 let queue: Promise<void> = Promise.resolve();
 
 scope.onmessage = ({ data }) => {
+  if (data.kind === "measure") void measurement.then((measuring) => measuring?.decodeAhead(data));
   queue = queue.then(async () => {
     if (data.kind === "measure") {
       scope.postMessage(await measured(data));

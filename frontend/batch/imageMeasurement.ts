@@ -1,53 +1,44 @@
 // One batch image measured in the batch worker: its working image, grey raster and polarity as the
 // single-image load makes them, and the engine's quantification of the placed layout. Grey rasters of
 // the latest images are kept, so that moving the layout on one of them measures again without
-// decoding again.
+// decoding again. A job's file may be decoded ahead, while the jobs before it are measured.
 import type { AnalysisEngine } from "../engine-adapter/AnalysisEngine";
-import { thumbnailSize, type Size } from "../workspace/intake/imageGeometry";
 import { batchCsvRows } from "./batchCsv";
-import { BitmapReadout } from "../workspace/intake/bitmapReadout";
 import type { BatchJob, BatchMeasurement, PreviewJob } from "./batchProtocol";
 import { discPixelCount } from "./discPixels";
-import { thumbnailJpeg, thumbnailPixels } from "../workspace/intake/thumbnailPixels";
-import { workingImage, type WorkingImage } from "./workingImage";
+import type { DecodedPicture } from "../workspace/intake/imageFile";
+import { decodedFile, releaseDecoded, workingImage, type WorkingImage } from "./workingImage";
 
-/** What is kept of a working image for measuring it again: all but its RGBA pixels. */
-type PreparedImage = Omit<WorkingImage, "rgba">;
+/** What is kept of a working image for measuring it again. */
+type PreparedImage = Pick<WorkingImage, "grayImage" | "membranePolarity">;
 
 /** How many grey rasters are kept: enough for stepping back and forth between neighbours. */
 const KEPT_IMAGES = 4;
 
-/** The working image scaled to `size`. */
-function scaledBitmap({ grayImage: { width, height }, rgba }: WorkingImage, size: Size): Promise<ImageBitmap> {
-  return createImageBitmap(new ImageData(rgba, width, height), {
-    resizeWidth: size.width,
-    resizeHeight: size.height,
-    resizeQuality: "medium",
-  });
-}
-
-/** The strip's thumbnail of the working image: a small JPEG, sampled from its pixels in this worker. */
-function thumbnailOf(image: WorkingImage): Promise<Blob> {
-  const { width, height } = image.grayImage;
-  const size = thumbnailSize(width, height);
-  return thumbnailJpeg(thumbnailPixels(image.rgba, width, height, size), size);
-}
-
 export class ImageMeasurement {
   private readonly kept = new Map<number, PreparedImage>();
-  private readonly readout = new BitmapReadout();
+  /** Files decoding ahead of their jobs, by job. */
+  private readonly decodings = new Map<number, Promise<DecodedPicture>>();
 
   constructor(private readonly engine: AnalysisEngine) {}
 
+  /**
+   * Starts decoding the job's file, when measuring will need its picture, as the job comes: the
+   * browser decodes a PNG or JPEG on threads of its own while this worker measures the jobs before it.
+   */
+  decodeAhead(job: BatchJob): void {
+    if (this.keptFor(job) !== undefined) return;
+    const decoding = decodedFile(job.file);
+    // A failure is reported when the job is measured.
+    decoding.catch(() => undefined);
+    this.decodings.set(job.job, decoding);
+  }
+
   /** Measures the job's image; rejects when the image cannot be decoded or the engine fails. */
   async measure(job: BatchJob): Promise<BatchMeasurement> {
-    let prepared = this.kept.get(job.image);
-    let thumbnail: Blob | null = null;
-    if (prepared === undefined || job.thumbnail) {
-      const image = await workingImage(job.file, job.maxSide, this.engine, this.readout);
-      if (job.thumbnail) thumbnail = await thumbnailOf(image);
-      prepared = { grayImage: image.grayImage, membranePolarity: image.membranePolarity };
-    }
+    const decoding = this.decodings.get(job.job);
+    this.decodings.delete(job.job);
+    const { prepared, thumbnail } = await this.prepared(job, decoding);
     this.keep(job.image, prepared);
     const { grayImage, membranePolarity } = prepared;
     const { gray, width, height } = grayImage;
@@ -62,9 +53,31 @@ export class ImageMeasurement {
     return { width, height, polarity, results, pixelCounts, csvRows, thumbnail };
   }
 
+  /** The kept grey raster of the job's image, or one made from its picture with the thumbnail when asked for. */
+  private async prepared(job: BatchJob, decoding: Promise<DecodedPicture> | undefined) {
+    const kept = this.keptFor(job);
+    if (kept !== undefined) {
+      void decoding?.then(releaseDecoded, () => undefined);
+      return { prepared: kept, thumbnail: null };
+    }
+    const image = await workingImage(decoding ?? decodedFile(job.file), job.maxSide, this.engine, job.thumbnail);
+    image.bitmap.close();
+    return { prepared: { grayImage: image.grayImage, membranePolarity: image.membranePolarity }, thumbnail: image.thumbnail };
+  }
+
+  /** The kept grey raster the job can be measured on: none when it asks for a thumbnail. */
+  private keptFor(job: BatchJob): PreparedImage | undefined {
+    return job.thumbnail ? undefined : this.kept.get(job.image);
+  }
+
   /** The job's file as its working image scaled for the viewer. */
   async preview(job: PreviewJob): Promise<ImageBitmap> {
-    return scaledBitmap(await workingImage(job.file, job.maxSide, this.engine, this.readout), job);
+    const { bitmap } = await workingImage(decodedFile(job.file), job.maxSide, this.engine, false);
+    try {
+      return await createImageBitmap(bitmap, { resizeWidth: job.width, resizeHeight: job.height, resizeQuality: "medium" });
+    } finally {
+      bitmap.close();
+    }
   }
 
   private keep(image: number, prepared: PreparedImage): void {

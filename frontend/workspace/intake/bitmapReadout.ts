@@ -74,22 +74,3 @@ export async function visitOpaqueStrips(
     return layout;
   });
 }
-
-/** Copies of whole bitmaps into one buffer kept for the next, so that its memory is touched only once. */
-export class BitmapReadout {
-  private buffer = new Uint8ClampedArray(0);
-
-  /**
-   * The bitmap's RGBA pixels, row after row, as a surface would read them out; null when it is not an
-   * opaque sRGB picture. The pixels stay valid until the next call.
-   */
-  async opaquePixels(bitmap: ImageBitmap): Promise<Uint8ClampedArray<ArrayBuffer> | null> {
-    return withSrgbFrame(bitmap, async (frame) => {
-      const length = 4 * bitmap.width * bitmap.height;
-      if (frame.allocationSize({ format: "RGBA" }) !== length) return null;
-      if (this.buffer.length !== length) this.buffer = new Uint8ClampedArray(length);
-      await frame.copyTo(this.buffer, { format: "RGBA" });
-      return isOpaque(this.buffer) ? this.buffer : null;
-    });
-  }
-}

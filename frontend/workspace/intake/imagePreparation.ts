@@ -9,11 +9,10 @@
 import type { AnalysisEngine } from "../../engine-adapter/AnalysisEngine";
 import type { PolarityVerdict } from "../../engine-adapter/types";
 import { croppedPicture, displayRgba, eightBitView, rotatedPicture, type FullDepthPicture } from "./fullDepth";
-import { readAsDataUrl } from "./dataUrls";
 import type { DecodedPicture } from "./imageFile";
 import { fittedSize, rotatedSize, thumbnailSize, type PixelRegion, type Size } from "./imageGeometry";
 import { pageGrayscaleBy, pageSideGrayscale } from "./pageGrayscale";
-import { isOpaque, visitOpaqueStrips, type BitmapReadout, type StripLayout } from "./bitmapReadout";
+import { isOpaque, visitOpaqueStrips, type StripLayout } from "./bitmapReadout";
 import { surface } from "./offscreenSurface";
 import { takeRaster } from "./spareRaster";
 import { ThumbnailSampler, thumbnailJpeg, thumbnailPixels } from "./thumbnailPixels";
@@ -25,8 +24,8 @@ export interface PreparedPixels {
   width: number;
   height: number;
   /**
-   * Its RGBA pixels; null for an opaque picture that needed no fitting, prepared without a readout,
-   * whose grey rasters are made from strips of `bitmap`.
+   * Its RGBA pixels; null for an opaque picture that needed no fitting, whose grey rasters are made
+   * from strips of `bitmap`.
    */
   rgba: Uint8ClampedArray<ArrayBuffer> | null;
   /** The grey raster that quantification measures, at the image's own depth. */
@@ -35,8 +34,8 @@ export interface PreparedPixels {
   fullDepth: { picture: FullDepthPicture; view: Uint8Array } | null;
   /** The membrane's verdict on the grey raster (on its 8-bit view at full depth); null without an engine. */
   verdict: PolarityVerdict | null;
-  /** The recent-image thumbnail as a JPEG data URL, when asked for. */
-  thumbUrl: string | null;
+  /** The thumbnail (at most 96 pixels on the longer side, JPEG at quality 0.7), when asked for. */
+  thumbnail: Blob | null;
 }
 
 /** The engine's grey raster of a working image that detection works on, with the membrane's verdict on it. */
@@ -158,11 +157,6 @@ export function displayCopy(bitmap: ImageBitmap, width: number, height: number):
   return canvas.transferToImageBitmap();
 }
 
-/** The recent-image thumbnail of its pixels: at most 96 pixels on the longer side, JPEG at quality 0.7. */
-async function thumbnailDataUrl(pixels: Uint8ClampedArray<ArrayBuffer>, size: Size): Promise<string> {
-  return readAsDataUrl(await thumbnailJpeg(pixels, size));
-}
-
 /** The thumbnail's pixels of `rgba` at `thumbnail`, when one is wanted. */
 const thumbnailOf = (rgba: Uint8ClampedArray, size: Size, thumbnail: Size | null) =>
   thumbnail === null ? null : thumbnailPixels(rgba, size.width, size.height, thumbnail);
@@ -202,33 +196,17 @@ async function stripwisePixels(bitmap: ImageBitmap, engine: AnalysisEngine | nul
   return layout === null ? null : { gray, thumbnail: sampler?.pixels(layout) ?? null };
 }
 
-/**
- * The grey raster and thumbnail of an opaque bitmap that needs no fitting, read the shorter way: into
- * `readout`'s buffer whole, or without one a strip at a time; null for any other picture.
- */
-async function opaquePixels(bitmap: ImageBitmap, engine: AnalysisEngine | null, readout: BitmapReadout | null, thumbnail: Size | null) {
-  const { width, height } = bitmap;
-  if (readout === null) {
-    const read = await stripwisePixels(bitmap, engine, thumbnail);
-    return read === null ? null : { rgba: null, ...read };
-  }
-  const rgba = await readout.opaquePixels(bitmap);
-  if (rgba === null) return null;
-  return { rgba, gray: pageGrayscaleBy(engine, rgba, width, height), thumbnail: thumbnailOf(rgba, { width, height }, thumbnail) };
-}
-
 async function preparedEightBit(
   decoded: Exclude<DecodedPicture, { kind: "full-depth" }>,
   size: Size,
   engine: EngineAccess,
-  readout: BitmapReadout | null,
   thumbnail: Size | null,
 ) {
   if (decoded.kind === "bitmap" && decoded.bitmap.width === size.width && decoded.bitmap.height === size.height) {
-    const read = await opaquePixels(decoded.bitmap, engine.now(), readout, thumbnail);
+    const read = await stripwisePixels(decoded.bitmap, engine.now(), thumbnail);
     if (read !== null) {
       const verdict = verdictOn(engine.now(), read.gray, size.width, size.height);
-      return { bitmap: decoded.bitmap, fullDepth: null, verdict, ...read };
+      return { bitmap: decoded.bitmap, rgba: null, fullDepth: null, verdict, ...read };
     }
   }
   let shown =
@@ -244,26 +222,17 @@ async function preparedEightBit(
   return { ...shown, gray, fullDepth: null, verdict, thumbnail: thumbnailOf(shown.rgba, size, thumbnail) };
 }
 
-/** How a preparation reads an opaque picture, and whether it makes the thumbnail. */
-export interface PreparationWants {
-  /**
-   * Where its RGBA pixels are copied whole, into a buffer kept for the next picture; without one they
-   * never exist whole, and `rgba` of the prepared image is null.
-   */
-  readout: BitmapReadout | null;
-  thumbnail: boolean;
-}
-
 /**
- * The working image of a decoded picture with everything derived from it; null when a side of the
- * fitted size rounds to 0 pixels. Fitting and full depth wait for the engine; an 8-bit picture that
- * fits does not, and comes without the membrane's verdict while there is no engine.
+ * The working image of a decoded picture with everything derived from it, and its thumbnail when
+ * asked for; null when a side of the fitted size rounds to 0 pixels. Fitting and full depth wait for
+ * the engine; an 8-bit picture that fits does not, and comes without the membrane's verdict while
+ * there is no engine.
  */
 export async function preparePicture(
   decoded: DecodedPicture,
   maxSide: number,
   engine: EngineAccess,
-  { readout, thumbnail }: PreparationWants,
+  thumbnail: boolean,
 ): Promise<PreparedPixels | null> {
   const source =
     decoded.kind === "bitmap" ? decoded.bitmap : decoded.kind === "rgba" ? decoded.pixels : decoded.picture;
@@ -273,9 +242,9 @@ export async function preparePicture(
   const { thumbnail: sampled, ...prepared } =
     decoded.kind === "full-depth"
       ? await preparedFullDepth(decoded.picture, size, await engine.needed(), thumbnailFit)
-      : await preparedEightBit(decoded, size, engine, readout, thumbnailFit);
-  const thumbUrl = sampled === null ? null : await thumbnailDataUrl(sampled, thumbnailSize(size.width, size.height));
-  return { ...prepared, ...size, thumbUrl };
+      : await preparedEightBit(decoded, size, engine, thumbnailFit);
+  const jpeg = sampled === null || thumbnailFit === null ? null : await thumbnailJpeg(sampled, thumbnailFit);
+  return { ...prepared, ...size, thumbnail: jpeg };
 }
 
 /** A surface encoded as PNG and decoded again, as every transform's result is. */

@@ -79,7 +79,7 @@ function keep(job: number, bitmap: ImageBitmap): void {
 async function prepared(job: Exclude<ImageJob, DisplayJob>): Promise<PreparedPixels | null> {
   const decoded: DecodedPicture =
     job.kind === "file" ? await decodeImageFile(job.bytes) : await transformedPicture(job.source, job.transform);
-  return preparePicture(decoded, job.maxSide, engine, { readout: null, thumbnail: job.thumbnail });
+  return preparePicture(decoded, job.maxSide, engine, job.thumbnail);
 }
 
 /** The RGBA pixels of a prepared image for the page to make its detection raster from; null when they cannot be read out. */
@@ -127,7 +127,7 @@ async function answer(job: Exclude<ImageJob, DisplayJob>): Promise<void> {
     scope.postMessage({ job: job.job, kind: "prepared", ok: true, prepared: null }, []);
     return;
   }
-  const image = preparedImageOf(made);
+  const image = await preparedImageOf(made);
   keep(job.job, await createImageBitmap(made.bitmap));
   scope.postMessage({ job: job.job, kind: "prepared", ok: true, prepared: image }, transferablesOf(image));
   void Promise.all([loading, shown(job.job)]).then(async ([ready]) => {

@@ -1,5 +1,6 @@
 // The messages between the page and its image worker: one job per message, answered with the same job
 // number.
+import { readAsDataUrl } from "./dataUrls";
 import type { LoadRefusal } from "./imageRefusal";
 import type { DetectionRaster, PreparedPixels, SourcePicture, Transform } from "./imagePreparation";
 
@@ -30,11 +31,11 @@ export interface DisplayJob {
 }
 
 /**
- * A prepared image as the page first receives it: what the load operation puts in place. Its bitmap
- * follows once the image is shown (handing a bitmap over copies its pixels), and its RGBA pixels stay
- * in the worker.
+ * A prepared image as the page first receives it: what the load operation puts in place, with the
+ * recent-image thumbnail as a data URL. Its bitmap follows once the image is shown (handing a bitmap
+ * over copies its pixels), and its RGBA pixels stay in the worker.
  */
-export type PreparedImage = Omit<PreparedPixels, "bitmap" | "rgba">;
+export type PreparedImage = Omit<PreparedPixels, "bitmap" | "rgba" | "thumbnail"> & { thumbUrl: string | null };
 
 /**
  * The answers to a job: the prepared image (or why there is none), then, in messages of their own, its
@@ -50,8 +51,8 @@ export type ImageAnswer =
   | { job: number; kind: "display"; copy: ImageBitmap | null };
 
 /** What of a prepared image the page receives first. */
-export function preparedImageOf({ width, height, gray, fullDepth, verdict, thumbUrl }: PreparedPixels): PreparedImage {
-  return { width, height, gray, fullDepth, verdict, thumbUrl };
+export async function preparedImageOf({ width, height, gray, fullDepth, verdict, thumbnail }: PreparedPixels): Promise<PreparedImage> {
+  return { width, height, gray, fullDepth, verdict, thumbUrl: thumbnail === null ? null : await readAsDataUrl(thumbnail) };
 }
 
 /** What a prepared image hands over rather than copies: its pixel buffers. */
