@@ -16,12 +16,14 @@ export function useHeaderColumnWidths(tableRef: RefObject<HTMLTableElement | nul
     const table = tableRef.current;
     if (table === null) return;
     const headers = [...table.querySelectorAll<HTMLTableCellElement>(":scope > thead th[scope=col]")];
-    const copyWidths = () =>
-      headers.forEach((header, index) => {
+    const copyWidths = () => {
+      // Every width is read before any is written: a read after a write lays the page out again.
+      const widths = headers.map((header) => `${header.getBoundingClientRect().width}px`);
+      widths.forEach((width, index) => {
         const property = `--results-column-width-${index + 1}`;
-        const width = `${header.getBoundingClientRect().width}px`;
         if (table.style.getPropertyValue(property) !== width) table.style.setProperty(property, width);
       });
+    };
     copyWidths();
     const observer = new ResizeObserver(copyWidths);
     headers.forEach((header) => observer.observe(header));
