@@ -91,9 +91,11 @@ async function measureDrag(/** @type {import("playwright-core").Page} */ page, /
         console.log(`  movement ${step}: no table update within 5 s`);
       });
   }
-  await page.mouse.up();
   /** @type {Array<[number, number]>} */
   const samples = await page.evaluate(() => /** @type {any} */ (window).dragTiming.samples);
+  // The ROI goes back to its dot, where the next drag takes it, whatever the number of movements.
+  await page.mouse.move(start.x, start.y);
+  await page.mouse.up();
   return {
     fromMovement: median(samples.map(([move]) => move)),
     fromFrame: median(samples.map(([, frame]) => frame)),
