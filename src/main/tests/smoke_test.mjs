@@ -180,7 +180,7 @@ await driveProgram(driver, async () => {
     await run(session, "document.getElementById('web-link').remove()");
   });
 
-  await check('batch mode measures an image in a worker from the page\'s own origin', async () => {
+  await check('batch mode measures an image in a worker from the page\'s own origin and shows it', async () => {
     const template = [{ name: 'one', rois: [{ id: 1, cx: 40, cy: 30, radius: 10, type: 'sample' }], defaultRadius: 10, createdAt: 1 }];
     // The old document stays ready until the reload replaces it: wait for a document without its mark.
     await run(session, `localStorage.setItem('fernhollow_roi_templates', ${JSON.stringify(JSON.stringify(template))});
@@ -206,6 +206,7 @@ await driveProgram(driver, async () => {
     await run(session, pressButton('📦'));
     await run(session, drop('.batch-intake'));
     await waitFor(session, "return document.querySelector('.batch-tile__state')?.dataset.status === 'done'", 'the image is measured');
+    await waitFor(session, "return document.querySelector('.batch-viewer__canvas') !== null", 'the viewer shows the image');
     await run(session, "localStorage.removeItem('fernhollow_roi_templates')");
   });
 
