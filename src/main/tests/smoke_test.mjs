@@ -182,10 +182,11 @@ await driveProgram(driver, async () => {
 
   await check('batch mode measures an image in a worker from the page\'s own origin and shows it', async () => {
     const template = [{ name: 'one', rois: [{ id: 1, cx: 40, cy: 30, radius: 10, type: 'sample' }], defaultRadius: 10, createdAt: 1 }];
-    // The old document stays ready until the reload replaces it: wait for a document without its mark.
-    await run(session, `localStorage.setItem('fernhollow_roi_templates', ${JSON.stringify(JSON.stringify(template))});
-      window.beforeReload = true; location.reload();`);
-    await waitFor(session, `if (window.beforeReload) return false; ${workbenchReady}`, 'the engine is ready after the reload');
+    await run(session, `localStorage.setItem('fernhollow_roi_templates', ${JSON.stringify(JSON.stringify(template))})`);
+    // The driver's own reload returns once the new document has loaded; one started by a script
+    // leaves the old document answering until it is replaced, or ends the script with it.
+    await webdriver('POST', `/session/${session}/refresh`, {});
+    await waitFor(session, workbenchReady, 'the engine is ready after the reload');
     const pressButton = (symbol) => `[...document.querySelectorAll('button')].find((b) => b.textContent.includes('${symbol}')).click()`;
     const drop = (target) => `const transfer = new DataTransfer(); transfer.items.add(window.smokeBlot);
       document.querySelector('${target}').dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));`;
