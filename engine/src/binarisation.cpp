@@ -3,6 +3,7 @@
 #include "binarisation.h"
 
 #include "byte_lanes.h"
+#include "memory.h"
 
 namespace engine {
 namespace {
@@ -14,6 +15,8 @@ int32_t truncated_within(float value, int32_t low, int32_t high) {
   return static_cast<int32_t>(value);
 }
 
+// The largest factor of a window's area in an adaptive limit: the top level, the largest offset C and one.
+constexpr uint64_t kLargestLimitFactor = 255 + 40 + 1;
 
 }  // namespace
 
@@ -26,18 +29,22 @@ void binarise_global(const uint8_t* smoothed, uint8_t* mask, uint64_t pixels, ui
   for (; i < pixels; ++i) mask[i] = (smoothed[i] >= level) != below ? kForeground : 0;
 }
 
-// Compares every pixel with the integer mean of the window of half-width R around it, cut off at the
-// image edges. The window sums come from a sliding sum over column sums, which hold the current
-// window's rows; they are exact, as a summed-area table would give them. floor(sum / area) ≥ k holds
-// exactly when sum ≥ k × area, so no division is needed: dark spots (v < mean − C) are the pixels
-// with sum ≥ (v + C + 1) × area, light spots (v > mean + C) those with sum < (v − C) × area.
-void binarise_adaptive(const uint8_t* smoothed, uint8_t* mask, uint64_t* column_sums, uint32_t width,
-                       uint32_t height, int64_t offset, uint64_t half_width, bool dark_spots) {
+// Both ways of comparing every pixel with the integer mean of the window of half-width R around it, cut
+// off at the image edges, give the same mask. floor(sum / area) ≥ k holds exactly when sum ≥ k × area, so
+// no division is needed: dark spots (v < mean − C) are the pixels with sum ≥ (v + C + 1) × area, light
+// spots (v > mean + C) those with sum < (v − C) × area. The window sums come from column sums, which hold
+// the current window's rows and follow it down the raster; they are exact, as a summed-area table would
+// give them.
+
+// Sums in 64 bits: exact for windows of any size.
+void binarise_adaptive_wide(const uint8_t* smoothed, uint8_t* mask, Scratch& scratch, uint32_t width,
+                            uint32_t height, int64_t offset, uint64_t half_width, bool dark_spots) {
   const uint64_t w = width;
   const uint64_t h = height;
   const uint64_t r = half_width;
   const int64_t level_shift = dark_spots ? offset + 1 : -offset;
   const auto limit = [&](int64_t v, int64_t area) { return (v + level_shift) * area; };
+  uint64_t* column_sums = scratch.take<uint64_t>(w);
 
   for (uint64_t x = 0; x < w; ++x) column_sums[x] = 0;
   for (uint64_t y = 0; y < h && y <= r; ++y) {
@@ -46,12 +53,6 @@ void binarise_adaptive(const uint8_t* smoothed, uint8_t* mask, uint64_t* column_
   // Columns [inner_begin, inner_end) have the whole window width inside the image.
   const uint64_t inner_begin = r + 1 < w ? r + 1 : w;
   const uint64_t inner_end = w >= r + inner_begin ? w - r : inner_begin;
-  // The limits of the inner columns by level, for rows whose inner span is long enough to repay the table:
-  // so the work stays proportional to the pixels, whatever the raster's shape.
-  constexpr uint64_t kLevels = 256;
-  const bool tabulate = inner_end - inner_begin >= kLevels;
-  int64_t inner_limits[kLevels];
-  int64_t tabulated_area = -1;
 
   for (uint64_t y = 0; y < h; ++y) {
     // The window's rows move down: row y + R enters, row y − R − 1 leaves.
@@ -68,10 +69,6 @@ void binarise_adaptive(const uint8_t* smoothed, uint8_t* mask, uint64_t* column_
     const uint64_t y1 = y + r + 1 < h ? y + r + 1 : h;
     const int64_t rows = static_cast<int64_t>(y1 - y0);
     const int64_t inner_area = static_cast<int64_t>(2 * r + 1) * rows;
-    if (tabulate && inner_area != tabulated_area) {
-      for (uint64_t v = 0; v < kLevels; ++v) inner_limits[v] = limit(static_cast<int64_t>(v), inner_area);
-      tabulated_area = inner_area;
-    }
 
     const uint8_t* values = smoothed + y * w;
     uint8_t* out = mask + y * w;
@@ -89,18 +86,94 @@ void binarise_adaptive(const uint8_t* smoothed, uint8_t* mask, uint64_t* column_
       }
     };
     mark_edge_columns(0, inner_begin);
-    if (tabulate) {
-      for (uint64_t x = inner_begin; x < inner_end; ++x) {
-        sum += static_cast<int64_t>(column_sums[x + r]) - static_cast<int64_t>(column_sums[x - r - 1]);
-        out[x] = (sum >= inner_limits[values[x]]) == dark_spots ? kForeground : 0;
-      }
-    } else {
-      for (uint64_t x = inner_begin; x < inner_end; ++x) {
-        sum += static_cast<int64_t>(column_sums[x + r]) - static_cast<int64_t>(column_sums[x - r - 1]);
-        out[x] = (sum >= limit(values[x], inner_area)) == dark_spots ? kForeground : 0;
-      }
+    for (uint64_t x = inner_begin; x < inner_end; ++x) {
+      sum += static_cast<int64_t>(column_sums[x + r]) - static_cast<int64_t>(column_sums[x - r - 1]);
+      out[x] = (sum >= limit(values[x], inner_area)) == dark_spots ? kForeground : 0;
     }
     mark_edge_columns(inner_end, w);
+  }
+}
+
+// Sums and limits in 32 bits: the loops over a row compare several columns at once. A window's sum is
+// the difference of two prefix sums of the column sums; the prefix sums may wrap around 2^32, their
+// difference is still exact.
+void binarise_adaptive_narrow(const uint8_t* smoothed, uint8_t* mask, Scratch& scratch, uint32_t width,
+                              uint32_t height, uint32_t offset, uint64_t half_width, bool dark_spots) {
+  const uint64_t w = width;
+  const uint64_t h = height;
+  const uint64_t r = half_width;
+  uint32_t* column_sums = scratch.take<uint32_t>(w);
+  // prefix[j] is the sum of the column sums left of column j − R, limited to 0 … width: the window of
+  // column x spans prefix[x] … prefix[x + 2R + 1].
+  uint32_t* prefix = scratch.take<uint32_t>(w + 2 * r + 1);
+  // The number of columns in the window of each column.
+  uint32_t* window_columns = scratch.take<uint32_t>(w);
+  for (uint64_t x = 0; x < w; ++x) {
+    const uint64_t x0 = x > r ? x - r : 0;
+    const uint64_t x1 = x + r + 1 < w ? x + r + 1 : w;
+    window_columns[x] = static_cast<uint32_t>(x1 - x0);
+  }
+  for (uint64_t j = 0; j <= r; ++j) prefix[j] = 0;
+
+  for (uint64_t x = 0; x < w; ++x) column_sums[x] = 0;
+  for (uint64_t y = 0; y < h && y <= r; ++y) {
+    const uint8_t* row = smoothed + y * w;
+    for (uint64_t x = 0; x < w; ++x) column_sums[x] += row[x];
+  }
+  for (uint64_t y = 0; y < h; ++y) {
+    // The window's rows move down: row y + R enters, row y − R − 1 leaves.
+    if (y > 0 && y + r < h) {
+      const uint8_t* entering = smoothed + (y + r) * w;
+      for (uint64_t x = 0; x < w; ++x) column_sums[x] += entering[x];
+    }
+    if (y > r) {
+      const uint8_t* leaving = smoothed + (y - r - 1) * w;
+      for (uint64_t x = 0; x < w; ++x) column_sums[x] -= leaving[x];
+    }
+    uint32_t total = 0;
+    for (uint64_t x = 0; x < w; ++x) {
+      total += column_sums[x];
+      prefix[r + 1 + x] = total;
+    }
+    for (uint64_t j = r + 1 + w; j < w + 2 * r + 1; ++j) prefix[j] = total;
+
+    const uint64_t y0 = y > r ? y - r : 0;
+    const uint64_t y1 = y + r + 1 < h ? y + r + 1 : h;
+    const auto rows = static_cast<uint32_t>(y1 - y0);
+    const uint8_t* values = smoothed + y * w;
+    uint8_t* out = mask + y * w;
+    const uint32_t* window_end = prefix + 2 * r + 1;
+    if (dark_spots) {
+      for (uint64_t x = 0; x < w; ++x) {
+        const uint32_t sum = window_end[x] - prefix[x];
+        const uint32_t limit = (values[x] + offset + 1) * (window_columns[x] * rows);
+        out[x] = sum >= limit ? kForeground : 0;
+      }
+    } else {
+      for (uint64_t x = 0; x < w; ++x) {
+        const uint32_t sum = window_end[x] - prefix[x];
+        // Below the offset the limit is not above 0, which no sum lies below.
+        const uint32_t limit = (values[x] - offset) * (window_columns[x] * rows);
+        out[x] = values[x] > offset && sum < limit ? kForeground : 0;
+      }
+    }
+  }
+}
+
+bool adaptive_sums_fit_32_bits(uint32_t width, uint32_t height, uint64_t half_width) {
+  const uint64_t side = 2 * half_width + 1;
+  const uint64_t columns = width < side ? width : side;
+  const uint64_t rows = height < side ? height : side;
+  return kLargestLimitFactor * columns * rows <= 0xFFFFFFFFu;
+}
+
+void binarise_adaptive(const uint8_t* smoothed, uint8_t* mask, Scratch& scratch, uint32_t width, uint32_t height,
+                       int32_t offset, uint64_t half_width, bool dark_spots) {
+  if (adaptive_sums_fit_32_bits(width, height, half_width)) {
+    binarise_adaptive_narrow(smoothed, mask, scratch, width, height, static_cast<uint32_t>(offset), half_width,
+                             dark_spots);
+  } else {
+    binarise_adaptive_wide(smoothed, mask, scratch, width, height, offset, half_width, dark_spots);
   }
 }
 

@@ -19,6 +19,12 @@ inline uint64_t load_word(const uint8_t* p) {
 
 inline void store_word(uint8_t* p, uint64_t word) { __builtin_memcpy(p, &word, kWordBytes); }
 
+// The number of 0xFF bytes in a word of mask bytes (each 0 or 0xFF): their low bits summed by one
+// multiplication into the top byte, with no population count instruction needed.
+inline uint64_t marked_bytes(uint64_t mask_word) {
+  return ((mask_word & (kLaneOnes * 0x0101)) * (kLaneOnes * 0x0101)) >> 56;
+}
+
 // Bytes that are nonzero become 0xFF, the others 0.
 inline uint64_t nonzero_bytes(uint64_t word) {
   constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;

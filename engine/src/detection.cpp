@@ -87,8 +87,7 @@ uint32_t fh_op_d(uint32_t gray, uint32_t gray_length, uint32_t width, uint32_t h
   uint8_t* mask = first_pass;
   engine::smooth(engine::at(gray), first_pass, smoothed, width, height);
   if (adaptive) {
-    uint64_t* column_sums = scratch.take<uint64_t>(width);
-    engine::binarise_adaptive(smoothed, mask, column_sums, width, height, engine::adaptive_offset(sensitivity),
+    engine::binarise_adaptive(smoothed, mask, scratch, width, height, engine::adaptive_offset(sensitivity),
                               engine::adaptive_half_width(width, height), dark_spots);
   } else {
     const engine::Histogram histogram = engine::histogram_of(scratch, smoothed, pixels);

@@ -29,7 +29,7 @@ uint64_t count_runs(const uint8_t* opened, uint64_t width, uint64_t height) {
     uint64_t x = 1;
     for (; x + kWordBytes <= width; x += kWordBytes) {
       const uint64_t starts = load_word(row + x) & ~load_word(row + x - 1);
-      runs += static_cast<uint64_t>(__builtin_popcountll(starts)) / 8;
+      runs += marked_bytes(starts);
     }
     for (; x < width; ++x) runs += row[x] != 0 && row[x - 1] == 0;
   }
@@ -72,7 +72,7 @@ uint32_t boundary_of_run(const uint8_t* above, const uint8_t* below, uint64_t st
   uint64_t enclosed = 0;
   uint64_t x = start + 1;
   for (; x + kWordBytes <= end - 1; x += kWordBytes) {
-    enclosed += static_cast<uint64_t>(__builtin_popcountll(load_word(above + x) & load_word(below + x))) / 8;
+    enclosed += marked_bytes(load_word(above + x) & load_word(below + x));
   }
   for (; x < end - 1; ++x) enclosed += (above[x] & below[x]) != 0;
   return static_cast<uint32_t>(end - start - enclosed);

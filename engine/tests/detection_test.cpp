@@ -10,6 +10,7 @@
 #include "binarisation.h"
 #include "contract.h"
 #include "engine_memory.h"
+#include "memory.h"
 
 using engine_test::Block;
 using engine_test::output_block;
@@ -676,6 +677,53 @@ TEST(SpotDetection, MatchesTheDirectDefinitionOnRandomScenes) {
     }
   }
   EXPECT_GT(spots_found, 500u) << "the scenes must hold spots for the comparison to mean something";
+}
+
+// The adaptive mask with 32-bit sums against the one with 64-bit sums, which the comparison above checks
+// against the summed-area table; the largest window that fits 32 bits is in the table, on a raster whose
+// sums and limits come close to 2^32.
+TEST(AdaptiveBinarisation, SumsIn32BitsGiveTheMaskOf64BitSums) {
+  struct Case {
+    uint32_t width, height, half_width;
+  };
+  const Case cases[] = {{3, 3, 1}, {17, 5, 2}, {64, 50, 8}, {300, 40, 37}, {40, 300, 37}, {600, 20, 400}, {3809, 3809, 1904}};
+  Random random{77};
+  size_t marked_small = 0, marked_large = 0;
+  for (const Case& c : cases) {
+    ASSERT_TRUE(engine::adaptive_sums_fit_32_bits(c.width, c.height, c.half_width));
+    for (uint32_t polarity : {kDarkOnLight, kLightOnDark}) {
+      const bool large = c.width > 1000;
+      Raster raster = large ? Raster(c.width, c.height, 255) : random_scene(c.width, c.height, random, polarity == kDarkOnLight);
+      // Near the top level the sums and the limits of dark spots come close to 2^32.
+      if (large) for (uint8_t& p : raster.pixels) p = static_cast<uint8_t>(random.between(200, 255));
+      for (int32_t offset : {2, 11, 40}) {
+        std::vector<uint8_t> narrow(raster.pixels.size()), wide(raster.pixels.size());
+        engine::Scratch scratch;
+        const bool dark = polarity == kDarkOnLight;
+        engine::binarise_adaptive_narrow(raster.pixels.data(), narrow.data(), scratch, c.width, c.height,
+                                         static_cast<uint32_t>(offset), c.half_width, dark);
+        engine::binarise_adaptive_wide(raster.pixels.data(), wide.data(), scratch, c.width, c.height, offset,
+                                       c.half_width, dark);
+        EXPECT_EQ(narrow, wide) << c.width << " x " << c.height << ", R " << c.half_width << ", polarity " << polarity
+                                << ", C " << offset;
+        (large ? marked_large : marked_small) += static_cast<size_t>(std::count(wide.begin(), wide.end(), 0xFF));
+      }
+    }
+  }
+}
+
+TEST(AdaptiveBinarisation, ThirtyTwoBitSumsAreTakenOnlyWhereEveryLimitFits) {
+  struct Case {
+    uint32_t width, height, half_width;
+    bool fits;
+  };
+  // 296 × 3809² is just below 2^32, 296 × 3811² above it; a raster smaller than the window cuts it.
+  const Case cases[] = {{4000, 4000, 1904, true}, {4000, 4000, 1905, false}, {4000, 10, 1905, true},
+                        {3809, 3809, 100000, true}, {3810, 3810, 100000, false}, {65536, 65536, 4096, false}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(engine::adaptive_sums_fit_32_bits(c.width, c.height, c.half_width), c.fits)
+        << c.width << " x " << c.height << ", R " << c.half_width;
+  }
 }
 
 }  // namespace
