@@ -79,13 +79,10 @@ uint32_t fh_op_d(uint32_t gray, uint32_t gray_length, uint32_t width, uint32_t h
     return engine::deliver(empty, sizeof empty, out, out_capacity);
   }
 
-  // The mask and, after it, the opened mask take the first pass's raster; the opening works in the
-  // smoothed raster's place once binarisation is done.
-  uint8_t* first_pass = scratch.take<uint8_t>(pixels);
+  // The mask, and after it the opened mask, in place.
+  uint8_t* mask = scratch.take<uint8_t>(pixels);
   uint8_t* smoothed = scratch.take<uint8_t>(pixels);
-  uint8_t* work = scratch.take<uint8_t>(pixels);
-  uint8_t* mask = first_pass;
-  engine::smooth(engine::at(gray), first_pass, smoothed, width, height);
+  engine::smooth(engine::at(gray), scratch.take<uint8_t>(engine::smoothing_room(width)), smoothed, width, height);
   if (adaptive) {
     engine::binarise_adaptive(smoothed, mask, scratch, width, height, engine::adaptive_offset(sensitivity),
                               engine::adaptive_half_width(width, height), dark_spots);
@@ -98,7 +95,7 @@ uint32_t fh_op_d(uint32_t gray, uint32_t gray_length, uint32_t width, uint32_t h
     engine::binarise_global(smoothed, mask, pixels, dark_spots ? cut : cut + 1, dark_spots);
   }
   uint8_t* opened = mask;
-  engine::open_mask(mask, opened, smoothed, work, width, height);
+  engine::open_mask(mask, opened, scratch.take<uint8_t>(engine::opening_room(width)), width, height);
 
   const uint64_t runs = engine::count_runs(opened, width, height);
   const uint64_t row_capacity = uint64_t{width} / 2 + 1;

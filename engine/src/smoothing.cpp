@@ -54,16 +54,24 @@ void smooth_column_row(const uint8_t* const rows[5], uint8_t* out, uint64_t widt
 
 }  // namespace
 
-void smooth(const uint8_t* gray, uint8_t* first_pass, uint8_t* smoothed, uint32_t width, uint32_t height) {
-  for (uint64_t y = 0; y < height; ++y) smooth_row(gray + y * width, first_pass + y * width, width);
-  for (int64_t y = 0; y < height; ++y) {
+// The vertical pass of row y needs the horizontal passes of rows y − 2 … y + 2 (edge rows repeated): they
+// are made as they are first needed, into five rows of room by their row number modulo 5, so that they
+// stay in the processor's cache.
+void smooth(const uint8_t* gray, uint8_t* room, uint8_t* smoothed, uint32_t width, uint32_t height) {
+  const uint64_t w = width;
+  const int64_t last = int64_t{height} - 1;
+  const auto first_pass_of = [&](int64_t row) { return room + static_cast<uint64_t>(row % 5) * w; };
+  int64_t made = -1;  // the last row whose horizontal pass is in the room
+  for (int64_t y = 0; y <= last; ++y) {
+    for (; made < y + 2 && made < last; ++made) {
+      smooth_row(gray + static_cast<uint64_t>(made + 1) * w, first_pass_of(made + 1), w);
+    }
     const uint8_t* rows[5];
     for (int k = 0; k < 5; ++k) {
       int64_t row = y + k - 2;
-      row = row < 0 ? 0 : (row >= height ? height - 1 : row);
-      rows[k] = first_pass + static_cast<uint64_t>(row) * width;
+      rows[k] = first_pass_of(row < 0 ? 0 : (row > last ? last : row));
     }
-    smooth_column_row(rows, smoothed + static_cast<uint64_t>(y) * width, width);
+    smooth_column_row(rows, smoothed + static_cast<uint64_t>(y) * w, w);
   }
 }
 

@@ -410,8 +410,10 @@ class SpotDetectionMemory : public ::testing::Test {
 };
 
 TEST_F(SpotDetectionMemory, WorkingMemoryThatCannotBeHadEndsTheCallWithoutWriting) {
-  engine::reset_native_memory(20 * engine::kPageBytes);
-  const Raster raster(600, 600, 200);  // three working rasters of 360,000 bytes do not fit beside it
+  // Beside the raster and the outputs, neither detection's two working rasters of 360,000 bytes fit nor
+  // the opening's one.
+  engine::reset_native_memory(16 * engine::kPageBytes);
+  const Raster raster(600, 600, 200);
   Block gray = stage(raster.pixels);
   Block out = output_block(kAdapterCapacity);
   for (uint32_t method : {kOtsu, kAdaptive}) {

@@ -96,8 +96,8 @@ export function detectionRasterArrived(engine: AnalysisEngine, pixels: WorkingPi
   return arrived;
 }
 
-/** Working memory a detection takes per pixel: three rasters of a byte per pixel, and its records. */
-export const DETECTION_WORKING_BYTES_PER_PIXEL = 4;
+/** Working memory a detection takes per pixel: two rasters of a byte per pixel, and its records. */
+export const DETECTION_WORKING_BYTES_PER_PIXEL = 3;
 
 /**
  * The engine's raster of a working image copied into engine memory, a slice per task, where every
