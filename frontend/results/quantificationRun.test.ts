@@ -80,6 +80,20 @@ describe("the quantification run", () => {
     expect(quantify).toHaveBeenCalledTimes(1 + changes.length);
   });
 
+  it("takes another run's results for the inputs it has just measured, and measures any others itself", () => {
+    const { engine, quantify } = countingEngine();
+    const table = createQuantificationRun();
+    const restoreCopy = createQuantificationRun();
+    const first = inputs(engine);
+    const results = table(first);
+    expect(restoreCopy({ ...first, settings: { ...first.settings } })).toBe(results);
+    expect(quantify).toHaveBeenCalledTimes(1);
+    const moved = { ...first, polarity: "light-on-dark" as const };
+    expect(restoreCopy(moved)).not.toBe(results);
+    expect(table(moved)).toBe(restoreCopy(moved));
+    expect(quantify).toHaveBeenCalledTimes(2);
+  });
+
   it("reports a failing call in one line and gives no results; the next change runs again", () => {
     const { engine } = countingEngine();
     const failure = new Error("out of engine memory");

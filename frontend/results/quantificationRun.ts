@@ -68,18 +68,32 @@ function rerunChanged(previous: Run, inputs: QuantificationInputs, reportFailure
   return measured.length === positions.length ? mergedResults(previous.results, positions, measured) : NO_RESULTS;
 }
 
+/** Whether `run` was made with `inputs`: the same ROI list and surroundings. */
+function madeWith(run: Run | null, inputs: QuantificationInputs): run is Run {
+  return run !== null && run.inputs.rois === inputs.rois && sameSurroundings(run.inputs, inputs);
+}
+
+/**
+ * The latest run of all runs: the results table and the restore copy ask for the same inputs after
+ * each change, and the one that asks second takes the results of the first.
+ */
+let latestOfAll: Run | null = null;
+
 /**
  * A run that keeps its latest inputs and results: asked again with the same inputs (the table
- * redrawn for another reason, such as a language switch) it answers without calling the engine,
- * and when only some ROIs changed (a drag) it measures only those. ROI lists are values, so a
- * changed list is a different list.
+ * redrawn for another reason, such as a language switch, or another run that has just measured
+ * them) it answers without calling the engine, and when only some ROIs changed (a drag) it measures
+ * only those. ROI lists are values, so a changed list is a different list.
  */
 export function createQuantificationRun(reportFailure: (line: string) => void = console.error) {
   let latest: Run | null = null;
   return (inputs: QuantificationInputs): readonly RoiResult[] => {
-    if (latest === null || latest.inputs.rois !== inputs.rois || !sameSurroundings(latest.inputs, inputs)) {
-      const results = (latest !== null && rerunChanged(latest, inputs, reportFailure)) || quantify(inputs, reportFailure);
+    if (!madeWith(latest, inputs)) {
+      const results = madeWith(latestOfAll, inputs)
+        ? latestOfAll.results
+        : (latest !== null && rerunChanged(latest, inputs, reportFailure)) || quantify(inputs, reportFailure);
       latest = { inputs, results };
+      latestOfAll = latest;
     }
     return latest.results;
   };
