@@ -94,6 +94,29 @@ void binarise_adaptive_wide(const uint8_t* smoothed, uint8_t* mask, Scratch& scr
   }
 }
 
+namespace {
+
+// Marks columns [begin, end) of one row by their window sums (`window_end[x] − prefix[x]`), with
+// `area(x)` the area of column x's window.
+template <typename Area>
+void mark_columns(const uint32_t* prefix, const uint32_t* window_end, const uint8_t* values, uint8_t* out,
+                  uint64_t begin, uint64_t end, uint32_t offset, bool dark_spots, Area area) {
+  if (dark_spots) {
+    for (uint64_t x = begin; x < end; ++x) {
+      const uint32_t sum = window_end[x] - prefix[x];
+      out[x] = sum >= (values[x] + offset + 1) * area(x) ? kForeground : 0;
+    }
+  } else {
+    for (uint64_t x = begin; x < end; ++x) {
+      const uint32_t sum = window_end[x] - prefix[x];
+      // Below the offset the limit is not above 0, which no sum lies below.
+      out[x] = values[x] > offset && sum < (values[x] - offset) * area(x) ? kForeground : 0;
+    }
+  }
+}
+
+}  // namespace
+
 // Sums and limits in 32 bits: the loops over a row compare several columns at once. A window's sum is
 // the difference of two prefix sums of the column sums; the prefix sums may wrap around 2^32, their
 // difference is still exact.
@@ -106,7 +129,10 @@ void binarise_adaptive_narrow(const uint8_t* smoothed, uint8_t* mask, Scratch& s
   // prefix[j] is the sum of the column sums left of column j − R, limited to 0 … width: the window of
   // column x spans prefix[x] … prefix[x + 2R + 1].
   uint32_t* prefix = scratch.take<uint32_t>(w + 2 * r + 1);
-  // The number of columns in the window of each column.
+  // Columns [inner_begin, inner_end) have the whole window width inside the image; the others, near the
+  // left and right edges, the number of columns in `window_columns`.
+  const uint64_t inner_begin = r + 1 < w ? r + 1 : w;
+  const uint64_t inner_end = w >= r + inner_begin ? w - r : inner_begin;
   uint32_t* window_columns = scratch.take<uint32_t>(w);
   for (uint64_t x = 0; x < w; ++x) {
     const uint64_t x0 = x > r ? x - r : 0;
@@ -122,12 +148,13 @@ void binarise_adaptive_narrow(const uint8_t* smoothed, uint8_t* mask, Scratch& s
   }
   for (uint64_t y = 0; y < h; ++y) {
     // The window's rows move down: row y + R enters, row y − R − 1 leaves.
-    if (y > 0 && y + r < h) {
-      const uint8_t* entering = smoothed + (y + r) * w;
+    const uint8_t* entering = y > 0 && y + r < h ? smoothed + (y + r) * w : nullptr;
+    const uint8_t* leaving = y > r ? smoothed + (y - r - 1) * w : nullptr;
+    if (entering != nullptr && leaving != nullptr) {
+      for (uint64_t x = 0; x < w; ++x) column_sums[x] += static_cast<uint32_t>(entering[x]) - leaving[x];
+    } else if (entering != nullptr) {
       for (uint64_t x = 0; x < w; ++x) column_sums[x] += entering[x];
-    }
-    if (y > r) {
-      const uint8_t* leaving = smoothed + (y - r - 1) * w;
+    } else if (leaving != nullptr) {
       for (uint64_t x = 0; x < w; ++x) column_sums[x] -= leaving[x];
     }
     uint32_t total = 0;
@@ -143,20 +170,12 @@ void binarise_adaptive_narrow(const uint8_t* smoothed, uint8_t* mask, Scratch& s
     const uint8_t* values = smoothed + y * w;
     uint8_t* out = mask + y * w;
     const uint32_t* window_end = prefix + 2 * r + 1;
-    if (dark_spots) {
-      for (uint64_t x = 0; x < w; ++x) {
-        const uint32_t sum = window_end[x] - prefix[x];
-        const uint32_t limit = (values[x] + offset + 1) * (window_columns[x] * rows);
-        out[x] = sum >= limit ? kForeground : 0;
-      }
-    } else {
-      for (uint64_t x = 0; x < w; ++x) {
-        const uint32_t sum = window_end[x] - prefix[x];
-        // Below the offset the limit is not above 0, which no sum lies below.
-        const uint32_t limit = (values[x] - offset) * (window_columns[x] * rows);
-        out[x] = values[x] > offset && sum < limit ? kForeground : 0;
-      }
-    }
+    const auto edge_area = [&](uint64_t x) { return window_columns[x] * rows; };
+    const auto inner_area = static_cast<uint32_t>(2 * r + 1) * rows;
+    mark_columns(prefix, window_end, values, out, 0, inner_begin, offset, dark_spots, edge_area);
+    mark_columns(prefix, window_end, values, out, inner_begin, inner_end, offset, dark_spots,
+                 [=](uint64_t) { return inner_area; });
+    mark_columns(prefix, window_end, values, out, inner_end, w, offset, dark_spots, edge_area);
   }
 }
 
