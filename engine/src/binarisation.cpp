@@ -115,6 +115,30 @@ void mark_columns(const uint32_t* prefix, const uint32_t* window_end, const uint
   }
 }
 
+// Writes the running totals of `values` to `totals` and returns the last, four at a time: within four lanes
+// by two additions of the lanes shifted, then the total of the lanes before added to all four.
+uint32_t running_totals(const uint32_t* values, uint32_t* totals, uint64_t count) {
+  typedef uint32_t Lanes __attribute__((vector_size(16)));
+  const Lanes zero = {0, 0, 0, 0};
+  Lanes before = zero;
+  uint64_t x = 0;
+  for (; x + 4 <= count; x += 4) {
+    Lanes lanes;
+    __builtin_memcpy(&lanes, values + x, sizeof lanes);
+    lanes += __builtin_shufflevector(zero, lanes, 0, 4, 5, 6);
+    lanes += __builtin_shufflevector(zero, lanes, 0, 1, 4, 5);
+    lanes += before;
+    __builtin_memcpy(totals + x, &lanes, sizeof lanes);
+    before = __builtin_shufflevector(lanes, lanes, 3, 3, 3, 3);
+  }
+  uint32_t total = before[0];
+  for (; x < count; ++x) {
+    total += values[x];
+    totals[x] = total;
+  }
+  return total;
+}
+
 }  // namespace
 
 // Sums and limits in 32 bits: the loops over a row compare several columns at once. A window's sum is
@@ -157,11 +181,7 @@ void binarise_adaptive_narrow(const uint8_t* smoothed, uint8_t* mask, Scratch& s
     } else if (leaving != nullptr) {
       for (uint64_t x = 0; x < w; ++x) column_sums[x] -= leaving[x];
     }
-    uint32_t total = 0;
-    for (uint64_t x = 0; x < w; ++x) {
-      total += column_sums[x];
-      prefix[r + 1 + x] = total;
-    }
+    const uint32_t total = running_totals(column_sums, prefix + r + 1, w);
     for (uint64_t j = r + 1 + w; j < w + 2 * r + 1; ++j) prefix[j] = total;
 
     const uint64_t y0 = y > r ? y - r : 0;
@@ -170,7 +190,7 @@ void binarise_adaptive_narrow(const uint8_t* smoothed, uint8_t* mask, Scratch& s
     const uint8_t* values = smoothed + y * w;
     uint8_t* out = mask + y * w;
     const uint32_t* window_end = prefix + 2 * r + 1;
-    const auto edge_area = [&](uint64_t x) { return window_columns[x] * rows; };
+    const auto edge_area = [=](uint64_t x) { return window_columns[x] * rows; };
     const auto inner_area = static_cast<uint32_t>(2 * r + 1) * rows;
     mark_columns(prefix, window_end, values, out, 0, inner_begin, offset, dark_spots, edge_area);
     mark_columns(prefix, window_end, values, out, inner_begin, inner_end, offset, dark_spots,
