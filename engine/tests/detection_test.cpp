@@ -683,12 +683,13 @@ TEST(SpotDetection, MatchesTheDirectDefinitionOnRandomScenes) {
 
 // The adaptive mask with 32-bit sums against the one with 64-bit sums, which the comparison above checks
 // against the summed-area table; the largest window that fits 32 bits is in the table, on a raster whose
-// sums and limits come close to 2^32.
+// sums and limits come close to 2^32, and a raster so wide that the running totals along a row pass 2^32.
 TEST(AdaptiveBinarisation, SumsIn32BitsGiveTheMaskOf64BitSums) {
   struct Case {
     uint32_t width, height, half_width;
   };
-  const Case cases[] = {{3, 3, 1}, {17, 5, 2}, {64, 50, 8}, {300, 40, 37}, {40, 300, 37}, {600, 20, 400}, {3809, 3809, 1904}};
+  const Case cases[] = {{3, 3, 1},     {17, 5, 2},    {64, 50, 8},         {300, 40, 37},
+                        {40, 300, 37}, {600, 20, 400}, {3809, 3809, 1904}, {40000, 600, 2500}};
   Random random{77};
   size_t marked_small = 0, marked_large = 0;
   for (const Case& c : cases) {
@@ -696,9 +697,11 @@ TEST(AdaptiveBinarisation, SumsIn32BitsGiveTheMaskOf64BitSums) {
     for (uint32_t polarity : {kDarkOnLight, kLightOnDark}) {
       const bool large = c.width > 1000;
       Raster raster = large ? Raster(c.width, c.height, 255) : random_scene(c.width, c.height, random, polarity == kDarkOnLight);
-      // Near the top level the sums and the limits of dark spots come close to 2^32.
-      if (large) for (uint8_t& p : raster.pixels) p = static_cast<uint8_t>(random.between(200, 255));
-      for (int32_t offset : {2, 11, 40}) {
+      // The limits of dark spots near the top level come close to 2^32; pixels more than 40 below the
+      // window's mean are marked.
+      if (large) for (uint8_t& p : raster.pixels) p = static_cast<uint8_t>(random.between(150, 255));
+      // The largest offset gives the largest limits; the large rasters take only that one.
+      for (int32_t offset : large ? std::vector<int32_t>{40} : std::vector<int32_t>{2, 11, 40}) {
         std::vector<uint8_t> narrow(raster.pixels.size()), wide(raster.pixels.size());
         engine::Scratch scratch;
         const bool dark = polarity == kDarkOnLight;
@@ -712,6 +715,9 @@ TEST(AdaptiveBinarisation, SumsIn32BitsGiveTheMaskOf64BitSums) {
       }
     }
   }
+  // The masks must mark pixels for the comparison to mean something.
+  EXPECT_GT(marked_small, 10000u);
+  EXPECT_GT(marked_large, 1000000u);
 }
 
 TEST(AdaptiveBinarisation, ThirtyTwoBitSumsAreTakenOnlyWhereEveryLimitFits) {
