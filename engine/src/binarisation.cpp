@@ -18,6 +18,55 @@ int32_t truncated_within(float value, int32_t low, int32_t high) {
 // The largest factor of a window's area in an adaptive limit: the top level, the largest offset C and one.
 constexpr uint64_t kLargestLimitFactor = 255 + 40 + 1;
 
+// The adaptive method's windows of half-width R on a w × h raster, cut off at its edges, and the column
+// sums that follow them down the raster.
+struct AdaptiveWindows {
+  uint64_t w, h, r;
+
+  // Columns [inner_begin(), inner_end()) have the whole window width inside the image.
+  uint64_t inner_begin() const { return r + 1 < w ? r + 1 : w; }
+  uint64_t inner_end() const { return w >= r + inner_begin() ? w - r : inner_begin(); }
+
+  // The number of columns in the window of column x, and of rows in the window of row y.
+  uint64_t columns_at(uint64_t x) const { return span(x, w); }
+  uint64_t rows_at(uint64_t y) const { return span(y, h); }
+
+  // The column sums of the window of row 0: rows 0 … R.
+  template <typename Sum>
+  void start_column_sums(const uint8_t* smoothed, Sum* sums) const {
+    const uint64_t w = this->w;
+    for (uint64_t x = 0; x < w; ++x) sums[x] = 0;
+    for (uint64_t y = 0; y < h && y <= r; ++y) {
+      const uint8_t* row = smoothed + y * w;
+      for (uint64_t x = 0; x < w; ++x) sums[x] += row[x];
+    }
+  }
+
+  // Moves the column sums from the window of row y − 1 to that of row y: row y + R enters, row y − R − 1
+  // leaves.
+  template <typename Sum>
+  void move_column_sums(const uint8_t* smoothed, Sum* sums, uint64_t y) const {
+    const uint64_t w = this->w;
+    const uint8_t* entering = y > 0 && y + r < h ? smoothed + (y + r) * w : nullptr;
+    const uint8_t* leaving = y > r ? smoothed + (y - r - 1) * w : nullptr;
+    if (entering != nullptr && leaving != nullptr) {
+      for (uint64_t x = 0; x < w; ++x) sums[x] += static_cast<Sum>(entering[x]) - leaving[x];
+    } else if (entering != nullptr) {
+      for (uint64_t x = 0; x < w; ++x) sums[x] += entering[x];
+    } else if (leaving != nullptr) {
+      for (uint64_t x = 0; x < w; ++x) sums[x] -= leaving[x];
+    }
+  }
+
+ private:
+  // The positions of [i − R, i + R] inside 0 … n − 1.
+  uint64_t span(uint64_t i, uint64_t n) const {
+    const uint64_t first = i > r ? i - r : 0;
+    const uint64_t end = i + r + 1 < n ? i + r + 1 : n;
+    return end - first;
+  }
+};
+
 }  // namespace
 
 void binarise_global(const uint8_t* smoothed, uint8_t* mask, uint64_t pixels, uint32_t level, bool below) {
@@ -39,35 +88,19 @@ void binarise_global(const uint8_t* smoothed, uint8_t* mask, uint64_t pixels, ui
 // Sums in 64 bits: exact for windows of any size.
 void binarise_adaptive_wide(const uint8_t* smoothed, uint8_t* mask, Scratch& scratch, uint32_t width,
                             uint32_t height, int64_t offset, uint64_t half_width, bool dark_spots) {
+  const AdaptiveWindows windows{width, height, half_width};
   const uint64_t w = width;
-  const uint64_t h = height;
   const uint64_t r = half_width;
   const int64_t level_shift = dark_spots ? offset + 1 : -offset;
   const auto limit = [&](int64_t v, int64_t area) { return (v + level_shift) * area; };
   uint64_t* column_sums = scratch.take<uint64_t>(w);
+  windows.start_column_sums(smoothed, column_sums);
+  const uint64_t inner_begin = windows.inner_begin();
+  const uint64_t inner_end = windows.inner_end();
 
-  for (uint64_t x = 0; x < w; ++x) column_sums[x] = 0;
-  for (uint64_t y = 0; y < h && y <= r; ++y) {
-    for (uint64_t x = 0; x < w; ++x) column_sums[x] += smoothed[y * w + x];
-  }
-  // Columns [inner_begin, inner_end) have the whole window width inside the image.
-  const uint64_t inner_begin = r + 1 < w ? r + 1 : w;
-  const uint64_t inner_end = w >= r + inner_begin ? w - r : inner_begin;
-
-  for (uint64_t y = 0; y < h; ++y) {
-    // The window's rows move down: row y + R enters, row y − R − 1 leaves.
-    const uint8_t* entering = y > 0 && y + r < h ? smoothed + (y + r) * w : nullptr;
-    const uint8_t* leaving = y > r ? smoothed + (y - r - 1) * w : nullptr;
-    if (entering != nullptr && leaving != nullptr) {
-      for (uint64_t x = 0; x < w; ++x) column_sums[x] = column_sums[x] + entering[x] - leaving[x];
-    } else if (entering != nullptr) {
-      for (uint64_t x = 0; x < w; ++x) column_sums[x] += entering[x];
-    } else if (leaving != nullptr) {
-      for (uint64_t x = 0; x < w; ++x) column_sums[x] -= leaving[x];
-    }
-    const uint64_t y0 = y > r ? y - r : 0;
-    const uint64_t y1 = y + r + 1 < h ? y + r + 1 : h;
-    const int64_t rows = static_cast<int64_t>(y1 - y0);
+  for (uint64_t y = 0; y < height; ++y) {
+    windows.move_column_sums(smoothed, column_sums, y);
+    const auto rows = static_cast<int64_t>(windows.rows_at(y));
     const int64_t inner_area = static_cast<int64_t>(2 * r + 1) * rows;
 
     const uint8_t* values = smoothed + y * w;
@@ -79,9 +112,7 @@ void binarise_adaptive_wide(const uint8_t* smoothed, uint8_t* mask, Scratch& scr
       for (uint64_t x = begin; x < end; ++x) {
         if (x > 0 && x + r < w) sum += static_cast<int64_t>(column_sums[x + r]);
         if (x > r) sum -= static_cast<int64_t>(column_sums[x - r - 1]);
-        const uint64_t x0 = x > r ? x - r : 0;
-        const uint64_t x1 = x + r + 1 < w ? x + r + 1 : w;
-        const int64_t area = static_cast<int64_t>(x1 - x0) * rows;
+        const int64_t area = static_cast<int64_t>(windows.columns_at(x)) * rows;
         out[x] = (sum >= limit(values[x], area)) == dark_spots ? kForeground : 0;
       }
     };
@@ -146,47 +177,28 @@ uint32_t running_totals(const uint32_t* values, uint32_t* totals, uint64_t count
 // difference is still exact.
 void binarise_adaptive_narrow(const uint8_t* smoothed, uint8_t* mask, Scratch& scratch, uint32_t width,
                               uint32_t height, uint32_t offset, uint64_t half_width, bool dark_spots) {
+  const AdaptiveWindows windows{width, height, half_width};
   const uint64_t w = width;
-  const uint64_t h = height;
   const uint64_t r = half_width;
   uint32_t* column_sums = scratch.take<uint32_t>(w);
+  windows.start_column_sums(smoothed, column_sums);
   // prefix[j] is the sum of the column sums left of column j − R, limited to 0 … width: the window of
   // column x spans prefix[x] … prefix[x + 2R + 1].
   uint32_t* prefix = scratch.take<uint32_t>(w + 2 * r + 1);
-  // Columns [inner_begin, inner_end) have the whole window width inside the image; the others, near the
-  // left and right edges, the number of columns in `window_columns`.
-  const uint64_t inner_begin = r + 1 < w ? r + 1 : w;
-  const uint64_t inner_end = w >= r + inner_begin ? w - r : inner_begin;
-  uint32_t* window_columns = scratch.take<uint32_t>(w);
-  for (uint64_t x = 0; x < w; ++x) {
-    const uint64_t x0 = x > r ? x - r : 0;
-    const uint64_t x1 = x + r + 1 < w ? x + r + 1 : w;
-    window_columns[x] = static_cast<uint32_t>(x1 - x0);
-  }
   for (uint64_t j = 0; j <= r; ++j) prefix[j] = 0;
+  // The inner columns share one window area per row; the others, near the left and right edges, take the
+  // number of columns of their own windows.
+  const uint64_t inner_begin = windows.inner_begin();
+  const uint64_t inner_end = windows.inner_end();
+  uint32_t* window_columns = scratch.take<uint32_t>(w);
+  for (uint64_t x = 0; x < w; ++x) window_columns[x] = static_cast<uint32_t>(windows.columns_at(x));
 
-  for (uint64_t x = 0; x < w; ++x) column_sums[x] = 0;
-  for (uint64_t y = 0; y < h && y <= r; ++y) {
-    const uint8_t* row = smoothed + y * w;
-    for (uint64_t x = 0; x < w; ++x) column_sums[x] += row[x];
-  }
-  for (uint64_t y = 0; y < h; ++y) {
-    // The window's rows move down: row y + R enters, row y − R − 1 leaves.
-    const uint8_t* entering = y > 0 && y + r < h ? smoothed + (y + r) * w : nullptr;
-    const uint8_t* leaving = y > r ? smoothed + (y - r - 1) * w : nullptr;
-    if (entering != nullptr && leaving != nullptr) {
-      for (uint64_t x = 0; x < w; ++x) column_sums[x] += static_cast<uint32_t>(entering[x]) - leaving[x];
-    } else if (entering != nullptr) {
-      for (uint64_t x = 0; x < w; ++x) column_sums[x] += entering[x];
-    } else if (leaving != nullptr) {
-      for (uint64_t x = 0; x < w; ++x) column_sums[x] -= leaving[x];
-    }
+  for (uint64_t y = 0; y < height; ++y) {
+    windows.move_column_sums(smoothed, column_sums, y);
     const uint32_t total = running_totals(column_sums, prefix + r + 1, w);
     for (uint64_t j = r + 1 + w; j < w + 2 * r + 1; ++j) prefix[j] = total;
 
-    const uint64_t y0 = y > r ? y - r : 0;
-    const uint64_t y1 = y + r + 1 < h ? y + r + 1 : h;
-    const auto rows = static_cast<uint32_t>(y1 - y0);
+    const auto rows = static_cast<uint32_t>(windows.rows_at(y));
     const uint8_t* values = smoothed + y * w;
     uint8_t* out = mask + y * w;
     const uint32_t* window_end = prefix + 2 * r + 1;
