@@ -9,14 +9,15 @@ import { join } from 'node:path';
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // The user's browser, as the desktop finds it: a handler of web addresses that writes the address it
-// was given to `home`/opened-in-browser.
+// was given to `home`/opened-in-browser, whole: written beside it first and then renamed, so that a
+// test that sees the file also sees the address.
 function fakeBrowser(home) {
   mkdirSync(join(home, 'data', 'applications'), { recursive: true });
   mkdirSync(join(home, 'config'), { recursive: true });
   writeFileSync(join(home, 'data', 'applications', 'maculon-test-browser.desktop'), `[Desktop Entry]
 Type=Application
 Name=Test browser
-Exec=/bin/sh -c 'printf %s "$1" > "${join(home, 'opened-in-browser')}"' browser %u
+Exec=/bin/sh -c 'printf %s "$1" > "$0.part" && mv "$0.part" "$0"' "${join(home, 'opened-in-browser')}" %u
 MimeType=x-scheme-handler/http;x-scheme-handler/https;
 `);
   writeFileSync(join(home, 'config', 'mimeapps.list'), `[Default Applications]
