@@ -243,8 +243,16 @@ const MemoResultRow = memo(
   (before, after) => before.columns === after.columns && before.onSelect === after.onSelect && sameRowValues(before, after),
 );
 
-/** Rows are compared a block at a time, so that a drag among a thousand ROIs visits a few dozen blocks, not every row. */
+/**
+ * Rows come in blocks, each a body of the table: a drag among a thousand ROIs then compares, lays
+ * out and paints a few dozen blocks and the rows of one, not every row, and blocks out of view are
+ * skipped whole.
+ */
 const ROWS_PER_BLOCK = 32;
+
+/** A block's height until it has been shown, then its own: about a row's height per row. */
+const blockStyles: CSSProperties[] = [];
+const blockStyle = (rows: number) => (blockStyles[rows] ??= { containIntrinsicBlockSize: `auto ${(rows * 1.86).toFixed(2)}rem` });
 
 interface RowBlockProps {
   rows: readonly RowValues[];
@@ -254,7 +262,13 @@ interface RowBlockProps {
 
 function RowBlock({ rows, columns, onSelect }: RowBlockProps) {
   // Ids should be unique, but a disagreeing list must not break the table.
-  return rows.map((row, index) => <MemoResultRow key={index} columns={columns} onSelect={onSelect} {...row} />);
+  return (
+    <tbody style={blockStyle(rows.length)}>
+      {rows.map((row, index) => (
+        <MemoResultRow key={index} columns={columns} onSelect={onSelect} {...row} />
+      ))}
+    </tbody>
+  );
 }
 
 const MemoRowBlock = memo(
@@ -323,11 +337,9 @@ export function ResultsTable({ lang, results, types, labels, quantMode, technica
           </tr>
         )}
       </thead>
-      <tbody>
-        {blocksOf(rows).map((block, index) => (
-          <MemoRowBlock key={index} rows={block} columns={columns} onSelect={onSelect} />
-        ))}
-      </tbody>
+      {blocksOf(rows).map((block, index) => (
+        <MemoRowBlock key={index} rows={block} columns={columns} onSelect={onSelect} />
+      ))}
     </table>
   );
 }
