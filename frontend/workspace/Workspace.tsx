@@ -16,7 +16,7 @@ import { DropZone } from "./intake/DropZone";
 import { useImageIntake } from "./intake/useImageIntake";
 import { ControlPanel } from "./panel/ControlPanel";
 import { usePlacement } from "./placement/usePlacement";
-import { quantificationInputs, type WorkspaceModel } from "./useWorkspace";
+import { quantificationInputs, usePanelModel, type WorkspaceModel } from "./useWorkspace";
 import type { WorkspaceSnapshot } from "./workspaceStore";
 
 interface WorkspaceProps {
@@ -31,10 +31,12 @@ interface WorkspaceProps {
 }
 
 export function Workspace({ lang, workspace, hidden, onOpenBatch, children }: WorkspaceProps) {
-  const intake = useImageIntake(workspace);
-  const placement = usePlacement(workspace, lang);
-  const { state, rois, dispatch } = workspace;
+  const panel = usePanelModel(workspace);
+  const intake = useImageIntake(panel);
+  const placement = usePlacement(panel, lang);
+  const { state, rois, dispatch, latest } = workspace;
   const onSelectRoi = useCallback((id: number | null) => dispatch(selectRoi, id), [dispatch]);
+  const openBatch = useCallback(() => onOpenBatch(latest()), [onOpenBatch, latest]);
   const assayEdits = useMemo<AssayEdits>(
     () => ({
       settings: (change) => dispatch(setAssaySettings, change),
@@ -57,10 +59,10 @@ export function Workspace({ lang, workspace, hidden, onOpenBatch, children }: Wo
             <div className="tool-column">
               <ControlPanel
                 lang={lang}
-                workspace={workspace}
+                workspace={panel}
                 intake={intake}
                 placement={placement}
-                onOpenBatch={() => onOpenBatch(workspace.latest())}
+                onOpenBatch={openBatch}
               />
               <ImageCanvas
                 imageData={state.imageData}

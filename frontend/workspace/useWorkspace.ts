@@ -1,6 +1,6 @@
 // Binds the workspace's store to the views: each change redraws them with the new snapshot. The
 // store is created with the initial state and completed by the configuration and engine loads.
-import { useEffect, useState, useSyncExternalStore } from "react";
+import { useEffect, useMemo, useState, useSyncExternalStore } from "react";
 import type { QuantificationInputs } from "../results/quantificationRun";
 import { readStoredTemplates } from "../storage/templateStore";
 import { adoptStartupLoad } from "./actions/intakeActions";
@@ -44,6 +44,24 @@ export function workspaceModel(store: WorkspaceStore, snapshot: WorkspaceSnapsho
     selectedRoiRadius: selectedRoiRadius(snapshot.rois, snapshot.state.selectedRoiId),
     rollingBallRadius: effectiveRollingBallRadius(snapshot.state, snapshot.rois),
   };
+}
+
+/**
+ * What the control panel reads and changes: the workspace without its ROI list, which a drag changes on
+ * every frame while nothing the panel shows changes with it.
+ */
+export type PanelModel = Pick<
+  WorkspaceModel,
+  "state" | "dispatch" | "latest" | "canUndo" | "canRedo" | "undo" | "redo" | "selectedRoiRadius" | "rollingBallRadius"
+>;
+
+/** The panel's model of `workspace`: the same object as long as none of its values changes. */
+export function usePanelModel(workspace: WorkspaceModel): PanelModel {
+  const { state, dispatch, latest, canUndo, canRedo, undo, redo, selectedRoiRadius, rollingBallRadius } = workspace;
+  return useMemo(
+    () => ({ state, dispatch, latest, canUndo, canRedo, undo, redo, selectedRoiRadius, rollingBallRadius }),
+    [state, dispatch, latest, canUndo, canRedo, undo, redo, selectedRoiRadius, rollingBallRadius],
+  );
 }
 
 /** What the quantification run reads from the workspace. */

@@ -1,6 +1,6 @@
 // The replicate-groups panel: ROIs picked and grouped (or grouped by label), the %CV limit and the
 // control group, one row per group, and the groups CSV.
-import { useState } from "react";
+import { memo, useCallback, useState } from "react";
 import type { Roi } from "../../model/roi";
 import type { Language } from "../../text/language";
 import { csvBlob } from "../csvExport";
@@ -29,17 +29,65 @@ function lineChoices(rois: readonly Roi[], by: "row" | "column") {
   return [...gridLines(rois, by)].map(([name, ids]) => ({ name, ids }));
 }
 
+/** What a chip of the ROI picker shows: an ROI's label (or number) and group. */
+interface RoiChip {
+  id: number;
+  text: string;
+  group: string | undefined;
+}
+
+interface RoiPickerProps {
+  chips: readonly RoiChip[];
+  picked: ReadonlySet<number>;
+  onPick(id: number): void;
+}
+
+function RoiPicker({ chips, picked, onPick }: RoiPickerProps) {
+  return (
+    <div className="roi-picker">
+      {chips.map((chip) => (
+        <button
+          key={chip.id}
+          type="button"
+          className="roi-chip"
+          aria-pressed={picked.has(chip.id)}
+          title={chip.group}
+          onClick={() => onPick(chip.id)}
+        >
+          {chip.text}
+          {chip.group !== undefined && <span className="roi-chip__group">{chip.group}</span>}
+        </button>
+      ))}
+    </div>
+  );
+}
+
+const sameChip = (a: RoiChip, b: RoiChip) => a.id === b.id && a.text === b.text && a.group === b.group;
+
+/** A drag changes the ROI list on every frame but none of the chips: the picker is then not drawn again. */
+const MemoRoiPicker = memo(
+  RoiPicker,
+  (before, after) =>
+    before.picked === after.picked &&
+    before.onPick === after.onPick &&
+    before.chips.length === after.chips.length &&
+    before.chips.every((chip, index) => sameChip(chip, after.chips[index] as RoiChip)),
+);
+
 export function GroupsPanel({ lang, rois, labels, summary, unit, cvLimitPercent, controlGroup, edits }: GroupsPanelProps) {
   const t = assayTextOf(lang);
   const [picked, setPicked] = useState<ReadonlySet<number>>(new Set());
   const [name, setName] = useState("");
   const [pattern, setPattern] = useState("");
-  const pick = (id: number) =>
-    setPicked((before) => {
-      const after = new Set(before);
-      if (!after.delete(id)) after.add(id);
-      return after;
-    });
+  const pick = useCallback(
+    (id: number) =>
+      setPicked((before) => {
+        const after = new Set(before);
+        if (!after.delete(id)) after.add(id);
+        return after;
+      }),
+    [],
+  );
   const pickedIds = rois.filter((roi) => picked.has(roi.id)).map((roi) => roi.id);
   const groupPicked = () => {
     edits.group([{ name, ids: pickedIds }]);
@@ -51,21 +99,11 @@ export function GroupsPanel({ lang, rois, labels, summary, unit, cvLimitPercent,
     <div className="assay-panel">
       <h3 className="assay-panel__title">{t("groupsHeading")}</h3>
       <p className="assay-note">{t("pickRois")}</p>
-      <div className="roi-picker">
-        {rois.map((roi) => (
-          <button
-            key={roi.id}
-            type="button"
-            className="roi-chip"
-            aria-pressed={picked.has(roi.id)}
-            title={roi.group}
-            onClick={() => pick(roi.id)}
-          >
-            {labels.get(roi.id) ?? `#${roi.id}`}
-            {roi.group !== undefined && <span className="roi-chip__group">{roi.group}</span>}
-          </button>
-        ))}
-      </div>
+      <MemoRoiPicker
+        chips={rois.map((roi) => ({ id: roi.id, text: labels.get(roi.id) ?? `#${roi.id}`, group: roi.group }))}
+        picked={picked}
+        onPick={pick}
+      />
       <div className="assay-row">
         <input className="assay-input" aria-label={t("groupName")} placeholder={t("groupName")} value={name} onChange={(event) => setName(event.target.value)} />
         <button type="button" className="export-button" disabled={pickedIds.length === 0 || name.trim() === ""} onClick={groupPicked}>

@@ -1,6 +1,6 @@
 // The intake operations that decode and re-encode images: reading a file, the load operation,
 // re-opening a recent image, rotation and crop. Their changes are the intake actions.
-import { useEffect, useState } from "react";
+import { useEffect, useMemo, useState } from "react";
 import { adoptLoadedImage, endCrop, keepPreCropImage, removeRecentImage, setRotating } from "../actions/intakeActions";
 import type { WorkspaceModel } from "../useWorkspace";
 import type { DecodedImage, WorkspaceState } from "../workspaceState";
@@ -33,11 +33,14 @@ export interface ImageIntake {
   refusal: LoadRefusal | null;
 }
 
-/** The intake in a view: `refusal` kept as the view's state; the image worker starts with the view. */
-export function useImageIntake(workspace: WorkspaceModel): ImageIntake {
+/**
+ * The intake in a view: `refusal` kept as the view's state; the image worker starts with the view. The
+ * same object until the state or the refusal changes.
+ */
+export function useImageIntake({ state, dispatch }: Pick<WorkspaceModel, "state" | "dispatch">): ImageIntake {
   const [refusal, setRefusal] = useState<LoadRefusal | null>(null);
   useEffect(() => void imageWorker(), []);
-  return { ...imageIntake(workspace, setRefusal), refusal };
+  return useMemo(() => ({ ...imageIntake({ state, dispatch }, setRefusal), refusal }), [state, dispatch, refusal]);
 }
 
 /**
@@ -45,7 +48,7 @@ export function useImageIntake(workspace: WorkspaceModel): ImageIntake {
  * replay); `setRefusal` hears why a file or recent image loaded nothing, and null once one passes.
  */
 export function imageIntake(
-  { state, dispatch }: WorkspaceModel,
+  { state, dispatch }: Pick<WorkspaceModel, "state" | "dispatch">,
   setRefusal: (refusal: LoadRefusal | null) => void,
 ): Omit<ImageIntake, "refusal"> {
   const maxSide = state.config.roi.maxImageDimensionPx;

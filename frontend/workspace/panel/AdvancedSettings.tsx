@@ -13,7 +13,7 @@ import {
   toggleAdvancedSettings,
   typeRollingBallRadius,
 } from "../actions/settingsActions";
-import type { WorkspaceModel } from "../useWorkspace";
+import type { PanelModel } from "../useWorkspace";
 import { MAX_ROLLING_BALL_RADIUS, MIN_ROLLING_BALL_RADIUS, type GlobalThresholdMethod } from "../workspaceState";
 import { HintBadge } from "../../ui/HintBadge";
 import { ToolButton } from "./ToolButton";
@@ -47,7 +47,7 @@ function SettingRow({ lang, label, hint, children }: { lang: Language; label: To
 }
 
 /** The radius field, the Auto 3× button and their hint, shown with the rolling ball. */
-function RollingBallRadius({ lang, workspace }: { lang: Language; workspace: WorkspaceModel }) {
+function RollingBallRadius({ lang, workspace }: { lang: Language; workspace: PanelModel }) {
   const { state, dispatch } = workspace;
   // While the field holds text below the smallest radius (a number still being typed, or nothing)
   // it shows that text rather than the radius it gives.
@@ -82,7 +82,7 @@ function RollingBallRadius({ lang, workspace }: { lang: Language; workspace: Wor
   );
 }
 
-export function AdvancedSettings({ lang, workspace }: { lang: Language; workspace: WorkspaceModel }) {
+export function AdvancedSettings({ lang, workspace }: { lang: Language; workspace: PanelModel }) {
   const { state, dispatch } = workspace;
   const open = state.advancedOpen;
   return (

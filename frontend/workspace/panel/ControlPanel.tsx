@@ -1,7 +1,7 @@
 // The control panel of the tool column, in screen order above the canvas: the workflow note, the
 // toolbar, the crop bar, the sliders, the grid panel, the templates, the advanced settings, the
 // image controls and the view controls. The grid panel and the template list are open one at a time.
-import { useState } from "react";
+import { memo, useState } from "react";
 import { text } from "../../text/catalogue";
 import type { Language } from "../../text/language";
 import { ImageControls } from "../intake/ImageControls";
@@ -9,7 +9,7 @@ import type { ImageIntake } from "../intake/useImageIntake";
 import type { Placement } from "../placement/usePlacement";
 import type { RoiTemplate } from "../../model/roi";
 import { loadTemplate } from "../actions/placementActions";
-import type { WorkspaceModel } from "../useWorkspace";
+import type { PanelModel } from "../useWorkspace";
 import { AdvancedSettings } from "./AdvancedSettings";
 import { CropBar } from "./CropBar";
 import { GridPanel } from "./GridPanel";
@@ -25,13 +25,14 @@ type OpenPart = "grid" | "templates" | null;
 
 interface ControlPanelProps {
   lang: Language;
-  workspace: WorkspaceModel;
+  workspace: PanelModel;
   intake: ImageIntake;
   placement: Placement;
   onOpenBatch: () => void;
 }
 
-export function ControlPanel({ lang, workspace, intake, placement, onOpenBatch }: ControlPanelProps) {
+/** Drawn again only when something it shows changes, not on each frame of an ROI drag. */
+export const ControlPanel = memo(function ControlPanel({ lang, workspace, intake, placement, onOpenBatch }: ControlPanelProps) {
   const [openPart, setOpenPart] = useState<OpenPart>(null);
   const toggle = (part: Exclude<OpenPart, null>) => setOpenPart((current) => (current === part ? null : part));
   const { state, dispatch } = workspace;
@@ -64,4 +65,4 @@ export function ControlPanel({ lang, workspace, intake, placement, onOpenBatch }
       <ViewControls lang={lang} state={state} dispatch={dispatch} intake={intake} />
     </>
   );
-}
+});

@@ -5,7 +5,7 @@ import type { ToolTextKey } from "../../text/toolTexts";
 import type { Language } from "../../text/language";
 import { applyRoiSizeToAll, setRoiSize } from "../actions/roiActions";
 import { setMargin, setSensitivity } from "../actions/settingsActions";
-import type { WorkspaceModel } from "../useWorkspace";
+import type { PanelModel } from "../useWorkspace";
 import { HintBadge } from "../../ui/HintBadge";
 import { radiusText } from "./radiusText";
 import { ToolButton } from "./ToolButton";
@@ -44,7 +44,7 @@ function SliderRow({ lang, label, hint, range, value, shown, onChange, children 
 const ROI_SIZE_RANGE = { min: 5, max: 100, step: 1 };
 const MARGIN_RANGE = { min: 0, max: 0.2, step: 0.01 };
 
-export function SettingSliders({ lang, workspace }: { lang: Language; workspace: WorkspaceModel }) {
+export function SettingSliders({ lang, workspace }: { lang: Language; workspace: PanelModel }) {
   const { state, dispatch } = workspace;
   const { detection } = state.config;
   const roiSize = workspace.selectedRoiRadius ?? state.defaultRadius;

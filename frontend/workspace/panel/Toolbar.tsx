@@ -4,7 +4,7 @@ import { text } from "../../text/catalogue";
 import type { Language } from "../../text/language";
 import type { ImageIntake } from "../intake/useImageIntake";
 import type { Placement } from "../placement/usePlacement";
-import type { WorkspaceModel } from "../useWorkspace";
+import type { PanelModel } from "../useWorkspace";
 import { clearRois } from "../actions/roiActions";
 import { startCrop, endCrop } from "../actions/intakeActions";
 import { setEnhanceFaint, toggleMode, togglePolarity } from "../actions/settingsActions";
@@ -17,7 +17,7 @@ const POLARITY_NAME_AFTER_SWITCH = { "dark-on-light": "polarityLight", "light-on
 
 interface ToolbarProps {
   lang: Language;
-  workspace: WorkspaceModel;
+  workspace: PanelModel;
   intake: ImageIntake;
   placement: Placement;
   gridPanelOpen: boolean;

@@ -1,7 +1,7 @@
 // The placement operations that reach beyond the workspace state: auto-detection through the engine
 // (with its messages) and the templates kept in the persistent store. Their changes are the
 // placement actions.
-import { useEffect } from "react";
+import { useEffect, useMemo } from "react";
 import { keptInEngine, nextTask, type AnalysisEngine } from "../../engine-adapter/AnalysisEngine";
 import type { GrayImage } from "../../engine-adapter/types";
 import type { WorkingPixels } from "../intake/imageServices";
@@ -43,7 +43,8 @@ async function prepareEngineMemory(engine: AnalysisEngine, pixels: WorkingPixels
   }
 }
 
-export function usePlacement({ state, dispatch, latest }: WorkspaceModel, lang: Language): Placement {
+/** The placement operations in a view: the same object until the state or the language changes. */
+export function usePlacement({ state, dispatch, latest }: Pick<WorkspaceModel, "state" | "dispatch" | "latest">, lang: Language): Placement {
   // Once a working image is shown and the engine is there, its grey rasters for detection and for
   // measuring are put in engine memory, and the working memory detection needs is touched, a slice per
   // task, so that the first press on Auto Detect and the first measurement find them ready.
@@ -53,6 +54,13 @@ export function usePlacement({ state, dispatch, latest }: WorkspaceModel, lang: 
     const task = setTimeout(() => void prepareEngineMemory(engine, pixels, grayImage), 0);
     return () => clearTimeout(task);
   }, [engine, pixels, grayImage]);
+
+  return useMemo(() => placementOperations({ state, dispatch, latest }, lang), [state, dispatch, latest, lang]);
+}
+
+/** The placement operations on the workspace as it stands. */
+function placementOperations({ state, dispatch, latest }: Pick<WorkspaceModel, "state" | "dispatch" | "latest">, lang: Language): Placement {
+  const { engine, pixels } = state;
 
   const autoDetect = async () => {
     if (engine === null) {
@@ -74,7 +82,6 @@ export function usePlacement({ state, dispatch, latest }: WorkspaceModel, lang: 
       dispatch(setDetecting, false);
     }
   };
-
 
   return {
     autoDetect,
