@@ -11,6 +11,7 @@
 #include "bridge/page_bridge.h"
 #include "download_names.h"
 #include "navigation_policy.h"
+#include "platform/gtk/render_nodes.h"
 #include "platform/main_thread_wait.h"
 #include "platform/window_system.h"
 
@@ -80,6 +81,12 @@ class GtkWindowSystem final : public WindowSystem {
     WebKitSettings* settings = webkit_web_view_get_settings(web_view_);
     webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
     webkit_settings_set_enable_developer_extras(settings, FALSE);
+    // Without a GPU, compositing draws through a software stand-in for one and delivers about one
+    // frame a second, which holds every animation-frame callback of the page (a drag, a load) for up
+    // to a second; drawing without compositing keeps the display's rate.
+    if (!has_render_node("/dev/dri")) {
+      webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    }
 
     window_ = create_window();
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(web_view_));
