@@ -7,8 +7,10 @@
 // interface thread during the drag, and every movement after which the table did not change within
 // 5 s. The membrane is shaded, so that every movement changes the dragged ROI's row: on an even
 // membrane an ROI that lies wholly on it gives the same row at neighbouring positions, and such a
-// movement would look lost. Run after `npm run build`:
-//   node scripts/measure-results.js [movements]
+// movement would look lost. The page is shown tall enough for the whole fitted canvas; with
+// --window it is shown at the size the desktop program's window opens at, scrolled so that the
+// canvas lies just below the page's header, as a user would drag there. Run after `npm run build`:
+//   node scripts/measure-results.js [movements] [--window]
 //
 // The ROIs are a stored template loaded with one press: placing 1,024 ROIs one press at a time takes
 // longer than the measurement itself.
@@ -19,7 +21,10 @@ import { longestPauseSince, pageNow, pauseText } from "./support/longTasks.js";
 import { dotCentres, loadStoredLayout, storeLayout } from "./support/storedLayout.js";
 import { median, openMeasuredWorkbench, settledPage } from "./measurement.js";
 
-const movements = Number(process.argv[2] ?? 40);
+const movements = Number(process.argv.slice(2).find((argument) => !argument.startsWith("--")) ?? 40);
+/** The desktop program's window, which opens at this size. */
+const PROGRAM_WINDOW = { width: 1440, height: 960 };
+const inProgramWindow = process.argv.includes("--window");
 const IMAGE_SIZE = 4096;
 /** The radius an ROI placed by Add ROI gets. */
 const ROI_RADIUS = 20;
@@ -75,6 +80,12 @@ async function canvasPoint(/** @type {import("playwright-core").Page} */ page, /
 async function measureDrag(/** @type {import("playwright-core").Page} */ page, /** @type {{ x: number, y: number }} */ dot) {
   await page.evaluate(() => (/** @type {any} */ (window).dragTiming.samples = []));
   const since = await pageNow(page);
+  if (inProgramWindow) {
+    await page.locator(".image-canvas__overlay").evaluate((canvas) => {
+      const header = document.querySelector(".app-header")?.getBoundingClientRect().bottom ?? 0;
+      window.scrollBy(0, canvas.getBoundingClientRect().top - header - 16);
+    });
+  }
   const start = await canvasPoint(page, dot);
   let lost = 0;
   await page.mouse.move(start.x, start.y);
@@ -106,8 +117,8 @@ async function measureDrag(/** @type {import("playwright-core").Page} */ page, /
 }
 
 const server = await startHostServer();
-// Tall enough that the whole fitted canvas lies in the viewport.
-const browser = await launchBrowser({ viewport: { width: 1440, height: 2800 } });
+// Unless in the program's window, tall enough that the whole fitted canvas lies in the viewport.
+const browser = await launchBrowser({ viewport: inProgramWindow ? PROGRAM_WINDOW : { width: 1440, height: 2800 } });
 try {
   for (const layout of LAYOUTS) {
     const dots = dotCentres(layout, IMAGE_SIZE);
