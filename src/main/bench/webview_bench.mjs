@@ -81,6 +81,11 @@ const engineTimes = await webdriver('POST', `/session/${session}/execute/async`,
       const gray = stage(bytes(gray64)), roiList = stage(rois), annular = stage(bytes(annular64)), rolling = stage(bytes(rolling64));
       const out = engine.fh_op_alloc(4 + 56 * 96) >>> 0;
       const quantify = (settings) => () => engine.fh_op_q(gray, pixels, side, side, roiList, rois.length, settings, 16, 0, out, 4 + 56 * 96);
+      // Detection at the page's default sensitivity, with Otsu's threshold (0) or the adaptive one (4).
+      const detectionCapacity = 4 + 1024 * 16;
+      const detections = engine.fh_op_alloc(detectionCapacity) >>> 0;
+      const sensitivity = new Uint32Array(new Float32Array([0.65]).buffer)[0];
+      const detect = (method) => () => engine.fh_op_d(gray, pixels, side, side, sensitivity, 0, method, detections, detectionCapacity);
       // The web view's clock is coarse (about 1 ms), so each sample times a batch of calls.
       const measure = (call) => {
         for (let i = 0; i < 3; i++) call();
@@ -95,7 +100,12 @@ const engineTimes = await webdriver('POST', `/session/${session}/execute/async`,
         samples.sort((a, b) => a - b);
         return samples[samples.length >> 1];
       };
-      done({ annular96: measure(quantify(annular)), rollingBall: measure(quantify(rolling)) });
+      done({
+        annular96: measure(quantify(annular)),
+        rollingBall: measure(quantify(rolling)),
+        detectOtsu: measure(detect(0)),
+        detectAdaptive: measure(detect(4)),
+      });
     }).catch((error) => done(String(error)));`,
 });
 await webdriver('DELETE', `/session/${session}`);
@@ -109,3 +119,5 @@ console.log(`memory after start                   ${memory.toFixed(0)} MiB (prog
 if (typeof engineTimes === "string") console.log(`engine in the web view failed: ${engineTimes}`);
 console.log(`fh_op_q annular 96 rois (web view)   ${engineTimes.annular96?.toFixed(3)} ms`);
 console.log(`fh_op_q rolling ball r60 (web view)  ${engineTimes.rollingBall?.toFixed(1)} ms`);
+console.log(`fh_op_d Otsu (web view)              ${engineTimes.detectOtsu?.toFixed(1)} ms`);
+console.log(`fh_op_d adaptive (web view)          ${engineTimes.detectAdaptive?.toFixed(1)} ms`);
