@@ -5,6 +5,8 @@ import { watchLongTasks } from "./support/longTasks.js";
 
 /** @param {number[]} values */
 export function median(values) {
+  // Nothing measured has no median, rather than a time of 0.
+  if (values.length === 0) return NaN;
   const sorted = [...values].sort((a, b) => a - b);
   const middle = Math.floor(sorted.length / 2);
   return sorted.length % 2 ? /** @type {number} */ (sorted[middle]) : ((sorted[middle - 1] ?? 0) + (sorted[middle] ?? 0)) / 2;

@@ -15,19 +15,30 @@ export function dotCentres({ columns, rows }, size) {
   }));
 }
 
+/** Where the page keeps its templates in the persistent store. */
+export const STORED_TEMPLATES_KEY = "fernhollow_roi_templates";
+
 /**
- * Stores a template of ROIs of `radius` on `dots` and reloads the page, which reads its templates when
- * it starts; the page comes back in English with the engine ready. Call before an image is loaded.
- * @param {import("playwright-core").Page} page @param {{ x: number, y: number }[]} dots @param {number} radius
+ * The stored value of a single template of ROIs of `radius` on `dots`.
+ * @param {{ x: number, y: number }[]} dots @param {number} radius
  */
-export async function storeLayout(page, dots, radius) {
+export function storedLayoutValue(dots, radius) {
   const template = {
     name: `${dots.length} dots`,
     rois: dots.map((dot, index) => ({ id: index + 1, cx: dot.x, cy: dot.y, radius, type: "sample" })),
     defaultRadius: radius,
     createdAt: 0,
   };
-  await page.evaluate((stored) => localStorage.setItem("fernhollow_roi_templates", stored), JSON.stringify([template]));
+  return JSON.stringify([template]);
+}
+
+/**
+ * Stores a template of ROIs of `radius` on `dots` and reloads the page, which reads its templates when
+ * it starts; the page comes back in English with the engine ready. Call before an image is loaded.
+ * @param {import("playwright-core").Page} page @param {{ x: number, y: number }[]} dots @param {number} radius
+ */
+export async function storeLayout(page, dots, radius) {
+  await page.evaluate(([key, stored]) => localStorage.setItem(key, stored), [STORED_TEMPLATES_KEY, storedLayoutValue(dots, radius)]);
   await page.reload();
   await page.locator('.workspace[data-engine-status="ready"]').waitFor();
   await page.locator(".language-button").click();

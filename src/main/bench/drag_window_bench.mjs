@@ -15,7 +15,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { rgbPng } from '../../../frontend/e2e/support/images.js';
 import { median } from '../../../frontend/scripts/measurement.js';
-import { dotCentres } from '../../../frontend/scripts/support/storedLayout.js';
+import { dotCentres, STORED_TEMPLATES_KEY, storedLayoutValue } from '../../../frontend/scripts/support/storedLayout.js';
 import { startDriver } from '../tests/program_driver.mjs';
 
 const [program, startsArgument, movementsArgument] = process.argv.slice(2);
@@ -67,12 +67,7 @@ const instrument = `
   }).observe(document, { subtree: true, childList: true, characterData: true });`;
 
 // The template of a ROI on every dot, as the page stores its templates.
-const storeTemplate = `localStorage.setItem('fernhollow_roi_templates', JSON.stringify([${JSON.stringify({
-  name: `${DOTS.length} dots`,
-  rois: DOTS.map((dot, index) => ({ id: index + 1, cx: dot.x, cy: dot.y, radius: 20, type: 'sample' })),
-  defaultRadius: 20,
-  createdAt: 0,
-})}]));`;
+const storeTemplate = `localStorage.setItem(${JSON.stringify(STORED_TEMPLATES_KEY)}, ${JSON.stringify(storedLayoutValue(DOTS, 20))});`;
 const loadTemplate = `
   [...document.querySelectorAll('button')].find((button) => button.textContent.startsWith('💾')).click();
   setTimeout(() => document.querySelector('.template-list__load').click(), 0);`;
@@ -81,7 +76,8 @@ const engineReady = "return document.querySelector('.workspace[data-engine-statu
 // Scrolls the canvas just below the page's header and returns where an image point lies in the viewport.
 const canvasPlacement = `
   const overlay = document.querySelector('.image-canvas__overlay');
-  window.scrollBy(0, overlay.getBoundingClientRect().top - 90);
+  const header = document.querySelector('.app-header')?.getBoundingClientRect().bottom ?? 0;
+  window.scrollBy(0, overlay.getBoundingClientRect().top - header - 16);
   const box = overlay.getBoundingClientRect();
   return { left: box.left, top: box.top, scale: box.width / ${SIZE} };`;
 
@@ -109,7 +105,6 @@ try {
     await driver.waitFor(session, "return document.querySelector('.recent-image__open') !== null", 'the image is loaded', 120000);
     await driver.run(session, loadTemplate);
     await driver.waitFor(session, `return document.querySelectorAll('.results-table tbody tr').length === ${DOTS.length}`, 'the ROIs are placed', 120000);
-    const rois = await driver.run(session, "return document.querySelectorAll('.results-table tbody tr').length");
     // The work a load leaves for later (engine memory, the restore copy) is done before the drag.
     await new Promise((resolve) => setTimeout(resolve, 2000));
 
@@ -138,7 +133,7 @@ try {
     medians.push(median(timing.samples));
     pauses.push(timing.longestPause);
     console.log(
-      `  start ${start + 1}: ${rois} ROIs, movement to updated row median ${medians.at(-1).toFixed(1)} ms ` +
+      `  start ${start + 1}: ${DOTS.length} ROIs, movement to updated row median ${medians.at(-1).toFixed(1)} ms ` +
         `(${timing.samples.length} movements, ${lost} without update), longest pause ${timing.longestPause.toFixed(0)} ms`,
     );
     await driver.request('DELETE', `/session/${session}`);

@@ -81,7 +81,8 @@ const engineTimes = await webdriver('POST', `/session/${session}/execute/async`,
       const gray = stage(bytes(gray64)), roiList = stage(rois), annular = stage(bytes(annular64)), rolling = stage(bytes(rolling64));
       const out = engine.fh_op_alloc(4 + 56 * 96) >>> 0;
       const quantify = (settings) => () => engine.fh_op_q(gray, pixels, side, side, roiList, rois.length, settings, 16, 0, out, 4 + 56 * 96);
-      // Detection at the page's default sensitivity, with Otsu's threshold (0) or the adaptive one (4).
+      // Detection at sensitivity 0.65, as engine/bench/module_alternation.mjs times it, with Otsu's
+      // threshold (0) or the adaptive one (4).
       const detectionCapacity = 4 + 1024 * 16;
       const detections = engine.fh_op_alloc(detectionCapacity) >>> 0;
       const sensitivity = new Uint32Array(new Float32Array([0.65]).buffer)[0];
