@@ -1,6 +1,7 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { App } from "./shell/App";
+import { warmUpTextStyles } from "./style/textStyleWarmUp";
 import "./style/theme.css";
 import "./style/frame.css";
 import "./style/workspace.css";
@@ -10,3 +11,5 @@ createRoot(document.getElementById("root") as HTMLElement).render(
     <App />
   </StrictMode>,
 );
+
+warmUpTextStyles();

@@ -1,0 +1,62 @@
+// The text styles laid out ahead at start are the ones the workspace shows: none it shows is missing
+// (its first layout would wait for the fonts) and none is laid out for nothing.
+import { describe, expect, it } from "vitest";
+import { blotPng } from "./support/images.js";
+import { servedBuild } from "./support/servedBuild";
+import { waitForEngineStatus } from "./support/workbenchPage";
+import { loadByDrop } from "./support/workspacePage";
+
+const served = servedBuild();
+
+const DOTS = Array.from({ length: 12 }, (_, index) => ({ x: 80 + 80 * (index % 6), y: 120 + 160 * Math.floor(index / 6) }));
+
+declare global {
+  interface Window {
+    styleName(element: Element): string;
+    warmedStyles: Set<string>;
+  }
+}
+
+describe("the text styles laid out at start", () => {
+  it("are those the workspace shows with an image and its detected dots", async () => {
+    const { page } = await served.openWorkbench();
+    // Each line is named as it is laid out; the lines go once all are done.
+    await page.addInitScript(() => {
+      window.styleName = (element) => {
+        const style = getComputedStyle(element);
+        const family = style.fontFamily === getComputedStyle(document.body).fontFamily ? "sans" : style.fontFamily.includes("monospace") ? "mono" : style.fontFamily;
+        return `${family} ${style.fontWeight} ${style.fontSize}`;
+      };
+      window.warmedStyles = new Set();
+      new MutationObserver((changes) => {
+        for (const change of changes) {
+          if (!(change.target instanceof Element) || !change.target.classList.contains("text-style-warm-up")) continue;
+          for (const line of change.addedNodes) window.warmedStyles.add(window.styleName(line as Element));
+        }
+      }).observe(document, { childList: true, subtree: true });
+    });
+    await page.reload();
+    await waitForEngineStatus(page, "ready");
+    await page.waitForFunction(() => window.warmedStyles.size > 0 && document.querySelector(".text-style-warm-up") === null);
+
+    await loadByDrop(page, { name: "blot.png", mimeType: "image/png", buffer: blotPng(600, 400, DOTS) });
+    await page.locator(".toolbar button", { hasText: "🔍" }).click();
+    await page.locator(".results-table tbody tr").first().waitFor();
+    const shown = await page.evaluate(() => {
+      const names = new Set<string>();
+      const texts = document.createTreeWalker(document.querySelector(".workspace") as Node, NodeFilter.SHOW_TEXT);
+      for (let text = texts.nextNode(); text !== null; text = texts.nextNode()) {
+        const parent = text.parentElement;
+        if ((text.textContent ?? "").trim() !== "" && parent !== null && parent.getClientRects().length > 0) names.add(window.styleName(parent));
+      }
+      // Fields show their values and placeholders in their own style.
+      for (const field of document.querySelectorAll(".workspace input:not([type=range], [type=checkbox], [type=file]), .workspace select")) {
+        if (field.getClientRects().length > 0) names.add(window.styleName(field));
+      }
+      return [...names].sort();
+    });
+
+    expect(shown).toEqual(await page.evaluate(() => [...window.warmedStyles].sort()));
+    await page.close();
+  });
+});

@@ -1,0 +1,70 @@
+// The desktop program's web view (WebKitGTK) looks up and sets up its fonts the first time it lays out
+// text in a new combination of family, weight and size, a fallback font for the Chinese characters
+// included: 10–30 ms for each. The workspace and its results column show two dozen new combinations
+// when the first image is loaded and its dots first detected, so that their first layout took 300 ms
+// and more while the interface stood still. Once the page has started, a line of text in
+// each of those combinations is laid out out of sight, one per task, so that the work is done before
+// anyone waits for it.
+
+interface TextStyle {
+  family: "sans" | "mono";
+  weight: number;
+  /** In rem, as the style sheets give it; "control" for the size the browser gives its buttons and fields. */
+  size: number | "control";
+}
+
+const sans = (weight: number, ...sizes: TextStyle["size"][]) => sizes.map((size): TextStyle => ({ family: "sans", weight, size }));
+const mono = (weight: number, ...sizes: TextStyle["size"][]) => sizes.map((size): TextStyle => ({ family: "mono", weight, size }));
+
+/** Every combination the workspace shows once an image is loaded and its dots are detected. */
+const WORKSPACE_TEXT_STYLES: readonly TextStyle[] = [
+  ...sans(400, 0.72, 0.74, 0.75, 0.76, 0.78, 0.8, 0.82, "control"),
+  ...sans(600, 0.78, 0.8, 0.82),
+  ...sans(650, 0.82, "control"),
+  ...sans(700, 0.72, 0.74, 0.78, 0.8),
+  ...mono(400, 0.72, 0.78, 0.8),
+  ...mono(600, 0.7),
+  ...mono(700, 0.7, 0.8, 0.88),
+];
+
+/** Text with Chinese characters, Latin letters and figures, so that every font a line needs is set up. */
+const SAMPLE_TEXT = "量化結果 Signal 0.5%";
+
+const FAMILY = { sans: "var(--font-sans)", mono: "var(--font-mono)" } as const;
+
+/** An element whose text is in `style`: a button where the browser's own size is wanted. */
+function textIn({ family, weight, size }: TextStyle): HTMLElement {
+  const element = document.createElement(size === "control" ? "button" : "span");
+  Object.assign(element.style, { fontFamily: FAMILY[family], fontWeight: String(weight) }, size === "control" ? {} : { fontSize: `${size}rem` });
+  return element;
+}
+
+/**
+ * Lays out a line in each of the workspace's text styles out of sight, one per task, starting after
+ * the page has loaded; the lines are removed when done.
+ */
+export function warmUpTextStyles(): void {
+  const box = document.createElement("div");
+  box.className = "text-style-warm-up";
+  box.setAttribute("aria-hidden", "true");
+  Object.assign(box.style, { position: "absolute", top: "0", left: "-10000px", visibility: "hidden", pointerEvents: "none" });
+  let next = 0;
+  const layOutNext = () => {
+    const style = WORKSPACE_TEXT_STYLES[next++];
+    if (style === undefined) {
+      box.remove();
+      return;
+    }
+    const line = textIn(style);
+    line.textContent = SAMPLE_TEXT;
+    box.append(line);
+    void line.offsetWidth;
+    setTimeout(layOutNext, 0);
+  };
+  const start = () => {
+    document.body.append(box);
+    setTimeout(layOutNext, 0);
+  };
+  if (document.readyState === "complete") setTimeout(start, 0);
+  else addEventListener("load", start, { once: true });
+}
