@@ -25,7 +25,8 @@ describe("the text styles laid out at start", () => {
       window.styleName = (element) => {
         const style = getComputedStyle(element);
         const family = style.fontFamily === getComputedStyle(document.body).fontFamily ? "sans" : style.fontFamily.includes("monospace") ? "mono" : style.fontFamily;
-        return `${family} ${style.fontWeight} ${style.fontSize}`;
+        const numerals = style.fontVariantNumeric === "normal" ? "" : ` ${style.fontVariantNumeric}`;
+        return `${family} ${style.fontWeight} ${style.fontSize}${numerals}`;
       };
       window.warmedStyles = new Set();
       new MutationObserver((changes) => {

@@ -1,8 +1,8 @@
 // The desktop program's web view (WebKitGTK) looks up and sets up its fonts the first time it lays out
-// text in a new combination of family, weight and size, a fallback font for the Chinese characters
-// included: 10–30 ms for each. The workspace and its results column show two dozen new combinations
-// when the first image is loaded and its dots first detected, so that their first layout took 300 ms
-// and more while the interface stood still. Once the page has started, a line of text in
+// text in a new combination of family, weight, size and figure style, a fallback font for the Chinese
+// characters included: 10–30 ms for each. The workspace and its results column show two dozen new
+// combinations when the first image is loaded and its dots first detected, so that their first layout
+// took 300 ms and more while the interface stood still. Once the page has started, a line of text in
 // each of those combinations is laid out out of sight, one per task, so that the work is done before
 // anyone waits for it.
 
@@ -11,10 +11,17 @@ interface TextStyle {
   weight: number;
   /** In rem, as the style sheets give it; "control" for the size the browser gives its buttons and fields. */
   size: number | "control";
+  /** Figures of one width (the tables' numbers), which the web view sets up as fonts of their own. */
+  tabular: boolean;
 }
 
-const sans = (weight: number, ...sizes: TextStyle["size"][]) => sizes.map((size): TextStyle => ({ family: "sans", weight, size }));
-const mono = (weight: number, ...sizes: TextStyle["size"][]) => sizes.map((size): TextStyle => ({ family: "mono", weight, size }));
+const styles =
+  (family: TextStyle["family"], tabular: boolean) =>
+  (weight: number, ...sizes: TextStyle["size"][]) =>
+    sizes.map((size): TextStyle => ({ family, weight, size, tabular }));
+const sans = styles("sans", false);
+const mono = styles("mono", false);
+const tabularMono = styles("mono", true);
 
 /** Every combination the workspace shows once an image is loaded and its dots are detected. */
 const WORKSPACE_TEXT_STYLES: readonly TextStyle[] = [
@@ -22,9 +29,10 @@ const WORKSPACE_TEXT_STYLES: readonly TextStyle[] = [
   ...sans(600, 0.78, 0.8, 0.82),
   ...sans(650, 0.82, "control"),
   ...sans(700, 0.72, 0.74, 0.78, 0.8),
-  ...mono(400, 0.72, 0.78, 0.8),
-  ...mono(600, 0.7),
-  ...mono(700, 0.7, 0.8, 0.88),
+  ...mono(400, 0.72, 0.78),
+  ...tabularMono(400, 0.8),
+  ...tabularMono(600, 0.7),
+  ...tabularMono(700, 0.7, 0.8, 0.88),
 ];
 
 /** Text with Chinese characters, Latin letters and figures, so that every font a line needs is set up. */
@@ -33,9 +41,14 @@ const SAMPLE_TEXT = "量化結果 Signal 0.5%";
 const FAMILY = { sans: "var(--font-sans)", mono: "var(--font-mono)" } as const;
 
 /** An element whose text is in `style`: a button where the browser's own size is wanted. */
-function textIn({ family, weight, size }: TextStyle): HTMLElement {
+function textIn({ family, weight, size, tabular }: TextStyle): HTMLElement {
   const element = document.createElement(size === "control" ? "button" : "span");
-  Object.assign(element.style, { fontFamily: FAMILY[family], fontWeight: String(weight) }, size === "control" ? {} : { fontSize: `${size}rem` });
+  Object.assign(
+    element.style,
+    { fontFamily: FAMILY[family], fontWeight: String(weight) },
+    size === "control" ? {} : { fontSize: `${size}rem` },
+    tabular ? { fontVariantNumeric: "tabular-nums" } : {},
+  );
   return element;
 }
 

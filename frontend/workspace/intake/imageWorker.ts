@@ -6,7 +6,7 @@
 import { nextTask, type AnalysisEngine } from "../../engine-adapter/AnalysisEngine";
 import { loadAnalysisEngine } from "../../engine-adapter/loadAnalysisEngine";
 import { BUILT_IN_ANALYSIS_CONFIG } from "../analysisConfig";
-import { warmUpLoad } from "./engineWarmUp";
+import { warmUpLoad } from "../../engine-adapter/engineWarmUp";
 import { decodeImageFile, type DecodedPicture } from "./imageFile";
 import {
   detectionRaster,

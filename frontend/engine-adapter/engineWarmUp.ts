@@ -3,7 +3,7 @@
 // operation (the first picture's grey raster and polarity) would run in that slow code. A few calls on
 // a small blot, one per task while the thread has nothing else to do, have the optimised code ready
 // before any picture comes.
-import type { AnalysisEngine, Pause } from "../../engine-adapter/AnalysisEngine";
+import type { AnalysisEngine, Pause } from "./AnalysisEngine";
 
 /** The side of the blot, and the calls of each operation: enough work for the web views here to optimise. */
 const SIDE = 512;
