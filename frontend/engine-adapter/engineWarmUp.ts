@@ -1,9 +1,11 @@
 // A web view first runs the engine's code compiled in haste, several times slower than the optimised
-// code it compiles in the background once a function has done enough work. The first real call of an
-// operation (the first picture's grey raster and polarity) would run in that slow code. A few calls on
-// a small blot, one per task while the thread has nothing else to do, have the optimised code ready
-// before any picture comes.
+// code it compiles in the background once a function has done enough work, and a call already running
+// stays in the slow code to its end. The first real call of an operation (the first picture's grey
+// raster and polarity in the image worker; the first detection and measurement on the page) would run
+// in that slow code. A few calls on a small blot, one per task while the thread has nothing else to
+// do, have the optimised code ready before anyone waits for it.
 import type { AnalysisEngine, Pause } from "./AnalysisEngine";
+import type { QuantSettings, RoiCircle } from "./types";
 
 /** The side of the blot, and the calls of each operation: enough work for the web views here to optimise. */
 const SIDE = 512;
@@ -31,7 +33,7 @@ function smallBlot(): { rgba: Uint8Array; gray: Uint8Array } {
   return { rgba, gray };
 }
 
-/** The calls a picture's load makes: its grey rasters (the page's and the engine's) and the membrane's polarity. */
+/** The calls a picture's load makes in the image worker: its grey rasters (the page's and the engine's) and the membrane's polarity. */
 function loadCalls(engine: AnalysisEngine): Array<() => unknown> {
   const { rgba, gray } = smallBlot();
   return [
@@ -41,12 +43,47 @@ function loadCalls(engine: AnalysisEngine): Array<() => unknown> {
   ];
 }
 
+/** Every dot of the blot as an ROI. */
+const DOT_ROIS: readonly RoiCircle[] = Array.from({ length: (SIDE / PITCH) ** 2 }, (_, index) => ({
+  id: index + 1,
+  cx: PITCH * (index % (SIDE / PITCH)) + PITCH / 2,
+  cy: PITCH * Math.floor(index / (SIDE / PITCH)) + PITCH / 2,
+  radius: DOT_RADIUS,
+}));
+
+const measuredWith = (backgroundMethod: QuantSettings["backgroundMethod"]): QuantSettings => ({
+  quantMode: "grayscale",
+  backgroundMethod,
+  rollingBallRadius: PITCH,
+  saturationWarnPercent: 5,
+});
+
 /**
- * Runs each operation of a picture's load a few times on a small blot, one call per task; a call that
- * fails ends nothing but itself (the real call reports what is wrong).
+ * The calls the page makes on its engine once a picture is shown: detection by the adaptive mean and
+ * by a global threshold, and measurement with either background.
  */
-export async function warmUpLoad(engine: AnalysisEngine, pause: Pause): Promise<void> {
-  for (const call of loadCalls(engine)) {
+function measuringCalls(engine: AnalysisEngine): Array<() => unknown> {
+  const { gray } = smallBlot();
+  return [
+    () => engine.detect(gray, SIDE, SIDE, 1, "dark-on-light", "adaptive"),
+    () => engine.detect(gray, SIDE, SIDE, 1, "dark-on-light", "otsu"),
+    () => engine.quantify(gray, SIDE, SIDE, DOT_ROIS, "dark-on-light", measuredWith("annular")),
+    () => engine.quantify(gray, SIDE, SIDE, DOT_ROIS, "dark-on-light", measuredWith("rolling-ball")),
+  ];
+}
+
+/** Runs each of the picture load's operations a few times on a small blot (see `warmUp`). */
+export const warmUpLoad = (engine: AnalysisEngine, pause: Pause) => warmUp(loadCalls(engine), pause);
+
+/** Runs detection and measurement a few times on a small blot (see `warmUp`). */
+export const warmUpMeasuring = (engine: AnalysisEngine, pause: Pause) => warmUp(measuringCalls(engine), pause);
+
+/**
+ * Runs each call a few times, one call per task; a call that fails ends nothing but itself (the real
+ * call reports what is wrong).
+ */
+async function warmUp(calls: Array<() => unknown>, pause: Pause): Promise<void> {
+  for (const call of calls) {
     for (let round = 0; round < CALLS; round++) {
       await pause();
       try {

@@ -1,4 +1,7 @@
-// The two loads a workspace starts when it is created: its analysis defaults and the engine.
+// The two loads a workspace starts when it is created: its analysis defaults and the engine, whose
+// detection and measurement are then warmed up.
+import { nextTask } from "../engine-adapter/AnalysisEngine";
+import { warmUpMeasuring } from "../engine-adapter/engineWarmUp";
 import { loadAnalysisEngine, type EngineLoadResult } from "../engine-adapter/loadAnalysisEngine";
 import { loadAnalysisConfig } from "./analysisConfig";
 import { withPendingPolarityDecided } from "./polarityDecision";
@@ -16,7 +19,10 @@ export function startWorkspaceLoads(update: WorkspaceUpdate): () => void {
   void loadAnalysisConfig().then((config) => whileLive((state) => withLoadedConfig(state, config)));
 
   whileLive((state) => ({ ...state, engineStatus: "loading" }));
-  void loadAnalysisEngine().then((result) => whileLive((state) => withEngineLoad(state, result)));
+  void loadAnalysisEngine().then((result) => {
+    whileLive((state) => withEngineLoad(state, result));
+    if (result.ok && live) void warmUpMeasuring(result.engine, nextTask);
+  });
 
   return () => {
     live = false;
