@@ -8,6 +8,7 @@ import { AssaySection } from "./assay/AssaySection";
 import type { AssayEdits } from "./assay/assayEdits";
 import { ExportBar } from "./ExportBar";
 import { ResultsTable, TECHNICAL_GROUP_ID } from "./ResultsTable";
+import type { QuantMode, RoiResult } from "../engine-adapter/types";
 import type { QuantificationInputs } from "./quantificationRun";
 import { diagnosticsLine, labelMap, rowTypes, topSignalList } from "./resultRows";
 import { useQuantificationRun } from "./useQuantificationRun";
@@ -22,13 +23,13 @@ interface ResultsColumnProps {
   /** Choosing a row selects its ROI. */
   onSelectRoi(id: number): void;
   /** The assay settings and what may change them; without them the column ends at the export bar. */
-  assay?: { settings: AssaySettings; edits: AssayEdits };
+  assay?: { settings: AssaySettings; edits: AssayEdits } | undefined;
 }
 
 export function ResultsColumn({ lang, inputs, onSelectRoi, assay }: ResultsColumnProps) {
   const results = useQuantificationRun(inputs);
+  // Kept here, so that the choice outlives a moment without results.
   const [technicalExpanded, setTechnicalExpanded] = useState(false);
-
   if (results.length === 0) {
     return (
       <section className="results-column">
@@ -36,11 +37,34 @@ export function ResultsColumn({ lang, inputs, onSelectRoi, assay }: ResultsColum
       </section>
     );
   }
+  return (
+    <MeasuredResults
+      lang={lang}
+      results={results}
+      rois={inputs.rois}
+      quantMode={inputs.settings.quantMode}
+      engine={inputs.engine}
+      onSelectRoi={onSelectRoi}
+      assay={assay}
+      technicalExpanded={technicalExpanded}
+      onToggleTechnical={() => setTechnicalExpanded((expanded) => !expanded)}
+    />
+  );
+}
 
-  const { rois } = inputs;
+interface MeasuredResultsProps extends Pick<ResultsColumnProps, "lang" | "onSelectRoi" | "assay">, Pick<QuantificationInputs, "rois" | "engine"> {
+  results: readonly RoiResult[];
+  quantMode: QuantMode;
+  /** Whether the technical columns are shown. */
+  technicalExpanded: boolean;
+  onToggleTechnical(): void;
+}
+
+/** The column for results at hand: one row per result, in the order of `rois`' records. */
+export function MeasuredResults(props: MeasuredResultsProps) {
+  const { lang, results, rois, quantMode, engine, onSelectRoi, assay, technicalExpanded, onToggleTechnical } = props;
   const labels = labelMap(rois);
   const types = rowTypes(results, rois);
-  const { quantMode } = inputs.settings;
   return (
     <section className="results-column">
       <div className="results-heading">
@@ -50,7 +74,7 @@ export function ResultsColumn({ lang, inputs, onSelectRoi, assay }: ResultsColum
           className="results-heading__toggle"
           aria-expanded={technicalExpanded}
           aria-controls={TECHNICAL_GROUP_ID}
-          onClick={() => setTechnicalExpanded((expanded) => !expanded)}
+          onClick={onToggleTechnical}
         >
           {text("tool", lang, technicalExpanded ? "hideTechnical" : "showTechnical")}
         </button>
@@ -82,10 +106,10 @@ export function ResultsColumn({ lang, inputs, onSelectRoi, assay }: ResultsColum
         {diagnosticsLine(text("tool", lang, "signalDiagnostic"), topSignalList(results, types, labels), lang)}
       </p>
       <ExportBar lang={lang} results={results} types={types} labels={labels} quantMode={quantMode} />
-      {assay !== undefined && inputs.engine !== null && (
+      {assay !== undefined && engine !== null && (
         <AssaySection
           lang={lang}
-          engine={inputs.engine}
+          engine={engine}
           results={results}
           labels={labels}
           rois={rois}

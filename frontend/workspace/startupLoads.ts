@@ -1,8 +1,9 @@
 // The two loads a workspace starts when it is created: its analysis defaults and the engine, whose
-// detection and measurement are then warmed up.
+// detection, measurement and results column are then warmed up.
 import { nextTask } from "../engine-adapter/AnalysisEngine";
 import { warmUpMeasuring } from "../engine-adapter/engineWarmUp";
 import { loadAnalysisEngine, type EngineLoadResult } from "../engine-adapter/loadAnalysisEngine";
+import { rehearseResultsColumn } from "../results/resultsRehearsal";
 import { loadAnalysisConfig } from "./analysisConfig";
 import { withPendingPolarityDecided } from "./polarityDecision";
 import { withLoadedConfig, type WorkspaceState } from "./workspaceState";
@@ -19,9 +20,15 @@ export function startWorkspaceLoads(update: WorkspaceUpdate): () => void {
   void loadAnalysisConfig().then((config) => whileLive((state) => withLoadedConfig(state, config)));
 
   whileLive((state) => ({ ...state, engineStatus: "loading" }));
-  void loadAnalysisEngine().then((result) => {
+  void loadAnalysisEngine().then(async (result) => {
     whileLive((state) => withEngineLoad(state, result));
-    if (result.ok && live) void warmUpMeasuring(result.engine, nextTask);
+    if (!result.ok || !live) return;
+    await warmUpMeasuring(result.engine, nextTask);
+    try {
+      if (live) await rehearseResultsColumn(result.engine, nextTask);
+    } catch {
+      // The first real results meet the failure and show it.
+    }
   });
 
   return () => {

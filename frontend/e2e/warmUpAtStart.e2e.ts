@@ -1,5 +1,6 @@
-// The text styles laid out ahead at start are the ones the workspace shows: none it shows is missing
-// (its first layout would wait for the fonts) and none is laid out for nothing.
+// What the page prepares out of sight after start: the text styles laid out ahead are the ones the
+// workspace shows (none it shows is missing, or its first layout would wait for the fonts, and none is
+// laid out for nothing), and the rehearsed results column is drawn and gone before anyone can see it.
 import { describe, expect, it } from "vitest";
 import { blotPng } from "./support/images.js";
 import { servedBuild } from "./support/servedBuild";
@@ -58,6 +59,28 @@ describe("the text styles laid out at start", () => {
     });
 
     expect(shown).toEqual(await page.evaluate(() => [...window.warmedStyles].sort()));
+    await page.close();
+  });
+
+  it("include a results column drawn and removed within single tasks, leaving nothing behind", async () => {
+    const { page } = await served.openWorkbench();
+    // Records, per task, results tables added and still there when the task ends.
+    await page.addInitScript(() => {
+      const seen = { added: 0, leftAtTaskEnd: 0 };
+      Object.assign(window, { rehearsal: seen });
+      new MutationObserver((changes) => {
+        for (const change of changes) {
+          for (const node of change.addedNodes) if (node instanceof Element && node.querySelector(".results-table")) seen.added++;
+        }
+        if (document.querySelector(".results-table") !== null) seen.leftAtTaskEnd++;
+      }).observe(document, { childList: true, subtree: true });
+    });
+    await page.reload();
+    await waitForEngineStatus(page, "ready");
+    await page.waitForFunction(() => (window as unknown as { rehearsal: { added: number } }).rehearsal.added >= 2);
+    await page.waitForTimeout(500);
+    expect(await page.evaluate(() => (window as unknown as { rehearsal: object }).rehearsal)).toMatchObject({ leftAtTaskEnd: 0 });
+    expect(await page.evaluate(() => document.querySelectorAll("[aria-hidden=true] .results-column, [id^=rehearsal-]").length)).toBe(0);
     await page.close();
   });
 });
