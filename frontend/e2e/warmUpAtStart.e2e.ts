@@ -15,6 +15,7 @@ declare global {
   interface Window {
     styleName(element: Element): string;
     warmedStyles: Set<string>;
+    rehearsal: { added: number; leftAtTaskEnd: number };
   }
 }
 
@@ -67,7 +68,7 @@ describe("the text styles laid out at start", () => {
     // Records, per task, results tables added and still there when the task ends.
     await page.addInitScript(() => {
       const seen = { added: 0, leftAtTaskEnd: 0 };
-      Object.assign(window, { rehearsal: seen });
+      window.rehearsal = seen;
       new MutationObserver((changes) => {
         for (const change of changes) {
           for (const node of change.addedNodes) if (node instanceof Element && node.querySelector(".results-table")) seen.added++;
@@ -77,9 +78,9 @@ describe("the text styles laid out at start", () => {
     });
     await page.reload();
     await waitForEngineStatus(page, "ready");
-    await page.waitForFunction(() => (window as unknown as { rehearsal: { added: number } }).rehearsal.added >= 2);
+    await page.waitForFunction(() => window.rehearsal.added >= 2);
     await page.waitForTimeout(500);
-    expect(await page.evaluate(() => (window as unknown as { rehearsal: object }).rehearsal)).toMatchObject({ leftAtTaskEnd: 0 });
+    expect(await page.evaluate(() => window.rehearsal)).toMatchObject({ leftAtTaskEnd: 0 });
     expect(await page.evaluate(() => document.querySelectorAll("[aria-hidden=true] .results-column, [id^=rehearsal-]").length)).toBe(0);
     await page.close();
   });

@@ -10,6 +10,7 @@ import type { AnalysisEngine, Pause } from "../engine-adapter/AnalysisEngine";
 import type { RoiResult } from "../engine-adapter/types";
 import { DEFAULT_ASSAY_SETTINGS } from "../model/assay";
 import type { Roi } from "../model/roi";
+import { outOfSightBox } from "../ui/outOfSight";
 import type { AssayEdits } from "./assay/assayEdits";
 import { MeasuredResults } from "./ResultsColumn";
 
@@ -49,10 +50,8 @@ type Step = (typeof STEPS)[number];
  * nothing else ever sees it.
  */
 function rehearse(engine: AnalysisEngine, step: Step): void {
-  const box = document.createElement("div");
-  box.setAttribute("aria-hidden", "true");
-  Object.assign(box.style, { position: "absolute", top: "0", left: "-10000px", width: "40rem", visibility: "hidden" });
-  document.body.append(box);
+  const box = outOfSightBox();
+  box.style.width = "40rem";
   const root = createRoot(box, { identifierPrefix: "rehearsal-" });
   try {
     flushSync(() =>

@@ -19,6 +19,7 @@ import { join } from "node:path";
 import { launchBrowser } from "../e2e/support/browser.js";
 import { startHostServer } from "../e2e/support/hostServer.js";
 import { median, settledPage } from "./measurement.js";
+import { STORED_TEMPLATES_KEY } from "./support/storedLayout.js";
 
 /** The value after `--name` on the command line, if given. */
 function option(/** @type {string} */ name) {
@@ -193,7 +194,7 @@ try {
     page.on("console", (message) => message.type() === "error" && console.log(`  console: ${message.text()}`));
     await page.goto(server.url);
     const template = filesFolder === undefined ? TEMPLATE : [JSON.parse(readFileSync(join(filesFolder, "grid.json"), "utf8"))];
-    await page.evaluate((stored) => localStorage.setItem("fernhollow_roi_templates", stored), JSON.stringify(template));
+    await page.evaluate(([key, stored]) => localStorage.setItem(key, stored), [STORED_TEMPLATES_KEY, JSON.stringify(template)]);
     await page.reload();
     await page.locator('.workspace[data-engine-status="ready"]').waitFor();
     if (filesFolder === undefined) {

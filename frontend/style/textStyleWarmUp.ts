@@ -5,6 +5,7 @@
 // took 300 ms and more while the interface stood still. Once the page has started, a line of text in
 // each of those combinations is laid out out of sight, one per task, so that the work is done before
 // anyone waits for it.
+import { outOfSightBox } from "../ui/outOfSight";
 
 interface TextStyle {
   family: "sans" | "mono";
@@ -57,13 +58,8 @@ function textIn({ family, weight, size, tabular }: TextStyle): HTMLElement {
  * the page has loaded; the lines are removed when done.
  */
 export function warmUpTextStyles(): void {
-  const box = document.createElement("div");
-  box.className = "text-style-warm-up";
-  box.setAttribute("aria-hidden", "true");
-  Object.assign(box.style, { position: "absolute", top: "0", left: "-10000px", visibility: "hidden", pointerEvents: "none" });
-  let next = 0;
-  const layOutNext = () => {
-    const style = WORKSPACE_TEXT_STYLES[next++];
+  const layOutFrom = (box: HTMLElement, next: number) => {
+    const style = WORKSPACE_TEXT_STYLES[next];
     if (style === undefined) {
       box.remove();
       return;
@@ -72,11 +68,12 @@ export function warmUpTextStyles(): void {
     line.textContent = SAMPLE_TEXT;
     box.append(line);
     void line.offsetWidth;
-    setTimeout(layOutNext, 0);
+    setTimeout(() => layOutFrom(box, next + 1), 0);
   };
   const start = () => {
-    document.body.append(box);
-    setTimeout(layOutNext, 0);
+    const box = outOfSightBox();
+    box.className = "text-style-warm-up";
+    setTimeout(() => layOutFrom(box, 0), 0);
   };
   if (document.readyState === "complete") setTimeout(start, 0);
   else addEventListener("load", start, { once: true });
