@@ -1,11 +1,13 @@
 // What the page prepares out of sight after start: the text styles laid out ahead are the ones the
 // workspace shows (none it shows is missing, or its first layout would wait for the fonts, and none is
-// laid out for nothing), and the rehearsed results column is drawn and gone before anyone can see it.
+// laid out for nothing), and the rehearsed results column is drawn and gone before anyone can see it,
+// and waits while an image loads.
+import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
-import { blotPng } from "./support/images.js";
+import { blotPng, whiteBitmapPng } from "./support/images.js";
 import { servedBuild } from "./support/servedBuild";
 import { waitForEngineStatus } from "./support/workbenchPage";
-import { loadByDrop } from "./support/workspacePage";
+import { imageLayer, loadByDrop, overlay } from "./support/workspacePage";
 
 const served = servedBuild();
 
@@ -15,7 +17,7 @@ declare global {
   interface Window {
     styleName(element: Element): string;
     warmedStyles: Set<string>;
-    rehearsal: { added: number; leftAtTaskEnd: number };
+    rehearsal: { added: number; leftAtTaskEnd: number; addedBeforeDrop: number; whileLoading: number };
   }
 }
 
@@ -65,17 +67,7 @@ describe("the text styles laid out at start", () => {
 
   it("include a results column drawn and removed within single tasks, leaving nothing behind", async () => {
     const { page } = await served.openWorkbench();
-    // Records, per task, results tables added and still there when the task ends.
-    await page.addInitScript(() => {
-      const seen = { added: 0, leftAtTaskEnd: 0 };
-      window.rehearsal = seen;
-      new MutationObserver((changes) => {
-        for (const change of changes) {
-          for (const node of change.addedNodes) if (node instanceof Element && node.querySelector(".results-table")) seen.added++;
-        }
-        if (document.querySelector(".results-table") !== null) seen.leftAtTaskEnd++;
-      }).observe(document, { childList: true, subtree: true });
-    });
+    await recordResultsTables(page);
     await page.reload();
     await waitForEngineStatus(page, "ready");
     await page.waitForFunction(() => window.rehearsal.added >= 2);
@@ -84,4 +76,53 @@ describe("the text styles laid out at start", () => {
     expect(await page.evaluate(() => document.querySelectorAll("[aria-hidden=true] .results-column, [id^=rehearsal-]").length)).toBe(0);
     await page.close();
   });
+
+  it("wait while an image dropped at start loads, and come after it", async () => {
+    const { page } = await served.openWorkbench();
+    await recordResultsTables(page);
+    // A picture of 40 megapixels, dropped as soon as there is somewhere to drop it: it takes longer to
+    // decode and fit than the warm-up.
+    await page.addInitScript((base64) => {
+      const drop = () => {
+        const zone = document.querySelector(".drop-zone");
+        if (zone === null) return requestAnimationFrame(drop);
+        const transfer = new DataTransfer();
+        transfer.items.add(new File([Uint8Array.from(atob(base64), (character) => character.charCodeAt(0))], "large.png", { type: "image/png" }));
+        for (const type of ["dragenter", "dragover", "drop"]) zone.dispatchEvent(new DragEvent(type, { bubbles: true, cancelable: true, dataTransfer: transfer }));
+      };
+      requestAnimationFrame(drop);
+    }, whiteBitmapPng(8000, 5000).toString("base64"));
+    await page.reload();
+    await overlay(page).waitFor();
+    await page.waitForFunction(() => window.rehearsal.added >= 2);
+    const seen = await page.evaluate(() => window.rehearsal);
+    expect(seen.addedBeforeDrop).toBeLessThan(2);
+    expect(seen).toMatchObject({ whileLoading: 0, leftAtTaskEnd: 0 });
+    expect(await imageLayer(page).getAttribute("width")).not.toBe("0");
+    await page.close();
+  });
 });
+
+/**
+ * Records, per task, the results tables added and still there when the task ends; and those added after a
+ * file was dropped and before its image was drawn.
+ */
+async function recordResultsTables(page: Page): Promise<void> {
+  await page.addInitScript(() => {
+    const seen = { added: 0, leftAtTaskEnd: 0, addedBeforeDrop: 0, whileLoading: 0 };
+    window.rehearsal = seen;
+    let dropped = false;
+    document.addEventListener("drop", () => ((dropped = true), (seen.addedBeforeDrop = seen.added)), { capture: true });
+    const imageDrawn = () => (document.querySelector<HTMLCanvasElement>(".image-canvas__image")?.width ?? 0) > 0;
+    new MutationObserver((changes) => {
+      for (const change of changes) {
+        for (const node of change.addedNodes) {
+          if (!(node instanceof Element) || node.querySelector(".results-table") === null) continue;
+          seen.added++;
+          if (dropped && !imageDrawn()) seen.whileLoading++;
+        }
+      }
+      if (document.querySelector(".results-table") !== null) seen.leftAtTaskEnd++;
+    }).observe(document, { childList: true, subtree: true });
+  });
+}

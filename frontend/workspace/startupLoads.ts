@@ -1,9 +1,9 @@
 // The two loads a workspace starts when it is created: its analysis defaults and the engine, whose
-// detection, measurement and results column are then warmed up.
-import { nextTask } from "../engine-adapter/AnalysisEngine";
+// detection, measurement and results column are then warmed up, in tasks the user waits on nothing.
 import { warmUpMeasuring } from "../engine-adapter/engineWarmUp";
 import { loadAnalysisEngine, type EngineLoadResult } from "../engine-adapter/loadAnalysisEngine";
 import { rehearseResultsColumn } from "../results/resultsRehearsal";
+import { nextFreeTask } from "../ui/userWaits";
 import { loadAnalysisConfig } from "./analysisConfig";
 import { withPendingPolarityDecided } from "./polarityDecision";
 import { withLoadedConfig, type WorkspaceState } from "./workspaceState";
@@ -23,9 +23,9 @@ export function startWorkspaceLoads(update: WorkspaceUpdate): () => void {
   void loadAnalysisEngine().then(async (result) => {
     whileLive((state) => withEngineLoad(state, result));
     if (!result.ok || !live) return;
-    await warmUpMeasuring(result.engine, nextTask);
+    await warmUpMeasuring(result.engine, nextFreeTask);
     try {
-      if (live) await rehearseResultsColumn(result.engine, nextTask);
+      if (live) await rehearseResultsColumn(result.engine, nextFreeTask);
     } catch {
       // The first real results meet the failure and show it.
     }

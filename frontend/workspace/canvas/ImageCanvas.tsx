@@ -12,6 +12,7 @@ import { ImageLayerPainter } from "./imageLayerPainter";
 import { pointerShape } from "./pointerShape";
 import { useCanvasInput, type CanvasInputs } from "./useCanvasInput";
 import { CANVAS_NAME } from "../../text/placeTexts";
+import { whileUserWaits } from "../../ui/userWaits";
 
 export interface ImageCanvasProps extends CanvasInputs {
   imageData: DecodedImage | null;
@@ -69,23 +70,30 @@ export function ImageCanvas(props: ImageCanvasProps) {
   // A new view is shown once its display copy is there, so that the layer never shows it undrawn. An
   // image whose copy was asked for before it came is shown at once; for any other (the first image,
   // when the canvas itself is new) the layout is read in a task of its own, apart from the one that
-  // put the page together, since the copy is waited for anyway.
+  // put the page together, since the copy is waited for anyway. Until then the user waits on the image.
   useLayoutEffect(() => {
     if (imageData === null) return setShown(NOTHING_SHOWN);
     let current = true;
+    let drawn = () => {};
+    void whileUserWaits(() => new Promise<void>((resolve) => (drawn = resolve)));
+    const showAs = (next: Shown) => {
+      setShown(next);
+      drawn();
+    };
     const show = () => {
       const view = viewOf(imageData);
       const ready = readyDisplayCopy(imageData, view.display);
-      if (ready !== null || view.display.width === 0 || view.display.height === 0) return setShown({ image: imageData, view, copy: ready });
+      if (ready !== null || view.display.width === 0 || view.display.height === 0) return showAs({ image: imageData, view, copy: ready });
       void displayCopy(imageData, view.display)
         .then((copy) => copy ?? imageData.bitmap)
         .catch(() => null)
-        .then((copy) => current && setShown({ image: imageData, view, copy }));
+        .then((copy) => current && showAs({ image: imageData, view, copy }));
     };
     const task = displayCopyAsked(imageData) ? (show(), undefined) : setTimeout(() => current && show(), 0);
     return () => {
       current = false;
       clearTimeout(task);
+      drawn();
     };
   }, [imageData, viewOf]);
   const { view } = shown;

@@ -13,6 +13,7 @@ import { dataUrlBlob, readAsDataUrl } from "./dataUrls";
 import { cropImage, imageOfFile, imageWorker, rotateImage } from "./imageServices";
 import { prepareDisplayCopy } from "../canvas/displayCopy";
 import type { RecentImage } from "./recentImages";
+import { whileUserWaits } from "../../ui/userWaits";
 
 /** A crop needs a rectangle at least this many pixels wide and high. */
 export const MIN_CROP_SIDE = 10;
@@ -153,11 +154,16 @@ export function imageIntake(
     }
   };
 
+  const waitedOn =
+    <Args extends unknown[]>(operation: (...args: Args) => Promise<void>) =>
+    (...args: Args) =>
+      whileUserWaits(() => operation(...args));
+
   return {
-    openFile,
-    reopenRecentImage,
-    applyRotation,
-    confirmCrop,
-    resetCrop,
+    openFile: waitedOn(openFile),
+    reopenRecentImage: waitedOn(reopenRecentImage),
+    applyRotation: waitedOn(applyRotation),
+    confirmCrop: waitedOn(confirmCrop),
+    resetCrop: waitedOn(resetCrop),
   };
 }

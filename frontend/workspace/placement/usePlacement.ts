@@ -13,6 +13,7 @@ import { saveTemplateStored, templateName } from "../templates";
 import type { WorkspaceModel } from "../useWorkspace";
 import { detectionRasterArrived, detectRois, engineUnavailableMessage, prepareDetection, DETECTION_WORKING_BYTES_PER_PIXEL } from "./autoDetection";
 import { afterNextPaint } from "../../ui/afterNextPaint";
+import { whileUserWaits } from "../../ui/userWaits";
 
 export interface Placement {
   autoDetect(): Promise<void>;
@@ -84,7 +85,7 @@ function placementOperations({ state, dispatch, latest }: Pick<WorkspaceModel, "
   };
 
   return {
-    autoDetect,
+    autoDetect: () => whileUserWaits(autoDetect),
     saveTemplate: (typedName) => {
       const name = templateName(typedName);
       if (name === "") return false;
