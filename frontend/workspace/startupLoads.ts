@@ -1,5 +1,7 @@
 // The two loads a workspace starts when it is created: its analysis defaults and the engine, whose
-// detection, measurement and results column are then warmed up, in tasks the user waits on nothing.
+// detection, measurement and results column are then warmed up: the engine's calls, a few milliseconds
+// each, at once; the results column, whose steps take longer, in tasks the user waits on nothing.
+import { nextTask } from "../engine-adapter/AnalysisEngine";
 import { warmUpMeasuring } from "../engine-adapter/engineWarmUp";
 import { loadAnalysisEngine, type EngineLoadResult } from "../engine-adapter/loadAnalysisEngine";
 import { rehearseResultsColumn } from "../results/resultsRehearsal";
@@ -23,7 +25,7 @@ export function startWorkspaceLoads(update: WorkspaceUpdate): () => void {
   void loadAnalysisEngine().then(async (result) => {
     whileLive((state) => withEngineLoad(state, result));
     if (!result.ok || !live) return;
-    await warmUpMeasuring(result.engine, nextFreeTask);
+    await warmUpMeasuring(result.engine, nextTask);
     try {
       if (live) await rehearseResultsColumn(result.engine, nextFreeTask);
     } catch {
