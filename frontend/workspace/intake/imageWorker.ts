@@ -66,13 +66,23 @@ const engine: EngineAccess = {
 const KEPT_IMAGES = 3;
 /** The images kept, by the job that prepared them, oldest first. */
 const kept = new Map<number, ImageBitmap>();
+/** The jobs whose detection raster and bitmap for the page are still to be made from the image kept. */
+const following = new Set<number>();
 
 function keep(job: number, bitmap: ImageBitmap): void {
   kept.set(job, bitmap);
+  closeBeyondKept();
+}
+
+/** Closes the oldest images beyond the few kept, except those still followed up. */
+function closeBeyondKept(): void {
+  let excess = kept.size - KEPT_IMAGES;
   for (const [oldest, image] of kept) {
-    if (kept.size <= KEPT_IMAGES) break;
+    if (excess <= 0) break;
+    if (following.has(oldest)) continue;
     image.close();
     kept.delete(oldest);
+    excess--;
   }
 }
 
@@ -110,8 +120,9 @@ async function postDetection(job: number, made: PreparedPixels, ready: AnalysisE
 }
 
 /**
- * Answers one job: the prepared image; then, once it is shown, its detection raster and its bitmap,
- * so that neither holds up the showing.
+ * Answers one job: the prepared image; then, once it is shown, its detection raster and a copy of
+ * its bitmap, so that neither holds up the showing (copying a large bitmap takes a third of a second
+ * in WebKitGTK). The bitmap itself stays here for the display copies.
  */
 async function answer(job: Exclude<ImageJob, DisplayJob>): Promise<void> {
   let made: PreparedPixels | null;
@@ -128,13 +139,33 @@ async function answer(job: Exclude<ImageJob, DisplayJob>): Promise<void> {
     return;
   }
   const image = await preparedImageOf(made);
-  keep(job.job, await createImageBitmap(made.bitmap));
+  following.add(job.job);
+  keep(job.job, made.bitmap);
   scope.postMessage({ job: job.job, kind: "prepared", ok: true, prepared: image }, transferablesOf(image));
-  void Promise.all([loading, shown(job.job)]).then(async ([ready]) => {
-    await postDetection(job.job, made, ready);
-    scope.postMessage({ job: job.job, kind: "bitmap", bitmap: made.bitmap }, [made.bitmap]);
-    await prepareSpareRaster(made.width * made.height, nextTask);
-  });
+  void Promise.all([loading, shown(job.job)])
+    .then(async ([ready]) => {
+      await postDetection(job.job, made, ready);
+      const forPage = await bitmapForPage(job.job, made.bitmap);
+      scope.postMessage({ job: job.job, kind: "bitmap", bitmap: forPage }, [forPage]);
+    })
+    .finally(() => {
+      following.delete(job.job);
+      closeBeyondKept();
+    })
+    .then(() => prepareSpareRaster(made.width * made.height, nextTask));
+}
+
+/**
+ * A copy of a kept image for the page; the image itself when no copy can be made, which is then no
+ * longer kept here (the page hands it back for a display copy).
+ */
+async function bitmapForPage(job: number, bitmap: ImageBitmap): Promise<ImageBitmap> {
+  try {
+    return await createImageBitmap(bitmap);
+  } catch {
+    kept.delete(job);
+    return bitmap;
+  }
 }
 
 /** How long the detection raster of an image waits at most for its first display copy. */
