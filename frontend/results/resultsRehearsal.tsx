@@ -4,6 +4,7 @@
 // much as that the first time and next to nothing after. So once the engine is there, the column is
 // drawn out of sight with one made-up result, laid out and removed, and the first real results find
 // that work done.
+import type { ReactElement } from "react";
 import { flushSync } from "react-dom";
 import { createRoot } from "react-dom/client";
 import type { AnalysisEngine, Pause } from "../engine-adapter/AnalysisEngine";
@@ -12,7 +13,9 @@ import { DEFAULT_ASSAY_SETTINGS } from "../model/assay";
 import type { Roi } from "../model/roi";
 import { outOfSightBox } from "../ui/outOfSight";
 import type { AssayEdits } from "./assay/assayEdits";
+import { ExportBar } from "./ExportBar";
 import { MeasuredResults } from "./ResultsColumn";
+import { ResultsTable } from "./ResultsTable";
 
 const ROI: Roi = { id: 1, cx: 10, cy: 10, radius: 5, type: "sample" };
 
@@ -33,42 +36,42 @@ const RESULT: RoiResult = {
 
 const NO_EDITS: AssayEdits = { settings: () => {}, concentration: () => {}, group: () => {}, ungroup: () => {} };
 
-/**
- * The column drawn in steps that each bring new styles (the heading and the table's header, a row, the
- * assay section), so that no step holds the interface for long.
- */
-const STEPS = [
-  { results: [], rois: [], assay: false },
-  { results: [RESULT], rois: [ROI], assay: false },
-  { results: [RESULT], rois: [ROI], assay: true },
-] as const;
+const column = (engine: AnalysisEngine, shown: { results: RoiResult[]; rois: Roi[]; assay: boolean }) => (
+  <MeasuredResults
+    lang="zh-TW"
+    results={shown.results}
+    rois={shown.rois}
+    quantMode="grayscale"
+    engine={engine}
+    onSelectRoi={() => {}}
+    assay={shown.assay ? { settings: DEFAULT_ASSAY_SETTINGS, edits: NO_EDITS } : undefined}
+    technicalExpanded={false}
+    onToggleTechnical={() => {}}
+  />
+);
 
-type Step = (typeof STEPS)[number];
+/**
+ * The column drawn in steps that each bring new styles (the table's header, the export bar, the rest
+ * of the column's frame, a row, the assay section), so that no step holds the interface for long.
+ */
+const STEPS: Array<(engine: AnalysisEngine) => ReactElement> = [
+  () => <ResultsTable lang="zh-TW" results={[]} types={[]} labels={new Map()} quantMode="grayscale" technicalExpanded={false} onSelect={() => {}} />,
+  () => <ExportBar lang="zh-TW" results={[]} types={[]} labels={new Map()} quantMode="grayscale" />,
+  (engine) => column(engine, { results: [], rois: [], assay: false }),
+  (engine) => column(engine, { results: [RESULT], rois: [ROI], assay: false }),
+  (engine) => column(engine, { results: [RESULT], rois: [ROI], assay: true }),
+];
 
 /**
  * Draws, lays out and removes one step of the column out of sight, within the calling task, so that
  * nothing else ever sees it.
  */
-function rehearse(engine: AnalysisEngine, step: Step): void {
+function rehearse(drawing: ReactElement): void {
   const box = outOfSightBox();
   box.style.width = "40rem";
   const root = createRoot(box, { identifierPrefix: "rehearsal-" });
   try {
-    flushSync(() =>
-      root.render(
-        <MeasuredResults
-          lang="zh-TW"
-          results={step.results}
-          rois={step.rois}
-          quantMode="grayscale"
-          engine={engine}
-          onSelectRoi={() => {}}
-          assay={step.assay ? { settings: DEFAULT_ASSAY_SETTINGS, edits: NO_EDITS } : undefined}
-          technicalExpanded={false}
-          onToggleTechnical={() => {}}
-        />,
-      ),
-    );
+    flushSync(() => root.render(drawing));
     void box.offsetHeight;
   } finally {
     root.unmount();
@@ -80,6 +83,6 @@ function rehearse(engine: AnalysisEngine, step: Step): void {
 export async function rehearseResultsColumn(engine: AnalysisEngine, pause: Pause): Promise<void> {
   for (const step of STEPS) {
     await pause();
-    rehearse(engine, step);
+    rehearse(step(engine));
   }
 }

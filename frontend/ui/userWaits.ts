@@ -1,5 +1,5 @@
-// Work done ahead of need (the warm-ups at start) steps aside while the user waits on something, a load
-// or a detection: each of its tasks is one the user would otherwise wait behind.
+// Work done ahead of need (the results column rehearsed at start) steps aside while the user waits on
+// an image being loaded and drawn: each of its tasks is one the user would otherwise wait behind.
 import { nextTask } from "../engine-adapter/AnalysisEngine";
 import { afterNextPaint } from "./afterNextPaint";
 

@@ -13,7 +13,6 @@ import { saveTemplateStored, templateName } from "../templates";
 import type { WorkspaceModel } from "../useWorkspace";
 import { detectionRasterArrived, detectRois, engineUnavailableMessage, prepareDetection, DETECTION_WORKING_BYTES_PER_PIXEL } from "./autoDetection";
 import { afterNextPaint } from "../../ui/afterNextPaint";
-import { whileUserWaits } from "../../ui/userWaits";
 
 export interface Placement {
   autoDetect(): Promise<void>;
@@ -85,7 +84,7 @@ function placementOperations({ state, dispatch, latest }: Pick<WorkspaceModel, "
   };
 
   return {
-    autoDetect: () => whileUserWaits(autoDetect),
+    autoDetect,
     saveTemplate: (typedName) => {
       const name = templateName(typedName);
       if (name === "") return false;
