@@ -19,6 +19,7 @@ import {
   type PreparedPixels,
 } from "./imagePreparation";
 import { ImageRefusal } from "./imageRefusal";
+import { KeptImages } from "./keptImages";
 import { prepareSpareRaster } from "./spareRaster";
 import { preparedImageOf, transferablesOf, type DisplayJob, type ImageAnswer, type ImageJob } from "./imageWorkerProtocol";
 
@@ -64,27 +65,7 @@ const engine: EngineAccess = {
 
 /** How many prepared images stay here for their display copies: the working image and a few before it. */
 const KEPT_IMAGES = 3;
-/** The images kept, by the job that prepared them, oldest first. */
-const kept = new Map<number, ImageBitmap>();
-/** The jobs whose detection raster and bitmap for the page are still to be made from the image kept. */
-const following = new Set<number>();
-
-function keep(job: number, bitmap: ImageBitmap): void {
-  kept.set(job, bitmap);
-  closeBeyondKept();
-}
-
-/** Closes the oldest images beyond the few kept, except those still followed up. */
-function closeBeyondKept(): void {
-  let excess = kept.size - KEPT_IMAGES;
-  for (const [oldest, image] of kept) {
-    if (excess <= 0) break;
-    if (following.has(oldest)) continue;
-    image.close();
-    kept.delete(oldest);
-    excess--;
-  }
-}
+const kept = new KeptImages<ImageBitmap>(KEPT_IMAGES);
 
 async function prepared(job: Exclude<ImageJob, DisplayJob>): Promise<PreparedPixels | null> {
   const decoded: DecodedPicture =
@@ -139,8 +120,7 @@ async function answer(job: Exclude<ImageJob, DisplayJob>): Promise<void> {
     return;
   }
   const image = await preparedImageOf(made);
-  following.add(job.job);
-  keep(job.job, made.bitmap);
+  kept.keep(job.job, made.bitmap, true);
   scope.postMessage({ job: job.job, kind: "prepared", ok: true, prepared: image }, transferablesOf(image));
   void Promise.all([loading, shown(job.job)])
     .then(async ([ready]) => {
@@ -148,10 +128,7 @@ async function answer(job: Exclude<ImageJob, DisplayJob>): Promise<void> {
       const forPage = await bitmapForPage(job.job, made.bitmap);
       scope.postMessage({ job: job.job, kind: "bitmap", bitmap: forPage }, [forPage]);
     })
-    .finally(() => {
-      following.delete(job.job);
-      closeBeyondKept();
-    })
+    .finally(() => kept.followedUp(job.job))
     .then(() => prepareSpareRaster(made.width * made.height, nextTask));
 }
 
@@ -163,7 +140,7 @@ async function bitmapForPage(job: number, bitmap: ImageBitmap): Promise<ImageBit
   try {
     return await createImageBitmap(bitmap);
   } catch {
-    kept.delete(job);
+    kept.release(job);
     return bitmap;
   }
 }
@@ -190,7 +167,7 @@ function shown(job: number): Promise<void> {
 
 /** Answers a display job; an image handed over is kept in place of the one no longer here. */
 function answerDisplay({ job, of, bitmap, width, height }: DisplayJob): void {
-  if (bitmap !== null) keep(of, bitmap);
+  if (bitmap !== null) kept.keep(of, bitmap);
   const source = kept.get(of);
   let copy: ImageBitmap | null = null;
   try {
