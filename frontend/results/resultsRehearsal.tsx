@@ -34,6 +34,9 @@ const RESULT: RoiResult = {
   od: null,
 };
 
+/** What the table and the export bar show of no results. */
+const NO_RESULTS = { lang: "zh-TW", results: [], types: [], labels: new Map<number, string>(), quantMode: "grayscale" } as const;
+
 const NO_EDITS: AssayEdits = { settings: () => {}, concentration: () => {}, group: () => {}, ungroup: () => {} };
 
 const column = (engine: AnalysisEngine, shown: { results: RoiResult[]; rois: Roi[]; assay: boolean }) => (
@@ -55,8 +58,8 @@ const column = (engine: AnalysisEngine, shown: { results: RoiResult[]; rois: Roi
  * of the column's frame, a row, the assay section), so that no step holds the interface for long.
  */
 const STEPS: Array<(engine: AnalysisEngine) => ReactElement> = [
-  () => <ResultsTable lang="zh-TW" results={[]} types={[]} labels={new Map()} quantMode="grayscale" technicalExpanded={false} onSelect={() => {}} />,
-  () => <ExportBar lang="zh-TW" results={[]} types={[]} labels={new Map()} quantMode="grayscale" />,
+  () => <ResultsTable {...NO_RESULTS} technicalExpanded={false} onSelect={() => {}} />,
+  () => <ExportBar {...NO_RESULTS} />,
   (engine) => column(engine, { results: [], rois: [], assay: false }),
   (engine) => column(engine, { results: [RESULT], rois: [ROI], assay: false }),
   (engine) => column(engine, { results: [RESULT], rois: [ROI], assay: true }),
