@@ -3,7 +3,9 @@
 // and reading the surface back: that way costs several times more, most of it in touching fresh memory
 // for the surface and for the pixels read out. The copy is taken only where it must equal the
 // surface's read-out: an opaque picture in sRGB, which a surface stores unchanged (premultiplying by an
-// alpha of 255 changes nothing). Anything else is left to the read-out.
+// alpha of 255 changes nothing). Anything else is left to the read-out. The pixels are always copied
+// in the frame's own layout and put in RGBA here when RGBA is wanted: WebKitGTK ignores the format a
+// copy asks for and hands over its blue-first pixels as they are.
 
 /** Frame formats of 8 bits a channel that hold RGB(A), in either channel order. */
 const RGB_FORMATS: ReadonlySet<VideoPixelFormat> = new Set(["RGBA", "RGBX", "BGRA", "BGRX"]);
@@ -47,6 +49,19 @@ export interface StripLayout {
 /** RGBA, as a surface reads out. */
 export const RGBA_LAYOUT: StripLayout = { blueFirst: false, fourthIsAlpha: true };
 
+/** Puts opaque pixels of `layout` in RGBA order in place: red and blue swapped when blue comes first, a fourth byte that is no alpha made 255. */
+function putInRgba(pixels: Uint8ClampedArray, layout: StripLayout): void {
+  if (!layout.blueFirst && layout.fourthIsAlpha) return;
+  for (let at = 0; at < pixels.length; at += 4) {
+    if (layout.blueFirst) {
+      const blue = pixels[at] as number;
+      pixels[at] = pixels[at + 2] as number;
+      pixels[at + 2] = blue;
+    }
+    if (!layout.fourthIsAlpha) pixels[at + 3] = 255;
+  }
+}
+
 /**
  * Hands the bitmap's pixels to `visit` a strip of whole rows at a time, top to bottom, in one buffer
  * used again for every strip: as RGBA, or `inOwnLayout` as the bitmap holds them, which copies several
@@ -61,16 +76,16 @@ export async function visitOpaqueStrips(
   const { width, height } = bitmap;
   return withSrgbFrame(bitmap, async (frame) => {
     const format = frame.format as VideoPixelFormat;
-    const layout = inOwnLayout ? { blueFirst: format.startsWith("B"), fourthIsAlpha: format.endsWith("A") } : RGBA_LAYOUT;
+    const ownLayout = { blueFirst: format.startsWith("B"), fourthIsAlpha: format.endsWith("A") };
     const buffer = new Uint8ClampedArray(4 * width * Math.min(STRIP_ROWS, height));
     for (let firstRow = 0; firstRow < height; firstRow += STRIP_ROWS) {
       const rows = Math.min(STRIP_ROWS, height - firstRow);
       const strip = buffer.subarray(0, 4 * width * rows);
-      const rect = { x: 0, y: firstRow, width, height: rows };
-      await frame.copyTo(strip, inOwnLayout ? { rect } : { rect, format: "RGBA" });
-      if (layout.fourthIsAlpha && !isOpaque(strip)) return null;
-      visit(strip, firstRow, rows, layout);
+      await frame.copyTo(strip, { rect: { x: 0, y: firstRow, width, height: rows } });
+      if (ownLayout.fourthIsAlpha && !isOpaque(strip)) return null;
+      if (!inOwnLayout) putInRgba(strip, ownLayout);
+      visit(strip, firstRow, rows, inOwnLayout ? ownLayout : RGBA_LAYOUT);
     }
-    return layout;
+    return inOwnLayout ? ownLayout : RGBA_LAYOUT;
   });
 }

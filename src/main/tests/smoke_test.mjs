@@ -1,7 +1,8 @@
 // Starts the real program under WebKitWebDriver (inside Xvfb) and checks the running window: the page
 // draws the workbench and its engine gets ready under the content security policy, the host answers
-// with the policy and the page document, the bridge refuses what is not granted or too deep, batch mode
-// measures in its worker, and the theme survives a restart of the program; alerts, the clipboard and
+// with the policy and the page document, the bridge refuses what is not granted or too deep, Auto Detect
+// reads a colour picture's channels in their order, batch mode measures in its worker, and the theme
+// survives a restart of the program; alerts, the clipboard and
 // downloads work in the real window, whatever name the page suggests, and a download that cannot be
 // saved tells the page.
 //
@@ -178,6 +179,29 @@ await driveProgram(driver, async () => {
     expectEqual([existsSync(opened) && readFileSync(opened, 'utf8'), await run(session, page)],
       ['https://example.invalid/manual', own], 'after the user clicked the link');
     await run(session, "document.getElementById('web-link').remove()");
+  });
+
+  await check('Auto Detect finds dots that only their colours set apart, by the weighted grey of each channel', async () => {
+    // Yellow dots on blue: 198 against 104 in grey, but one level as a picture with red and blue swapped reads.
+    const dropFailure = await runAsync(session, `const done = arguments[arguments.length - 1];
+      const surface = document.createElement('canvas');
+      surface.width = 600; surface.height = 400;
+      const context = surface.getContext('2d');
+      context.fillStyle = 'rgb(0, 128, 255)'; context.fillRect(0, 0, 600, 400);
+      context.fillStyle = 'rgb(255, 208, 0)';
+      for (let at = 0; at < 12; at++) {
+        context.beginPath(); context.arc(120 + 110 * (at % 4), 90 + 110 * Math.floor(at / 4), 18, 0, 2 * Math.PI); context.fill();
+      }
+      surface.toBlob((blob) => {
+        const transfer = new DataTransfer();
+        transfer.items.add(new File([blob], 'colour.png', { type: 'image/png' }));
+        document.querySelector('.drop-zone').dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+        done(null);
+      }, 'image/png');`);
+    expectEqual(dropFailure, null, 'the colour blot dropped on the drop zone');
+    await waitFor(session, "return document.querySelector('.image-canvas__overlay') !== null", 'the image is shown');
+    await run(session, "[...document.querySelectorAll('.toolbar button')].find((b) => b.textContent.includes('🔍')).click()");
+    await waitFor(session, "return document.querySelectorAll('.results-table tbody tr').length === 12", 'twelve ROIs are placed');
   });
 
   await check('batch mode measures an image in a worker from the page\'s own origin and shows it', async () => {
