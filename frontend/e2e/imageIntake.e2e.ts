@@ -1,7 +1,7 @@
 import type { Page } from "playwright-core";
 import { beforeEach, describe, expect, it } from "vitest";
 import { servedBuild } from "./support/servedBuild";
-import { browserJpeg, rgbPng, tiffFile, whiteBitmapPng, type Rgb } from "./support/images.js";
+import { browserJpeg, rgbPng, tiffFile, whiteBitmapPng, withOrientation, type Rgb } from "./support/images.js";
 import {
   chooseFile,
   clickAt,
@@ -146,6 +146,20 @@ describe("loading images", () => {
       ["40000", "100%", "", String(1257 * 10000)],
       ["20000", "50%", "", String(1257 * 30000)],
     ]);
+  });
+
+  it.each([
+    { orientation: 3, turned: "upside down", display: { width: 300, height: 200 }, square: { x: 224, y: 149 } },
+    { orientation: 6, turned: "a quarter clockwise", display: { width: 200, height: 300 }, square: { x: 149, y: 75 } },
+    { orientation: 2, turned: "mirrored", display: { width: 300, height: 200 }, square: { x: 224, y: 50 } },
+  ])("measures a photo whose Exif orientation turns it $turned where the canvas shows it", async ({ orientation, display, square }) => {
+    // A dark 50-pixel square around (75, 50) as the camera stored it, on a light gradient.
+    const stored = await browserJpeg(page, 300, 200, { x: 50, y: 25, width: 50, height: 50 });
+    await loadByDrop(page, { name: "photo.jpg", mimeType: "image/jpeg", buffer: withOrientation(stored, orientation) }, display);
+    expect((await layerPixel(page, square.x, square.y)).slice(0, 3).every((level) => level < 60)).toBe(true);
+    await addRoi(square.x, square.y);
+    const signal = Number(await page.locator(".results-table tbody tr td:nth-child(2)").innerText());
+    expect(signal).toBeGreaterThan(120);
   });
 
   it.each([

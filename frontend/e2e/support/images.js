@@ -97,12 +97,14 @@ export function blotPng(width, height, discs) {
 }
 
 /**
- * A JPEG encoded by the page's canvas: a gradient with a dark square in the middle.
+ * A JPEG encoded by the page's canvas: a gradient with a dark rectangle, the middle third unless
+ * `dark` says where.
  * @param {import("playwright-core").Page} page @param {number} width @param {number} height
+ * @param {{ x: number, y: number, width: number, height: number }} [dark]
  */
-export async function browserJpeg(page, width, height) {
+export async function browserJpeg(page, width, height, dark = { x: width / 3, y: height / 3, width: width / 3, height: height / 3 }) {
   const base64 = await page.evaluate(
-    async ({ width, height }) => {
+    async ({ width, height, dark }) => {
       const surface = new OffscreenCanvas(width, height);
       const context = /** @type {OffscreenCanvasRenderingContext2D} */ (surface.getContext("2d"));
       const gradient = context.createLinearGradient(0, 0, width, height);
@@ -111,15 +113,29 @@ export async function browserJpeg(page, width, height) {
       context.fillStyle = gradient;
       context.fillRect(0, 0, width, height);
       context.fillStyle = "#202020";
-      context.fillRect(width / 3, height / 3, width / 3, height / 3);
+      context.fillRect(dark.x, dark.y, dark.width, dark.height);
       const bytes = new Uint8Array(await (await surface.convertToBlob({ type: "image/jpeg", quality: 0.9 })).arrayBuffer());
       let binary = "";
       for (let index = 0; index < bytes.length; index += 0x8000) binary += String.fromCharCode(...bytes.subarray(index, index + 0x8000));
       return btoa(binary);
     },
-    { width, height },
+    { width, height, dark },
   );
   return Buffer.from(base64, "base64");
+}
+
+/**
+ * The JPEG with an Exif segment that gives its orientation (1 to 8, as a camera writes it), put
+ * right after the start marker.
+ * @param {Buffer} jpeg @param {number} orientation
+ */
+export function withOrientation(jpeg, orientation) {
+  // A little-endian TIFF header and one directory of one entry: Orientation (0x0112), a SHORT.
+  const tiff = Buffer.from([0x49, 0x49, 0x2a, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0, orientation, 0, 0, 0, 0, 0, 0, 0]);
+  const payload = Buffer.concat([Buffer.from("Exif\0\0", "binary"), tiff]);
+  const length = payload.length + 2;
+  const segment = Buffer.concat([Buffer.from([0xff, 0xe1, length >> 8, length & 0xff]), payload]);
+  return Buffer.concat([jpeg.subarray(0, 2), segment, jpeg.subarray(2)]);
 }
 
 /** PackBits: runs of three or more equal bytes as repeat runs, the rest as literal runs. @param {Buffer} bytes */

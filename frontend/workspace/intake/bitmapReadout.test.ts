@@ -3,15 +3,33 @@ import { RGBA_LAYOUT, visitOpaqueStrips, type StripLayout } from "./bitmapReadou
 
 const SRGB = { primaries: "bt709", transfer: "iec61966-2-1", matrix: "rgb" };
 
+/** How a frame holds a photo's orientation: turned and mirrored, and its stored size with the sides swapped. */
+interface Orientation {
+  rotation?: number;
+  flip?: boolean;
+  sidesSwapped?: boolean;
+}
+
 /**
  * A video frame as WebKitGTK makes one of a bitmap: its pixels in the frame's own format whatever
- * format a copy asks for.
+ * format a copy asks for; with an orientation, as Chromium makes one of a photo's.
  */
-function frameClass(format: VideoPixelFormat, pixels: Uint8Array, colorSpace = SRGB) {
+function frameClass(format: VideoPixelFormat, pixels: Uint8Array, colorSpace = SRGB, { rotation = 0, flip = false, sidesSwapped = false }: Orientation = {}) {
   return class {
     readonly format = format;
     readonly colorSpace = colorSpace;
-    constructor(readonly bitmap: ImageBitmap) {}
+    readonly rotation = rotation;
+    readonly flip = flip;
+    readonly displayWidth: number;
+    readonly displayHeight: number;
+    readonly codedWidth: number;
+    readonly codedHeight: number;
+    constructor(readonly bitmap: ImageBitmap) {
+      this.displayWidth = bitmap.width;
+      this.displayHeight = bitmap.height;
+      this.codedWidth = sidesSwapped ? bitmap.height : bitmap.width;
+      this.codedHeight = sidesSwapped ? bitmap.width : bitmap.height;
+    }
     copyTo(destination: Uint8ClampedArray, { rect }: { rect: { y: number; height: number } }) {
       const rowBytes = 4 * this.bitmap.width;
       destination.set(pixels.subarray(rect.y * rowBytes, (rect.y + rect.height) * rowBytes));
@@ -22,8 +40,8 @@ function frameClass(format: VideoPixelFormat, pixels: Uint8Array, colorSpace = S
 }
 
 /** Every strip `visitOpaqueStrips` hands over, joined, with the layout it resolved with. */
-async function visited(format: VideoPixelFormat, pixels: number[][], width: number, inOwnLayout: boolean, colorSpace = SRGB) {
-  vi.stubGlobal("VideoFrame", frameClass(format, new Uint8Array(pixels.flat()), colorSpace));
+async function visited(format: VideoPixelFormat, pixels: number[][], width: number, inOwnLayout: boolean, colorSpace = SRGB, orientation: Orientation = {}) {
+  vi.stubGlobal("VideoFrame", frameClass(format, new Uint8Array(pixels.flat()), colorSpace, orientation));
   const bitmap = { width, height: pixels.length / width } as ImageBitmap;
   const seen: number[][] = [];
   const layouts = new Set<StripLayout>();
@@ -65,10 +83,14 @@ describe("strips of a bitmap's pixels", () => {
   });
 
   it.each([
-    { case: "a pixel with any transparency", pixels: bgra.map((pixel, at) => (at === 139 ? [1, 2, 3, 254] : pixel)), colorSpace: SRGB },
-    { case: "a picture outside sRGB", pixels: bgra, colorSpace: { ...SRGB, primaries: "bt2020" } },
-  ])("are not handed over for $case", async ({ pixels, colorSpace }) => {
-    const { layout } = await visited("BGRA", pixels, 2, false, colorSpace);
+    { case: "a pixel with any transparency", pixels: bgra.map((pixel, at) => (at === 139 ? [1, 2, 3, 254] : pixel)), colorSpace: SRGB, orientation: {} },
+    { case: "a picture outside sRGB", pixels: bgra, colorSpace: { ...SRGB, primaries: "bt2020" }, orientation: {} },
+    { case: "a photo turned upside down", pixels: bgra, colorSpace: SRGB, orientation: { rotation: 180 } },
+    { case: "a photo turned a quarter", pixels: bgra, colorSpace: SRGB, orientation: { rotation: 90, sidesSwapped: true } },
+    { case: "a mirrored photo", pixels: bgra, colorSpace: SRGB, orientation: { flip: true } },
+  ])("are not handed over for $case", async ({ pixels, colorSpace, orientation }) => {
+    const { layout, seen } = await visited("BGRA", pixels, 2, false, colorSpace, orientation);
     expect(layout).toBeNull();
+    expect(seen.length).toBeLessThan(pixels.length);
   });
 });

@@ -19,15 +19,29 @@ export function isOpaque(rgba: Uint8ClampedArray): boolean {
   return true;
 }
 
+/** A frame's turn and mirroring, which not every web view's frames have. */
+type Oriented = { rotation?: number; flip?: boolean };
+
 /**
- * A frame of the bitmap's memory, when it holds an sRGB picture of 8-bit channels and the web view
- * has video frames at all; closed after `use`.
+ * Whether the frame holds the bitmap's pixels as the bitmap draws them: a photo's orientation may stay
+ * aside as the frame's turn or mirroring (Chromium), its pixels as they were stored.
+ */
+function holdsAsDrawn(frame: VideoFrame & Oriented, bitmap: ImageBitmap): boolean {
+  const { codedWidth, codedHeight, displayWidth, displayHeight } = frame;
+  const sized = [codedWidth, displayWidth].every((side) => side === bitmap.width) && [codedHeight, displayHeight].every((side) => side === bitmap.height);
+  return sized && (frame.rotation ?? 0) === 0 && !(frame.flip ?? false);
+}
+
+/**
+ * A frame of the bitmap's memory, when it holds an sRGB picture of 8-bit channels as drawn and the
+ * web view has video frames at all; closed after `use`.
  */
 async function withSrgbFrame<T>(bitmap: ImageBitmap, use: (frame: VideoFrame) => Promise<T>): Promise<T | null> {
   if (typeof VideoFrame === "undefined") return null;
   const frame = new VideoFrame(bitmap, { timestamp: 0 });
   try {
     if (frame.format === null || !RGB_FORMATS.has(frame.format) || !isSrgb(frame.colorSpace)) return null;
+    if (!holdsAsDrawn(frame, bitmap)) return null;
     return await use(frame);
   } finally {
     frame.close();
@@ -66,7 +80,7 @@ function putInRgba(pixels: Uint8ClampedArray, layout: StripLayout): void {
  * Hands the bitmap's pixels to `visit` a strip of whole rows at a time, top to bottom, in one buffer
  * used again for every strip: as RGBA, or `inOwnLayout` as the bitmap holds them, which copies several
  * times faster than converting them. Resolves with the strips' layout, or with null, the visit left
- * unfinished, when the bitmap is not an opaque sRGB picture.
+ * unfinished, when the bitmap is not an opaque sRGB picture held as drawn.
  */
 export async function visitOpaqueStrips(
   bitmap: ImageBitmap,
