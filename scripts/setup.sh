@@ -21,6 +21,7 @@ packages=(
   icoutils nsis                                         # its icon group; its installer
   wine64 xdotool                                        # its tests under Wine
   libpng-dev libjpeg62-turbo-dev libtiff-dev            # the command-line analyser's image decoders
+  libexif-dev                                           # its photos' orientation
   libzip-dev                                            # its analysis files (ZIP)
   snakemake                                             # its example workflow and that workflow's test
 )

@@ -8,7 +8,7 @@ import { join, resolve } from "node:path";
 import { promisify } from "node:util";
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { browserJpeg, rgbPng, sixteenBitPng, tiffFile } from "./support/images.js";
+import { browserJpeg, rgbPng, sixteenBitPng, tiffFile, withOrientation } from "./support/images.js";
 import { servedBuild } from "./support/servedBuild";
 import { waitForEngineStatus } from "./support/workbenchPage";
 import { loadByDrop } from "./support/workspacePage";
@@ -255,10 +255,15 @@ describe("maculon-analyze and the page", () => {
     expect(stdout.toString("utf8")).toBe(results!.toString("utf8"));
   });
 
-  it("decode a baseline JPEG to the same levels, so the CSVs agree", async () => {
+  it.each([
+    { photo: "a baseline JPEG", orientation: 1 },
+    { photo: "a photo its Exif data turns a quarter clockwise", orientation: 6 },
+    { photo: "a photo its Exif data mirrors and turns a quarter clockwise", orientation: 7 },
+  ])("decode $photo to the same levels, so the CSVs agree", async ({ orientation }) => {
     const { page } = await served.openWorkbench();
-    const jpeg = await browserJpeg(page, 300, 210);
+    const stored = await browserJpeg(page, 300, 210, { x: 20, y: 30, width: 90, height: 60 });
     await page.close();
+    const jpeg = orientation === 1 ? stored : withOrientation(stored, orientation);
     const analysed = { image: jpeg, name: "blot.jpg", mimeType: "image/jpeg", background: "rolling-ball", quantMode: "grayscale" } as const;
     expect((await analyzerCsv(analysed)).toString("utf8")).toBe((await pageCsv(analysed)).toString("utf8"));
   });

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "input_error.h"
+#include "photo_orientation.h"
 
 namespace cli {
 namespace {
@@ -103,7 +104,7 @@ DecodedImage decode_png(std::span<const uint8_t> bytes) {
 
 // ---------------------------------------------------------------------------------------------
 // JPEG, through libjpeg-turbo with the web view's choices: the accurate integer transform and fancy
-// upsampling (both the library's defaults).
+// upsampling (both the library's defaults), turned as its Exif orientation says.
 
 struct JpegErrors {
   jpeg_error_mgr manager;
@@ -122,6 +123,19 @@ void jpeg_warning(j_common_ptr jpeg, int level) {
   if (level == -1 && jpeg->err->msg_code == JWRN_JPEG_EOF) jpeg_failure(jpeg);
 }
 
+// The orientation the first Exif segment read with the header gives; 1 without one.
+int exif_orientation_of(const jpeg_decompress_struct& jpeg) {
+  constexpr uint8_t kExifHeader[] = {'E', 'x', 'i', 'f', 0, 0};
+  for (jpeg_saved_marker_ptr marker = jpeg.marker_list; marker != nullptr; marker = marker->next) {
+    const std::span<const uint8_t> data(marker->data, marker->data_length);
+    if (marker->marker == JPEG_APP0 + 1 && data.size() > sizeof kExifHeader &&
+        std::equal(std::begin(kExifHeader), std::end(kExifHeader), data.begin())) {
+      return exif_orientation(data);
+    }
+  }
+  return 1;
+}
+
 DecodedImage decode_jpeg(std::span<const uint8_t> bytes) {
   jpeg_decompress_struct jpeg{};
   JpegErrors errors{};
@@ -135,7 +149,9 @@ DecodedImage decode_jpeg(std::span<const uint8_t> bytes) {
   }
   jpeg_create_decompress(&jpeg);
   jpeg_mem_src(&jpeg, bytes.data(), static_cast<unsigned long>(bytes.size()));
+  jpeg_save_markers(&jpeg, JPEG_APP0 + 1, 0xffff);
   jpeg_read_header(&jpeg, TRUE);
+  const int orientation = exif_orientation_of(jpeg);
   check_size(jpeg.image_width, jpeg.image_height);
   jpeg.out_color_space = JCS_EXT_RGBA;
   jpeg.dct_method = JDCT_ISLOW;
@@ -150,6 +166,7 @@ DecodedImage decode_jpeg(std::span<const uint8_t> bytes) {
   }
   jpeg_finish_decompress(&jpeg);
   jpeg_destroy_decompress(&jpeg);
+  apply_orientation(image, orientation);
   return image;
 }
 

@@ -106,6 +106,51 @@ TEST(ImageDecoding, RefusesDamagedAndForeignFiles) {
   for (const auto* bytes : {&png, &jpeg, &tiff, &text}) EXPECT_THROW(cli::decode_image(*bytes), cli::InputError);
 }
 
+// Where a corner of the stored picture is seen once the photo's orientation is applied.
+enum class Corner { top_left, top_right, bottom_right, bottom_left };
+
+TEST(ImageDecoding, JpegIsTurnedAsItsExifOrientationSays) {
+  constexpr uint32_t kStoredWidth = 96, kStoredHeight = 64, kBlock = 16;
+  // A dark block in the stored top-left corner and a mid-grey one in the top-right, on a light ground.
+  const auto picture = [&](uint32_t x, uint32_t y, uint32_t) -> uint32_t {
+    if (y >= kBlock) return 230;
+    return x < kBlock ? 20 : x >= kStoredWidth - kBlock ? 120 : 230;
+  };
+  const auto jpeg = cli_test::jpeg_file(kStoredWidth, kStoredHeight, picture);
+  struct Case {
+    uint16_t orientation;
+    Corner dark, mid;  // where the stored top-left and top-right corners are seen
+  };
+  const Case cases[] = {
+      {1, Corner::top_left, Corner::top_right},     {2, Corner::top_right, Corner::top_left},
+      {3, Corner::bottom_right, Corner::bottom_left}, {4, Corner::bottom_left, Corner::bottom_right},
+      {5, Corner::top_left, Corner::bottom_left},   {6, Corner::top_right, Corner::bottom_right},
+      {7, Corner::bottom_right, Corner::top_right}, {8, Corner::bottom_left, Corner::top_left},
+      {0, Corner::top_left, Corner::top_right},     {9, Corner::top_left, Corner::top_right},  // no orientation: as stored
+  };
+  for (const bool big_endian : {false, true}) {
+    for (const Case& turn : cases) {
+      SCOPED_TRACE(testing::Message() << "orientation " << turn.orientation << (big_endian ? " (MM)" : " (II)"));
+      const DecodedImage image = cli::decode_image(cli_test::with_exif_orientation(jpeg, turn.orientation, big_endian));
+      const bool swapped = turn.orientation >= 5 && turn.orientation <= 8;
+      ASSERT_EQ(image.width, swapped ? kStoredHeight : kStoredWidth);
+      ASSERT_EQ(image.height, swapped ? kStoredWidth : kStoredHeight);
+      // The red level at the middle of the block in each corner.
+      const auto corner_level = [&](Corner corner) {
+        const bool right = corner == Corner::top_right || corner == Corner::bottom_right;
+        const bool bottom = corner == Corner::bottom_left || corner == Corner::bottom_right;
+        const uint32_t x = right ? image.width - kBlock / 2 : kBlock / 2;
+        const uint32_t y = bottom ? image.height - kBlock / 2 : kBlock / 2;
+        return static_cast<int>(image.rgba8[(std::size_t{y} * image.width + x) * 4]);
+      };
+      for (const Corner corner : {Corner::top_left, Corner::top_right, Corner::bottom_right, Corner::bottom_left}) {
+        const int expected = corner == turn.dark ? 20 : corner == turn.mid ? 120 : 230;
+        EXPECT_NEAR(corner_level(corner), expected, 12) << "corner " << static_cast<int>(corner);
+      }
+    }
+  }
+}
+
 TEST(ImageDecoding, TiffOfOtherSampleKindsIsRefusedWithItsReason) {
   const auto grey = [](uint32_t x, uint32_t y, uint32_t) { return (x + y) % 2; };
   const TiffShape shape{8, 1, false, false, COMPRESSION_NONE};

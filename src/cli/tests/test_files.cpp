@@ -175,6 +175,29 @@ std::vector<uint8_t> jpeg_file(uint32_t width, uint32_t height, const Sample& rg
   return bytes;
 }
 
+std::vector<uint8_t> with_exif_orientation(const std::vector<uint8_t>& jpeg, uint16_t orientation, bool big_endian) {
+  const uint8_t order = big_endian ? 'M' : 'I';
+  // The start marker, then the segment: its marker, its length (set below) and its Exif data.
+  std::vector<uint8_t> bytes = {jpeg[0], jpeg[1], 0xff, 0xe1, 0, 0, 'E', 'x', 'i', 'f', 0, 0, order, order};
+  const auto put = [&](uint32_t value, int size) {
+    for (int at = 0; at < size; ++at) bytes.push_back(static_cast<uint8_t>(value >> (8 * (big_endian ? size - 1 - at : at))));
+  };
+  put(42, 2);
+  put(8, 4);            // the directory's offset
+  put(1, 2);            // one entry:
+  put(0x0112, 2);       // Orientation,
+  put(3, 2);            // a SHORT,
+  put(1, 4);            // one of them,
+  put(orientation, 2);  // its value, padded to four bytes;
+  put(0, 2);
+  put(0, 4);  // no next directory
+  const std::size_t length = bytes.size() - 4;
+  bytes[4] = static_cast<uint8_t>(length >> 8);
+  bytes[5] = static_cast<uint8_t>(length);
+  bytes.insert(bytes.end(), jpeg.begin() + 2, jpeg.end());
+  return bytes;
+}
+
 TemporaryFolder::TemporaryFolder() {
   std::string pattern = (std::filesystem::temp_directory_path() / "maculon-cli-test-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder");

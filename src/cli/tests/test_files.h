@@ -26,6 +26,10 @@ std::vector<uint8_t> tiff_file(uint32_t width, uint32_t height, const TiffShape&
 
 std::vector<uint8_t> jpeg_file(uint32_t width, uint32_t height, const Sample& rgb);
 
+// The JPEG with an Exif segment right after its start marker that gives `orientation`, its numbers
+// big-endian ("MM") or little-endian ("II").
+std::vector<uint8_t> with_exif_orientation(const std::vector<uint8_t>& jpeg, uint16_t orientation, bool big_endian);
+
 // An analysis file made in `folder` with `document` as its analysis.json and `content` under `entry`.
 std::filesystem::path analysis_file(const std::filesystem::path& folder, const std::string& document, const std::string& entry,
                                     const std::string& content);
