@@ -4,7 +4,9 @@
 // of the program: the time from the choice to the image shown, the longest pause of the interface
 // thread meanwhile, and the time from pressing Auto Detect to the results table drawn. The web view
 // reports no long tasks, so a 5 ms ticker measures the pauses; it is read only after it has ticked
-// again, so the last pause is never missed.
+// again, so the last pause is never missed. For the PNG also the web view's own work on the file
+// that no load can do without, timed alone in the page afterwards: decoding it (`createImageBitmap`)
+// and making the video frame its pixels are read out of.
 //
 // usage: cmake --build build --target host_load_benchmark, or
 //   xvfb-run -a node load_window_bench.mjs PATH_TO_MACULON [runs]
@@ -29,7 +31,7 @@ function inDot(x, y) {
 
 const FILES = [
   // Dark dots on a slightly shaded membrane.
-  { name: 'blot.png', label: '8-bit RGB 4096 × 4096 PNG', bytes: () => rgbPng(SIZE, SIZE, (x, y) => {
+  { name: 'blot.png', label: '8-bit RGB 4096 × 4096 PNG', type: 'image/png', bytes: () => rgbPng(SIZE, SIZE, (x, y) => {
     const shade = 200 + ((x + y) >> 8);
     return inDot(x, y) ? [60, 55, 50] : [shade, shade - 5, shade - 15];
   }) },
@@ -60,15 +62,34 @@ const pressAutoDetect = `window.loadTiming.detectAt = performance.now();
 // ticked again, every pause of the load has been seen.
 const loaded = `return document.querySelector('.recent-image__open') !== null && window.loadTiming.lastTick > window.loadTiming.shownAt + 200`;
 
+// In the page, given the file's bytes in base64 and its type: the web view's decoding of them and its
+// video frame of the decoded picture, each timed alone.
+const webViewWork = `
+  const done = arguments[arguments.length - 1];
+  const bytes = Uint8Array.from(atob(arguments[0]), (character) => character.charCodeAt(0));
+  (async () => {
+    const started = performance.now();
+    const bitmap = await createImageBitmap(new Blob([bytes], { type: arguments[1] }));
+    const decoded = performance.now();
+    const frame = new VideoFrame(bitmap, { timestamp: 0 });
+    const framed = performance.now();
+    frame.close();
+    bitmap.close();
+    done({ decode: decoded - started, frame: framed - decoded });
+  })().catch((error) => done({ error: String(error) }));`;
+
 const directory = mkdtempSync(join(tmpdir(), 'maculon-load-'));
 const driver = startDriver(program);
 try {
-  for (const { name, label, bytes } of FILES) {
+  for (const { name, label, type, bytes } of FILES) {
     const file = join(directory, name);
-    writeFileSync(file, bytes());
+    const content = bytes();
+    writeFileSync(file, content);
     const shown = [];
     const pauses = [];
     const table = [];
+    const decodes = [];
+    const frames = [];
     for (let run = 0; run < runs; run++) {
       const session = await driver.startProgram();
       await driver.waitFor(session, "return document.querySelector('.workspace[data-engine-status=\"ready\"]') !== null", 'the engine is ready', 60000);
@@ -85,11 +106,19 @@ try {
       pauses.push(pause);
       table.push(timing.tableAt - timing.detectAt);
       console.log(`  ${name} run ${run + 1}: shown ${shown.at(-1).toFixed(0)} ms (longest pause ${pause.toFixed(0)} ms), table ${table.at(-1).toFixed(0)} ms`);
+      if (type !== undefined) {
+        const work = await driver.runAsync(session, webViewWork, [content.toString('base64'), type]);
+        if (work.error !== undefined) throw new Error(`the web view's own decoding failed: ${work.error}`);
+        decodes.push(work.decode);
+        frames.push(work.frame);
+        console.log(`    the web view alone: decoding ${work.decode.toFixed(0)} ms, its video frame ${work.frame.toFixed(0)} ms`);
+      }
       await driver.request('DELETE', `/session/${session}`);
     }
     console.log(`${label} in the real window over ${runs} starts (medians):`);
     console.log(`  chosen → image shown         ${median(shown).toFixed(0)} ms, longest pause ${median(pauses).toFixed(0)} ms`);
     console.log(`  Auto Detect → table drawn    ${median(table).toFixed(0)} ms`);
+    if (decodes.length > 0) console.log(`  the web view alone           decoding ${median(decodes).toFixed(0)} ms, its video frame ${median(frames).toFixed(0)} ms`);
   }
 } finally {
   await driver.close();
