@@ -1,11 +1,12 @@
 // The analysis file's byte work done by a worker, so that the interface never waits on it (the
 // restore copy is packed again after every committed change): packing a file, with exactly the bytes
-// `writeAnalysisFile` makes, and reading an image's source file out of its data URL. Where the
-// worker cannot do it, the page does.
+// `writeAnalysisFile` makes, and reading an image's source file out of its data URL, or out of the
+// file itself when the page still has it. Where the worker cannot do it, the page does.
 import { writeAnalysisFile, type AnalysisContents } from "./analysisFile";
 import type { FileAnswer, FileJob } from "./analysisFileWorker";
 import { imagesToSend } from "./heldImages";
-import { sourceOfDataUrl, type SourceFile } from "./sourceFile";
+import { sourceOfDataUrl, sourceOfFile, type SourceFile } from "./sourceFile";
+import { rememberedSourceFile } from "../workspace/intake/sourceFiles";
 
 type Settle = (answer: FileAnswer) => void;
 
@@ -55,7 +56,19 @@ export function packedAnalysisFile(contents: AnalysisContents): Promise<Uint8Arr
   });
 }
 
-/** The source file held by a data URL, with its hash; null when it is not one. */
+/** The media type a base64 data URL names, read from its head; null when it is not one. */
+function dataUrlType(dataUrl: string): string | null {
+  const match = /^data:([^;,]*)(?:;[^,]*)?;base64,/.exec(dataUrl.slice(0, 256));
+  return match === null ? null : (match[1] ?? "");
+}
+
+/**
+ * The source file held by a data URL, with its hash; null when it is not one. The file the data URL
+ * was read from goes to the worker in its place when it is remembered.
+ */
 export function sourceFileOf(dataUrl: string): Promise<SourceFile | null> {
+  const file = rememberedSourceFile(dataUrl);
+  const type = dataUrlType(dataUrl);
+  if (file !== null && type !== null) return inWorker({ file, type }, () => sourceOfFile(file, type));
   return inWorker({ dataUrl }, () => sourceOfDataUrl(dataUrl));
 }

@@ -9,10 +9,14 @@ export interface SourceFile {
   sha256: string;
 }
 
+/** A file's bytes with their hash, under `type`. */
+export async function sourceOfFile(file: Blob, type: string): Promise<SourceFile> {
+  const bytes = new Uint8Array(await file.arrayBuffer());
+  return { bytes, type, sha256: await sha256Hex(bytes) };
+}
+
 /** The source file held by a data URL; null when it is not one. */
 export async function sourceOfDataUrl(dataUrl: string): Promise<SourceFile | null> {
   const blob = dataUrlBlob(dataUrl);
-  if (blob === null) return null;
-  const bytes = new Uint8Array(await blob.arrayBuffer());
-  return { bytes, type: blob.type, sha256: await sha256Hex(bytes) };
+  return blob === null ? null : sourceOfFile(blob, blob.type);
 }

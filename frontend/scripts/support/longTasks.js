@@ -27,20 +27,24 @@ export async function watchLongTasks(page) {
 export const pageNow = (page) => page.evaluate(() => performance.now());
 
 /**
- * Milliseconds of the longest task that ended after `since` (a time of the page's clock); 0 when none took
- * over 50 ms.
+ * Milliseconds of the longest task that ended after `since` (a time of the page's clock), and began
+ * before `until` when given; 0 when none took over 50 ms.
  * @param {import("playwright-core").Page} page
  * @param {number} since
+ * @param {number} [until]
  */
-export function longestPauseSince(page, since) {
-  return page.evaluate((since) => {
-    const watched = /** @type {{ tasks: Array<{ start: number, duration: number }>, takeRecords(): void }} */ (
-      /** @type {any} */ (window).longTasks
-    );
-    watched.takeRecords();
-    const durations = watched.tasks.filter((task) => task.start + task.duration > since).map((task) => task.duration);
-    return Math.max(0, ...durations);
-  }, since);
+export function longestPauseSince(page, since, until = Infinity) {
+  return page.evaluate(
+    ([since, until]) => {
+      const watched = /** @type {{ tasks: Array<{ start: number, duration: number }>, takeRecords(): void }} */ (
+        /** @type {any} */ (window).longTasks
+      );
+      watched.takeRecords();
+      const durations = watched.tasks.filter((task) => task.start + task.duration > since && task.start < until).map((task) => task.duration);
+      return Math.max(0, ...durations);
+    },
+    [since, until],
+  );
 }
 
 /**

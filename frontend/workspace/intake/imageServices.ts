@@ -12,6 +12,8 @@ import { cropRegion } from "./imageGeometry";
 import type { DetectionRaster, SourcePicture, Transform } from "./imagePreparation";
 import { ImageRefusal } from "./imageRefusal";
 import type { ImageAnswer, ImageWork, PreparedImage } from "./imageWorkerProtocol";
+import { rememberSourceFile } from "./sourceFiles";
+import { readAsDataUrlAside } from "./dataUrlReading";
 
 export interface RgbaPixels {
   rgba: Uint8ClampedArray;
@@ -191,21 +193,27 @@ export async function displayCopyOf(image: DecodedImage, width: number, height: 
 /**
  * The working image of a file's bytes (see `decodeImageFile`), with the recent-image thumbnail when
  * `thumbnail`; null when a side of its fitted size rounds to 0 pixels. `src` is the file's content as
- * a data URL, or its reading, which goes on while the worker decodes. Bytes that fill their buffer are
- * handed over to the worker, not copied.
+ * a data URL. Bytes that fill their buffer are handed over to the worker, not copied.
  */
-export async function imageOfFile(
-  bytes: Uint8Array,
-  src: string | Promise<string>,
-  maxSide: number,
-  thumbnail: boolean,
-): Promise<DecodedImage | null> {
+export async function imageOfFile(bytes: Uint8Array, src: string, maxSide: number, thumbnail: boolean): Promise<DecodedImage | null> {
   const whole = bytes.byteOffset === 0 && bytes.byteLength === bytes.buffer.byteLength ? bytes : bytes.slice();
-  const [made, source] = await Promise.all([
-    prepared({ kind: "file", bytes: whole }, maxSide, thumbnail, [whole.buffer as ArrayBuffer]),
-    src,
-  ]);
-  return made === null ? null : imageOfPrepared(made, source);
+  const made = await prepared({ kind: "file", bytes: whole }, maxSide, thumbnail, [whole.buffer as ArrayBuffer]);
+  return made === null ? null : imageOfPrepared(made, src);
+}
+
+/**
+ * The working image of a file the user chose, read and decoded by the worker while another reads its
+ * content as a data URL, the image's source; otherwise as `imageOfFile`.
+ */
+export async function imageOfChosenFile(file: Blob, maxSide: number, thumbnail: boolean): Promise<DecodedImage | null> {
+  const reading = readAsDataUrlAside(file);
+  // Awaited below once the picture is decoded; a picture that is refused leaves it unread.
+  reading.catch(() => {});
+  const made = await prepared({ kind: "chosen file", file }, maxSide, thumbnail, []);
+  if (made === null) return null;
+  const dataUrl = await reading;
+  rememberSourceFile(dataUrl, file);
+  return imageOfPrepared(made, dataUrl);
 }
 
 async function transformed(image: DecodedImage, transform: Transform, maxSide: number, failure: string): Promise<DecodedImage> {

@@ -67,9 +67,24 @@ const engine: EngineAccess = {
 const KEPT_IMAGES = 3;
 const kept = new KeptImages<ImageBitmap>(KEPT_IMAGES);
 
+/** The picture of a file the user chose, read here: reading a large file where the interface runs holds it up. */
+async function chosenFile(file: Blob): Promise<DecodedPicture> {
+  let bytes: Uint8Array;
+  try {
+    bytes = new Uint8Array(await file.arrayBuffer());
+  } catch {
+    throw new ImageRefusal("fileDamaged");
+  }
+  return decodeImageFile(bytes, file);
+}
+
 async function prepared(job: Exclude<ImageJob, DisplayJob>): Promise<PreparedPixels | null> {
   const decoded: DecodedPicture =
-    job.kind === "file" ? await decodeImageFile(job.bytes) : await transformedPicture(job.source, job.transform);
+    job.kind === "chosen file"
+      ? await chosenFile(job.file)
+      : job.kind === "file"
+        ? await decodeImageFile(job.bytes)
+        : await transformedPicture(job.source, job.transform);
   return preparePicture(decoded, job.maxSide, engine, job.thumbnail);
 }
 

@@ -4,8 +4,11 @@ import { readAsDataUrl } from "./dataUrls";
 import type { LoadRefusal } from "./imageRefusal";
 import type { DetectionRaster, PreparedPixels, SourcePicture, Transform } from "./imagePreparation";
 
-/** What the worker is asked to prepare: a file's bytes, or a transform of a working image. */
-export type ImageWork = { kind: "file"; bytes: Uint8Array } | { kind: "transform"; source: SourcePicture; transform: Transform };
+/** What the worker is asked to prepare: a file's bytes, a file the user chose (read there), or a transform of a working image. */
+export type ImageWork =
+  | { kind: "file"; bytes: Uint8Array }
+  | { kind: "chosen file"; file: Blob }
+  | { kind: "transform"; source: SourcePicture; transform: Transform };
 
 export type ImageJob =
   | (ImageWork & {

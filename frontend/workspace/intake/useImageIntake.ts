@@ -9,8 +9,8 @@ import { checkDroppedFile } from "./fileCheck";
 import { refusalOf, type LoadRefusal } from "./imageRefusal";
 import { makesNewEntry, prepareImageLoad, type LoadOptions } from "./imageLoad";
 import { workingImageOrigin } from "./imageOrigin";
-import { dataUrlBlob, readAsDataUrl } from "./dataUrls";
-import { cropImage, imageOfFile, imageWorker, rotateImage } from "./imageServices";
+import { dataUrlBlob } from "./dataUrls";
+import { cropImage, imageOfChosenFile, imageOfFile, imageWorker, rotateImage } from "./imageServices";
 import { prepareDisplayCopy } from "../canvas/displayCopy";
 import type { RecentImage } from "./recentImages";
 import { whileUserWaits } from "../../ui/userWaits";
@@ -63,13 +63,10 @@ export function imageIntake(
     dispatch(adoptLoadedImage, prepareImageLoad(image, options), options, alongside);
   };
 
-  /**
-   * Decodes and loads the bytes of a file whose content `dataUrl` holds (or will hold, read meanwhile);
-   * the reason when nothing was loaded, else null.
-   */
-  const loadBytes = async (bytes: Uint8Array, dataUrl: string | Promise<string>, options: LoadOptions): Promise<LoadRefusal | null> => {
+  /** Loads the image `made` makes; the reason when nothing was loaded, else null. */
+  const loadMade = async (made: Promise<DecodedImage | null>, options: LoadOptions): Promise<LoadRefusal | null> => {
     try {
-      const image = await imageOfFile(bytes, dataUrl, maxSide, makesNewEntry(options));
+      const image = await made;
       if (image === null) return "dimensionsTooLarge";
       await load(image, options);
       return null;
@@ -82,22 +79,15 @@ export function imageIntake(
     const refused = checkDroppedFile(file);
     setRefusal(refused);
     if (refused !== null) return;
-    let bytes: Uint8Array;
-    try {
-      bytes = new Uint8Array(await file.arrayBuffer());
-    } catch {
-      setRefusal("fileDamaged");
-      return;
-    }
-    // The file's content as a data URL, the image's source, is read while the worker decodes the bytes
-    // (a third of a second for a 32 MiB scan).
-    setRefusal(await loadBytes(bytes, readAsDataUrl(file), { name: file.name }));
+    const options = { name: file.name };
+    setRefusal(await loadMade(imageOfChosenFile(file, maxSide, makesNewEntry(options)), options));
   };
 
   const reopenRecentImage = async (entry: RecentImage) => {
     if (entry.id === state.activeRecentImageId) return;
     const bytes = new Uint8Array(await (dataUrlBlob(entry.dataUrl) ?? new Blob()).arrayBuffer());
-    const refused = await loadBytes(bytes, entry.dataUrl, { name: entry.name, historyId: entry.id });
+    const options = { name: entry.name, historyId: entry.id };
+    const refused = await loadMade(imageOfFile(bytes, entry.dataUrl, maxSide, makesNewEntry(options)), options);
     setRefusal(refused);
     if (refused !== null) dispatch(removeRecentImage, entry.id);
   };

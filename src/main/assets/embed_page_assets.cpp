@@ -80,10 +80,11 @@ int main(int argc, char** argv) {
                                       single_asset(assets, "index-", ".css"), single_asset(assets, "", ".wasm"),
                                       single_asset(assets, "batchWorker-", ".js"),
                                       single_asset(assets, "imageWorker-", ".js"),
-                                      single_asset(assets, "analysisFileWorker-", ".js")};
-    if (std::distance(fs::directory_iterator(assets), fs::directory_iterator()) != 6) {
+                                      single_asset(assets, "analysisFileWorker-", ".js"),
+                                      single_asset(assets, "dataUrlWorker-", ".js")};
+    if (std::distance(fs::directory_iterator(assets), fs::directory_iterator()) != 7) {
       throw std::runtime_error(assets.string() +
-                               " holds files other than the script, style sheet, engine and the three workers");
+                               " holds files other than the script, style sheet, engine and the four workers");
     }
 
     std::ostringstream source;
