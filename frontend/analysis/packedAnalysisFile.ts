@@ -7,6 +7,7 @@ import type { FileAnswer, FileJob } from "./analysisFileWorker";
 import { imagesToSend } from "./heldImages";
 import { sourceOfDataUrl, sourceOfFile, type SourceFile } from "./sourceFile";
 import { rememberedSourceFile } from "../workspace/intake/sourceFiles";
+import { dataUrlType } from "../workspace/intake/dataUrls";
 
 type Settle = (answer: FileAnswer) => void;
 
@@ -54,12 +55,6 @@ export function packedAnalysisFile(contents: AnalysisContents): Promise<Uint8Arr
     heldByWorker = new Set();
     return writeAnalysisFile(contents);
   });
-}
-
-/** The media type a base64 data URL names, read from its head; null when it is not one. */
-function dataUrlType(dataUrl: string): string | null {
-  const match = /^data:([^;,]*)(?:;[^,]*)?;base64,/.exec(dataUrl.slice(0, 256));
-  return match === null ? null : (match[1] ?? "");
 }
 
 /**

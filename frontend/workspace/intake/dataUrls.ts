@@ -10,9 +10,16 @@ export function readAsDataUrl(blob: Blob): Promise<string> {
   });
 }
 
+const BASE64_DATA_URL_HEAD = /^data:([^;,]*)(?:;[^,]*)?;base64,/;
+
+/** The media type a base64 data URL names; null for any other URL. */
+export function dataUrlType(url: string): string | null {
+  return BASE64_DATA_URL_HEAD.exec(url)?.[1] ?? null;
+}
+
 /** The bytes of a base64 data URL as a blob; null for any other URL. */
 export function dataUrlBlob(url: string): Blob | null {
-  const match = /^data:([^;,]*)(?:;[^,]*)?;base64,/.exec(url);
+  const match = BASE64_DATA_URL_HEAD.exec(url);
   if (match === null) return null;
   const binary = atob(url.slice(match[0].length));
   const bytes = new Uint8Array(binary.length);
