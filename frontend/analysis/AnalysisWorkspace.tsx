@@ -7,7 +7,7 @@ import type { Language } from "../text/language";
 import { Workspace } from "../workspace/Workspace";
 import { useWorkspace } from "../workspace/useWorkspace";
 import type { WorkspaceSnapshot } from "../workspace/workspaceStore";
-import { ANALYSIS_FILE_EXTENSION, ANALYSIS_MEDIA_TYPE, readAnalysisFile } from "./analysisFile";
+import { ANALYSIS_FILE_EXTENSION, readAnalysisFile } from "./analysisFile";
 import { packedAnalysisFile } from "./packedAnalysisFile";
 import { annotatedPng } from "./annotatedImage";
 import { chooseAnalysisFile, saveChosenFile, startupAnalysisFile } from "./fileTransfer";
@@ -115,7 +115,7 @@ export function AnalysisWorkspace({ lang, hidden, onOpenBatch, onOpenSavedBatch 
       const contents = await captureAnalysis(workspace, new Date());
       if (contents === null) return null;
       const name = withoutExtension(contents.document.images[0]?.name ?? "") + ANALYSIS_FILE_EXTENSION;
-      const blob = new Blob([(await packedAnalysisFile(contents)) as Uint8Array<ArrayBuffer>], { type: ANALYSIS_MEDIA_TYPE });
+      const blob = await packedAnalysisFile(contents);
       const title = analysisText(lang, "saveDialog");
       return (await saveChosenFile({ title, name, kind: "analysis", blob })) ? { tone: "done", keys: ["saved"] } : null;
     });

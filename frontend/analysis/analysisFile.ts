@@ -35,6 +35,11 @@ export function imageEntryName(sha256: string, name: string, mediaType: string):
   return `images/${sha256}.${extension}`;
 }
 
+/** An analysis file's bytes as a blob of its media type. */
+export function analysisFileBlob(bytes: Uint8Array): Blob {
+  return new Blob([bytes as Uint8Array<ArrayBuffer>], { type: ANALYSIS_MEDIA_TYPE });
+}
+
 /** The file's bytes: the document first (so a reader can refuse early), then the settings, then the images stored as they are. */
 export function writeAnalysisFile({ document, settingsText, images }: AnalysisContents): Uint8Array {
   const entries: Zippable = {

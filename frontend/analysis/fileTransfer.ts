@@ -41,8 +41,8 @@ export async function saveChosenFile({ title, name, kind, blob, beside }: FileTo
   const handle = await files.chooseSaveTarget(name, kind, title);
   if (handle === null) return false;
   const besideHandle = beside ? await files.besideTarget(handle, beside.extension) : null;
-  await files.write(handle, await bytesOf(blob));
-  if (beside && besideHandle !== null) await files.write(besideHandle, await bytesOf(beside.blob));
+  await files.write(handle, blob);
+  if (beside && besideHandle !== null) await files.write(besideHandle, beside.blob);
   return true;
 }
 

@@ -26,4 +26,12 @@ describe("the images a packing job carries to the worker", () => {
   ])("refuses a job that names an image not held: %s", (_, held) => {
     expect(receivedImages(new Map([[A, null]]), held)).toBeNull();
   });
+
+  it("fills in the source file read last by the hash an entry names, under any extension, and no other", () => {
+    const sha256 = "ab".repeat(32);
+    const source = { sha256, bytes: bytesB };
+    expect(receivedImages(new Map([[`images/${sha256}.tif`, null]]), new Map(), source)).toEqual(new Map([[`images/${sha256}.tif`, bytesB]]));
+    expect(receivedImages(new Map([[`images/${"cd".repeat(32)}.tif`, null]]), new Map(), source)).toBeNull();
+    expect(receivedImages(new Map([[A, null]]), new Map(), source)).toBeNull();
+  });
 });

@@ -67,10 +67,12 @@ export class HostFiles {
   }
 
   /** Writes `bytes` to the target and puts the file in place at once, whole. */
-  async write(handle: number, bytes: Uint8Array): Promise<void> {
+  /** Writes `file` to the file of `handle`, a piece at a time, each read out of it only when it is sent. */
+  async write(handle: number, file: Blob): Promise<void> {
     try {
-      for (let offset = 0; offset < bytes.length; offset += PIECE_BYTES) {
-        await this.host.invoke("analysis|write", { handle, data: base64(bytes.subarray(offset, offset + PIECE_BYTES)) });
+      for (let offset = 0; offset < file.size; offset += PIECE_BYTES) {
+        const piece = new Uint8Array(await file.slice(offset, offset + PIECE_BYTES).arrayBuffer());
+        await this.host.invoke("analysis|write", { handle, data: base64(piece) });
       }
       await this.host.invoke("analysis|commit", { handle });
     } finally {

@@ -2,9 +2,9 @@
 // restore copy is packed again after every committed change): packing a file, with exactly the bytes
 // `writeAnalysisFile` makes, and reading an image's source file out of its data URL, or out of the
 // file itself when the page still has it. Where the worker cannot do it, the page does.
-import { writeAnalysisFile, type AnalysisContents } from "./analysisFile";
+import { analysisFileBlob, writeAnalysisFile, type AnalysisContents } from "./analysisFile";
 import type { FileAnswer, FileJob } from "./analysisFileWorker";
-import { imagesToSend } from "./heldImages";
+import { entryHash, imagesToSend } from "./heldImages";
 import { sourceOfDataUrl, sourceOfFile, type SourceFile } from "./sourceFile";
 import { rememberedSourceFile } from "../workspace/intake/sourceFiles";
 import { dataUrlType } from "../workspace/intake/dataUrls";
@@ -16,6 +16,8 @@ let lastJob = 0;
 const waiting = new Map<number, Settle>();
 /** The archive entries of the images the running worker holds: those of the file it was sent last. */
 let heldByWorker: ReadonlySet<string> = new Set();
+/** The hash of the source file the running worker read last, which it holds too. */
+let sourceHeldByWorker: string | null = null;
 
 function fileWorker(): Worker {
   if (worker !== null) return worker;
@@ -31,6 +33,7 @@ function fileWorker(): Worker {
     started.terminate();
     worker = null;
     heldByWorker = new Set();
+    sourceHeldByWorker = null;
   };
   worker = started;
   return started;
@@ -46,14 +49,15 @@ async function inWorker<T>(work: Omit<FileJob, "job">, onPage: () => Promise<T>)
   return answer.done ? (answer.result as T) : onPage();
 }
 
-/** The bytes of the analysis file of `contents`. */
-export function packedAnalysisFile(contents: AnalysisContents): Promise<Uint8Array> {
-  const sent = { ...contents, images: imagesToSend(contents.images, heldByWorker) };
+/** The analysis file of `contents`, as a blob of its media type. */
+export function packedAnalysisFile(contents: AnalysisContents): Promise<Blob> {
+  const held = new Set([...contents.images.keys()].filter((entry) => heldByWorker.has(entry) || entryHash(entry) === sourceHeldByWorker));
+  const sent = { ...contents, images: imagesToSend(contents.images, held) };
   heldByWorker = new Set(contents.images.keys());
   return inWorker({ contents: sent }, async () => {
     // The worker refused it, so what it holds is not known.
     heldByWorker = new Set();
-    return writeAnalysisFile(contents);
+    return analysisFileBlob(writeAnalysisFile(contents));
   });
 }
 
@@ -61,9 +65,15 @@ export function packedAnalysisFile(contents: AnalysisContents): Promise<Uint8Arr
  * The source file held by a data URL, with its hash; null when it is not one. The file the data URL
  * was read from goes to the worker in its place when it is remembered.
  */
-export function sourceFileOf(dataUrl: string): Promise<SourceFile | null> {
+export async function sourceFileOf(dataUrl: string): Promise<SourceFile | null> {
   const file = rememberedSourceFile(dataUrl);
   const type = dataUrlType(dataUrl);
-  if (file !== null && type !== null) return inWorker({ file, type }, () => sourceOfFile(file, type));
-  return inWorker({ dataUrl }, () => sourceOfDataUrl(dataUrl));
+  let readByWorker = true;
+  const onPage = async () => {
+    readByWorker = false;
+    return file !== null && type !== null ? sourceOfFile(file, type) : sourceOfDataUrl(dataUrl);
+  };
+  const source = await inWorker(file !== null && type !== null ? { file, type } : { dataUrl }, onPage);
+  if (readByWorker && source !== null) sourceHeldByWorker = source.sha256;
+  return source;
 }

@@ -3,8 +3,8 @@
 import { hostFiles } from "./fileTransfer";
 
 export interface RestoreStore {
-  /** Replaces the copy with `bytes`, whole. */
-  write(bytes: Uint8Array): Promise<void>;
+  /** Replaces the copy with the file `file`, whole. */
+  write(file: Blob): Promise<void>;
   /** The copy, or null when there is none or it cannot be read. */
   read(): Promise<Uint8Array | null>;
   discard(): Promise<void>;
@@ -39,12 +39,16 @@ async function transact<T>(mode: IDBTransactionMode, work: (table: IDBObjectStor
 }
 
 const browserStore: RestoreStore = {
-  async write(bytes) {
-    await transact("readwrite", (table) => table.put(bytes, KEY));
+  // Stored as the blob it is, which the browser writes away from the page: storing bytes copies them
+  // all on the interface thread first (a quarter of a second for a 32 MiB scan's copy).
+  async write(file) {
+    await transact("readwrite", (table) => table.put(file, KEY));
   },
   async read() {
     try {
       const stored = await transact<unknown>("readonly", (table) => table.get(KEY));
+      // Copies written before they were blobs are bytes.
+      if (stored instanceof Blob) return new Uint8Array(await stored.arrayBuffer());
       return stored instanceof Uint8Array ? stored : null;
     } catch {
       return null;
@@ -60,8 +64,8 @@ export function restoreStore(): RestoreStore {
   const files = hostFiles();
   if (files === null) return browserStore;
   return {
-    async write(bytes) {
-      await files.write(await files.restoreTarget(), bytes);
+    async write(file) {
+      await files.write(await files.restoreTarget(), file);
     },
     async read() {
       const source = await files.restoreSource().catch(() => null);

@@ -242,8 +242,9 @@ async function restoreCopySettings(): Promise<Record<string, unknown> | null> {
           const get = request.result.transaction("analysis").objectStore("analysis").get("latest");
           get.onsuccess = () => {
             request.result.close();
-            const bytes = get.result as Uint8Array | undefined;
-            resolve(bytes === undefined ? null : btoa(Array.from(bytes, (byte) => String.fromCharCode(byte)).join("")));
+            const stored = get.result as Blob | undefined;
+            if (stored === undefined) return resolve(null);
+            void stored.arrayBuffer().then((buffer) => resolve(btoa(Array.from(new Uint8Array(buffer), (byte) => String.fromCharCode(byte)).join(""))), reject);
           };
         };
       }),
