@@ -2,7 +2,9 @@
 // Measures the image intake and the canvas in headless Chromium against the production build:
 //   - load and fit, from the drop to the fitted image on the canvas: a 4096 × 4096 PNG, an
 //     8192 × 6000 JPEG, and a 16000 × 16000 PNG (the largest side drawn is 32,767 pixels and
-//     the most pixels 16,384², so a larger picture is refused);
+//     the most pixels 16,384², so a larger picture is refused); for the first two also the browser's
+//     own decoding of the file (`createImageBitmap`), timed alone afterwards, which no load can do
+//     without;
 //   - the redraw while one ROI among 96 and among 1,024 is dragged on a 4096 × 4096 image: for each
 //     applied movement, the time from the start of its display frame until the page has rendered it,
 //     the canvas and everything else that follows the drag live (the results) included;
@@ -32,12 +34,13 @@ function largeBlotPng() {
 
 /**
  * Opens a fresh page and drops `bytes` on the drop zone; resolves with the time from the drop until
- * the canvas shows the fitted image, and the longest pause of the interface thread meanwhile.
+ * the canvas shows the fitted image, and the longest pause of the interface thread meanwhile; with
+ * `decodeAlone`, also the browser's own decoding of the file afterwards.
  * @param {import("playwright-core").BrowserContext} context
  * @param {string} url
  * @param {{ name: string, type: string, bytes: Buffer, fitted: string }} file
  */
-async function timeLoad(context, url, file) {
+async function timeLoad(context, url, file, decodeAlone = false) {
   const page = await context.newPage();
   await watchLongTasks(page);
   await page.goto(url);
@@ -71,8 +74,16 @@ async function timeLoad(context, url, file) {
     { name: file.name, fitted: file.fitted },
   );
   const longestPause = await longestPauseSince(page, start);
+  const decoding = await page.evaluate(async (decodeAlone) => {
+    if (!decodeAlone) return NaN;
+    const started = performance.now();
+    const bitmap = await createImageBitmap(/** @type {File} */ (/** @type {any} */ (window).droppedFile));
+    const decoded = performance.now() - started;
+    bitmap.close();
+    return decoded;
+  }, decodeAlone);
   await page.close();
-  return { shownAfter, longestPause };
+  return { shownAfter, longestPause, decoding };
 }
 
 /**
@@ -147,11 +158,12 @@ try {
   await scratch.close();
 
   for (const file of files) {
-    /** @type {{ shownAfter: number, longestPause: number }[]} */
+    /** @type {{ shownAfter: number, longestPause: number, decoding: number }[]} */
     const loads = [];
-    for (let run = 0; run < runs; run++) loads.push(await timeLoad(browser.context, server.url, file));
+    for (let run = 0; run < runs; run++) loads.push(await timeLoad(browser.context, server.url, file, true));
     console.log(`Load and fit ${file.name} (${(file.bytes.length / 1048576).toFixed(1)} MiB): ${summary(loads.map((load) => load.shownAfter))}`);
     console.log(`  longest pause of the interface thread: ${pauseText(Math.max(...loads.map((load) => load.longestPause)))}`);
+    console.log(`  the browser alone, decoding the file: ${summary(loads.map((load) => load.decoding))}`);
   }
 
   const huge = await timeLoad(browser.context, server.url, { name: "huge.png", type: "image/png", bytes: whiteBitmapPng(16000, 16000), fitted: "4096×4096" });
