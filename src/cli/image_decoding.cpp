@@ -172,7 +172,8 @@ DecodedImage decode_jpeg(std::span<const uint8_t> bytes) {
 
 // ---------------------------------------------------------------------------------------------
 // TIFF, through libtiff from memory: the first image, 8 or 16 bits, grey (either photometric sense) or
-// RGB, extra samples (alpha) ignored, interleaved samples in strips or tiles, any codec libtiff reads.
+// RGB, extra samples (alpha) ignored, interleaved samples in strips or tiles, any codec libtiff reads,
+// stored top-left first as the desktop program takes it.
 
 struct TiffSource {
   std::span<const uint8_t> bytes;
@@ -253,6 +254,8 @@ DecodedImage decode_tiff(std::span<const uint8_t> bytes) {
   TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_SAMPLESPERPIXEL, &samples);
   TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_PLANARCONFIG, &planar);
   TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_SAMPLEFORMAT, &format);
+  uint16_t orientation = ORIENTATION_TOPLEFT;
+  TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_ORIENTATION, &orientation);
   if (!TIFFGetField(tiff.get(), TIFFTAG_PHOTOMETRIC, &photometric)) {
     throw InputError("TIFF without a photometric interpretation");
   }
@@ -263,6 +266,9 @@ DecodedImage decode_tiff(std::span<const uint8_t> bytes) {
   if (!grey && photometric != PHOTOMETRIC_RGB) throw InputError("TIFF that is neither grey nor RGB");
   if (samples < (grey ? 1 : 3)) throw InputError("TIFF with too few samples per pixel");
   if (planar != PLANARCONFIG_CONTIG && samples > 1) throw InputError("TIFF with separate colour planes");
+  if (orientation != ORIENTATION_TOPLEFT) {
+    throw InputError("TIFF stored turned or mirrored (orientation " + std::to_string(orientation) + "): only top-left first");
+  }
   const bool inverted = photometric == PHOTOMETRIC_MINISWHITE;
 
   DecodedImage image;

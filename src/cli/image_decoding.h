@@ -23,8 +23,9 @@ enum class ImageFormat { png, jpeg, tiff, unknown };
 ImageFormat sniff_format(std::span<const uint8_t> bytes);
 
 // The file's pixels. Throws InputError for a file that is not a whole PNG, JPEG or TIFF of a kind
-// the desktop program accepts (PNG of every depth and colour type; JPEG; TIFF of 8 or 16 bits, grey
-// or RGB, with or without alpha, strips or tiles, the first image of the file).
+// the desktop program accepts (PNG of every depth and colour type; JPEG, turned as its Exif orientation
+// says; TIFF of 8 or 16 bits, grey or RGB, with or without alpha, strips or tiles, stored top-left
+// first, the first image of the file).
 DecodedImage decode_image(std::span<const uint8_t> bytes);
 
 }  // namespace cli

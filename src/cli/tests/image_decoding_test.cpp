@@ -151,6 +151,18 @@ TEST(ImageDecoding, JpegIsTurnedAsItsExifOrientationSays) {
   }
 }
 
+TEST(ImageDecoding, TiffStoredTurnedOrMirroredIsRefusedAsTheDesktopProgramRefusesIt) {
+  const auto grey = [](uint32_t x, uint32_t y, uint32_t) { return (x + y) % 256; };
+  TiffShape shape{8, 1, false, false, COMPRESSION_NONE};
+  shape.orientation = ORIENTATION_BOTRIGHT;
+  try {
+    cli::decode_image(tiff_file(kWidth, kHeight, shape, grey));
+    FAIL() << "a TIFF stored upside down was accepted";
+  } catch (const cli::InputError& error) {
+    EXPECT_NE(std::string(error.what()).find("orientation 3"), std::string::npos) << error.what();
+  }
+}
+
 TEST(ImageDecoding, TiffOfOtherSampleKindsIsRefusedWithItsReason) {
   const auto grey = [](uint32_t x, uint32_t y, uint32_t) { return (x + y) % 2; };
   const TiffShape shape{8, 1, false, false, COMPRESSION_NONE};

@@ -99,6 +99,7 @@ std::vector<uint8_t> tiff_file(uint32_t width, uint32_t height, const TiffShape&
   TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC,
                shape.channels >= 3 ? PHOTOMETRIC_RGB : shape.min_is_white ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK);
   TIFFSetField(tiff, TIFFTAG_COMPRESSION, shape.compression);
+  if (shape.orientation != ORIENTATION_TOPLEFT) TIFFSetField(tiff, TIFFTAG_ORIENTATION, shape.orientation);
   if (shape.channels == 4) {
     const uint16_t extra = EXTRASAMPLE_UNASSALPHA;
     TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, &extra);

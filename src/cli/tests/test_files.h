@@ -21,6 +21,7 @@ struct TiffShape {
   bool min_is_white = false;
   bool tiled = false;
   int compression = 1;  // COMPRESSION_NONE; 5 LZW, 8 Deflate, 32773 PackBits
+  int orientation = 1;  // ORIENTATION_TOPLEFT; any other is written as the Orientation tag
 };
 std::vector<uint8_t> tiff_file(uint32_t width, uint32_t height, const TiffShape& shape, const Sample& sample);
 
