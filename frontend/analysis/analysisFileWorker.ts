@@ -1,7 +1,7 @@
 // The analysis file's byte work, off the interface thread: packing a file, and reading the source file
-// an image was loaded from, out of its data URL or the file itself. One job per message, answered with its result, whose
-// bytes are handed over rather than copied. The images of the file packed last, and the source file
-// read last, stay here (heldImages.ts).
+// an image was loaded from, out of its data URL or the file itself. One job per message, answered with
+// its result, whose bytes are handed over rather than copied. The images of the file packed last, and
+// the source file read last, stay here (heldImages.ts).
 import { analysisFileBlob, writeAnalysisFile, type AnalysisContents } from "./analysisFile";
 import { receivedImages, type HashedImage, type SentImages } from "./heldImages";
 import { sourceOfDataUrl, sourceOfFile, type SourceFile } from "./sourceFile";

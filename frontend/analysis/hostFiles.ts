@@ -66,8 +66,10 @@ export class HostFiles {
     await this.host.invoke("analysis|autosave_discard", {});
   }
 
-  /** Writes `bytes` to the target and puts the file in place at once, whole. */
-  /** Writes `file` to the file of `handle`, a piece at a time, each read out of it only when it is sent. */
+  /**
+   * Writes `file` to the target, a piece at a time, each read out of it only when it is sent, and puts
+   * the file in place at once, whole.
+   */
   async write(handle: number, file: Blob): Promise<void> {
     try {
       for (let offset = 0; offset < file.size; offset += PIECE_BYTES) {
