@@ -357,17 +357,31 @@ describe("AnalysisEngine over the real engine module", () => {
       const copiesIn = () => requested.filter(([, size]) => size === wide.gray.length).length;
       let next = () => {};
       const pause = () => new Promise<void>((resolve) => (next = resolve));
-      const filling = engine.keepGradually(keptInEngine(wide.gray), pause);
+      // No time for more than a slice per task.
+      const filling = engine.keepGradually(keptInEngine(wide.gray), pause, 0);
       expect(engine.quantify(keptInEngine(wide.gray), wide.width, wide.height, wideRois, "dark-on-light", grayscaleSettings)).toEqual(expected);
       next();
       await filling;
-      await engine.keepGradually(keptInEngine(wide.gray), pause);
+      await engine.keepGradually(keptInEngine(wide.gray), pause, 0);
       expect(engine.quantify(keptInEngine(wide.gray), wide.width, wide.height, wideRois, "dark-on-light", grayscaleSettings)).toEqual(expected);
       expect([copiesIn(), released.filter(([, size]) => size === wide.gray.length)]).toEqual([1, []]);
 
-      const touching = engine.prepareWorkingMemory(3 * wide.gray.length, async () => next());
+      const touching = engine.prepareWorkingMemory(3 * wide.gray.length, async () => next(), 0);
       await touching;
       expect(released.filter(([, size]) => size === 3 * wide.gray.length)).toEqual(requested.filter(([, size]) => size === 3 * wide.gray.length));
+    });
+
+    it("are copied in as many slices per task as its time allows", async () => {
+      const wide = discGrid(24, 16, 30, 8);
+      const pausesWith = async (taskBudgetMs: number) => {
+        const { engine } = recordingEngine();
+        let pauses = 0;
+        await engine.keepGradually(keptInEngine(wide.gray), async () => void pauses++, taskBudgetMs);
+        await engine.prepareWorkingMemory(3 * wide.gray.length, async () => void pauses++, taskBudgetMs);
+        return pauses;
+      };
+      expect(await pausesWith(Infinity)).toBe(0);
+      expect(await pausesWith(0)).toBeGreaterThan(2);
     });
 
     it("do not grow engine memory however many images come and go", () => {

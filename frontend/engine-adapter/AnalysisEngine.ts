@@ -61,12 +61,43 @@ function memoryBytes(engine: EngineExports, offset: number, length: number): Uin
 
 /**
  * Bytes copied or touched in one slice by the gradual operations: memory the engine touches for the
- * first time can cost far more than the copy itself, so a few milliseconds' worth at most.
+ * first time can cost far more than the copy itself, so a millisecond's worth or so.
  */
 const SLICE_BYTES = 1 << 18;
 
-/** Waited for between two slices of a gradual operation: the rest of the interface's work goes first. */
+/**
+ * Milliseconds of slices one task of a gradual operation runs before it waits: short enough to go
+ * unnoticed, long enough that a web view slow to start the next task still gets through tens of
+ * megabytes in a few tenths of a second.
+ */
+const TASK_BUDGET_MS = 8;
+
+/** Waited for between two tasks of a gradual operation: the rest of the interface's work goes first. */
 export type Pause = () => Promise<void>;
+
+/**
+ * Runs `slice` over 0 … `length` a SLICE_BYTES step at a time, as many steps per task as
+ * `taskBudgetMs` allows, with `pause` waited for between tasks; after a pause, goes on only while
+ * `wanted` says so. Answers whether it got to the end.
+ */
+async function inSlices(
+  length: number,
+  slice: (from: number, to: number) => void,
+  pause: Pause,
+  taskBudgetMs: number,
+  wanted: () => boolean = () => true,
+): Promise<boolean> {
+  let taskStart = performance.now();
+  for (let at = 0; at < length; at += SLICE_BYTES) {
+    if (at > 0 && performance.now() - taskStart >= taskBudgetMs) {
+      await pause();
+      if (!wanted()) return false;
+      taskStart = performance.now();
+    }
+    slice(at, Math.min(length, at + SLICE_BYTES));
+  }
+  return true;
+}
 
 /** A new task, without the delay nested timers get: what the thread has to do meanwhile goes first. */
 export const nextTask: Pause = () =>
@@ -176,21 +207,18 @@ class KeptRasters {
     return this.adopt(levels, new CallBlocks(this.engine).stage(bytesOf(levels)));
   }
 
-  /** Copies `levels` in a slice at a time, `pause` waited for between slices, unless a use copies the rest first. */
-  async fill(levels: Levels, pause: Pause): Promise<void> {
+  /** Copies `levels` in a few slices per task (see `inSlices`), unless a use copies the rest first. */
+  async fill(levels: Levels, pause: Pause, taskBudgetMs: number): Promise<void> {
     if (this.blocks.has(levels) || this.filling.has(levels)) return;
     this.makeRoom();
     const length = bytesOf(levels).length;
     const filling = { block: new CallBlocks(this.engine).request(length), copied: 0 };
     this.filling.set(levels, filling);
-    while (filling.copied < length) {
-      const end = Math.min(length, filling.copied + SLICE_BYTES);
-      this.copyIn(levels, filling.block, filling.copied, end);
-      filling.copied = end;
-      await pause();
-      if (this.filling.get(levels) !== filling) return;
-    }
-    this.adopt(levels, filling.block);
+    const copy = (from: number, to: number) => {
+      this.copyIn(levels, filling.block, from, to);
+      filling.copied = to;
+    };
+    if (await inSlices(length, copy, pause, taskBudgetMs, () => this.filling.get(levels) === filling)) this.adopt(levels, filling.block);
   }
 
   private copyIn(levels: Levels, block: Block, from: number, to: number): void {
@@ -236,25 +264,22 @@ export class AnalysisEngine {
   }
 
   /**
-   * Copies a kept raster into engine memory ahead of the operations that will use it, a slice at a
-   * time with `pause` waited for between slices; an operation that uses it meanwhile copies the rest.
+   * Copies a kept raster into engine memory ahead of the operations that will use it, in tasks of
+   * `taskBudgetMs` with `pause` waited for between them; an operation that uses it meanwhile copies the rest.
    */
-  keepGradually(raster: KeptRaster, pause: Pause): Promise<void> {
-    return this.kept.fill(raster.kept, pause);
+  keepGradually(raster: KeptRaster, pause: Pause, taskBudgetMs = TASK_BUDGET_MS): Promise<void> {
+    return this.kept.fill(raster.kept, pause, taskBudgetMs);
   }
 
   /**
-   * Touches `bytes` of engine memory a slice at a time, with `pause` waited for between slices, and
-   * gives them back, so that an operation needing that much working memory later finds it touched.
+   * Touches `bytes` of engine memory in tasks of `taskBudgetMs`, with `pause` waited for between them,
+   * and gives them back, so that an operation needing that much working memory later finds it touched.
    */
-  async prepareWorkingMemory(bytes: number, pause: Pause): Promise<void> {
+  async prepareWorkingMemory(bytes: number, pause: Pause, taskBudgetMs = TASK_BUDGET_MS): Promise<void> {
     const blocks = new CallBlocks(this.engine);
     try {
       const { offset } = blocks.request(bytes);
-      for (let at = 0; at < bytes; at += SLICE_BYTES) {
-        memoryBytes(this.engine, offset + at, Math.min(SLICE_BYTES, bytes - at)).fill(0);
-        await pause();
-      }
+      await inSlices(bytes, (from, to) => memoryBytes(this.engine, offset + from, to - from).fill(0), pause, taskBudgetMs);
     } finally {
       blocks.releaseAll();
     }
