@@ -71,7 +71,7 @@ enum BackgroundMethod : uint32_t {
   kRollingBall = 1,  // the mean of the rolling-ball background image over the ROI's disc
 };
 
-// The order of the colour channels of a picture read by `fh_op_g8`.
+// The order of the colour channels of a picture read by `fh_op_g8` and `fh_op_g_ordered`.
 enum ChannelOrder : uint32_t {
   kRedFirst = 0,   // R, G, B (and alpha)
   kBlueFirst = 1,  // B, G, R (and alpha), as web views often hold decoded pictures
@@ -230,6 +230,13 @@ FH_EXPORT(fh_op_v) uint32_t fh_op_v(uint32_t out);
 // (299 R + 587 G + 114 B + 500) ÷ 1000. Writes width × height bytes at `out` and returns that count.
 // Refuses (0): `rgba` or `out` 0, `rgba_length` ≠ 4 × width × height, no pixels.
 FH_EXPORT(fh_op_g) uint32_t fh_op_g(uint32_t rgba, uint32_t rgba_length, uint32_t width, uint32_t height, uint32_t out);
+
+// The grey raster of `fh_op_g` from four-byte pixels whose first three bytes are in `order` (a ChannelOrder):
+// R, G, B or B, G, R; the fourth byte is ignored. Refuses (0) as `fh_op_g` does, and when `order` is not a
+// ChannelOrder.
+FH_EXPORT(fh_op_g_ordered)
+uint32_t fh_op_g_ordered(uint32_t pixels, uint32_t pixels_length, uint32_t width, uint32_t height, uint32_t order,
+                         uint32_t out);
 
 // Polarity of a grey raster: compares the integer means of the border band (a tenth of the shorter side,
 // at least 1 pixel) and of the interior; returns kLightOnDark when the border mean is at most the

@@ -7,7 +7,7 @@ import { readFileSync } from 'node:fs';
 
 const kOperations = [
   'fh_op_g', 'fh_op_p', 'fh_op_t', 'fh_op_m', 'fh_op_d', 'fh_op_q', 'fh_op_r', 'fh_op_membrane_polarity',
-  'fh_op_fit', 'fh_op_invert', 'fh_op_q16', 'fh_op_r16', 'fh_op_resample', 'fh_op_g16', 'fh_op_g8',
+  'fh_op_fit', 'fh_op_invert', 'fh_op_q16', 'fh_op_r16', 'fh_op_resample', 'fh_op_g16', 'fh_op_g8', 'fh_op_g_ordered',
 ];
 const kCanary = 0xcd;
 

@@ -41,6 +41,7 @@ enum Operation : uint32_t {
   kResample,
   kGray16,
   kGray8,
+  kGrayOrdered,
 };
 enum ArgumentKind : uint32_t { kLiteral, kBuffer, kOutput };
 
@@ -126,6 +127,7 @@ class CaseWriter {
       case kResample: return fh_op_resample(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8]);
       case kGray16: return fh_op_g16(a[0], a[1], a[2], a[3], a[4], a[5]);
       case kGray8: return fh_op_g8(a[0], a[1], a[2], a[3], a[4], a[5], a[6]);
+      case kGrayOrdered: return fh_op_g_ordered(a[0], a[1], a[2], a[3], a[4], a[5]);
     }
     return 0;
   }
@@ -393,6 +395,7 @@ int main(int argc, char** argv) {
       for (uint32_t order : {fh::kRedFirst, fh::kBlueFirst}) {
         writer.run(kGray8, {buffer(rgba), literal(4 * pixels), literal(w), literal(h), literal(4), literal(order), out},
                    pixels);
+        writer.run(kGrayOrdered, {buffer(rgba), literal(4 * pixels), literal(w), literal(h), literal(order), out}, pixels);
       }
       for (const Bytes& s : quant_settings) {
         const uint32_t settings_buffer = writer.add_buffer(s);

@@ -8,10 +8,15 @@ using engine_test::stage;
 
 namespace {
 
+// The grey of one pixel, which the same pixel with blue first must give as well.
 uint8_t engine_gray(uint8_t r, uint8_t g, uint8_t b) {
   Block rgba = stage({r, g, b, 255});
+  Block bgrx = stage({b, g, r, 0});
   Block out = output_block(1);
+  Block out_blue_first = output_block(1);
   EXPECT_EQ(fh_op_g(rgba.offset(), 4, 1, 1, out.offset()), 1u);
+  EXPECT_EQ(fh_op_g_ordered(bgrx.offset(), 4, 1, 1, fh::kBlueFirst, out_blue_first.offset()), 1u);
+  EXPECT_EQ(out_blue_first.data()[0], out.data()[0]) << "blue first";
   return out.data()[0];
 }
 
@@ -59,8 +64,11 @@ TEST(EngineGrayscale, InvalidArgumentsWriteNothing) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(fh_op_g(c.rgba, c.length, c.width, c.height, c.out), 0u) << c.what;
+    EXPECT_EQ(fh_op_g_ordered(c.rgba, c.length, c.width, c.height, fh::kBlueFirst, c.out), 0u) << c.what;
     EXPECT_TRUE(out.untouched()) << c.what;
   }
+  EXPECT_EQ(fh_op_g_ordered(rgba.offset(), 24, 3, 2, 2, out.offset()), 0u) << "no such order";
+  EXPECT_TRUE(out.untouched());
 }
 
 uint32_t engine_polarity(uint32_t width, uint32_t height, const std::vector<uint8_t>& gray) {

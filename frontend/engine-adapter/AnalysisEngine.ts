@@ -305,6 +305,21 @@ export class AnalysisEngine {
   }
 
   /**
+   * The grey raster of `rgbaToGrayscale`, by the same rule, of pixels of four 8-bit channels, R, G, B
+   * and a fourth byte (B, G, R and a fourth byte when `blueFirst`), written into `gray`.
+   */
+  pixelsToGrayscale(pixels: ArrayLike<number>, width: number, height: number, gray: Uint8Array, blueFirst: boolean): void {
+    this.call((blocks) => {
+      const input = blocks.stage(pixels);
+      const out = blocks.request(width * height);
+      const order = blueFirst ? ChannelOrderCode.blueFirst : ChannelOrderCode.redFirst;
+      const written = this.engine.fh_op_g_ordered(input.offset, input.length, width, height, order, out.offset) >>> 0;
+      if (written === 0) throw new Error(`The analysis engine refused to convert a ${width} × ${height} picture`);
+      gray.set(memoryBytes(this.engine, out.offset, written));
+    });
+  }
+
+  /**
    * The page's grey raster of pixels of four 8-bit channels, R, G, B and alpha (B, G, R and a fourth
    * byte when `blueFirst`), written into `gray`: the luma of `gray16` at 8 bits (not the rule of
    * `rgbaToGrayscale`), the fourth byte ignored.

@@ -49,6 +49,7 @@ export interface EngineExports {
   ): number;
   fh_op_g16(pixels: number, pixelsLength: number, width: number, height: number, channels: number, out: number): number;
   fh_op_g8(pixels: number, pixelsLength: number, width: number, height: number, channels: number, order: number, out: number): number;
+  fh_op_g_ordered(pixels: number, pixelsLength: number, width: number, height: number, order: number, out: number): number;
   fh_op_fit(standards: number, standardsLength: number, model: number, out: number, outCapacity: number): number;
   fh_op_invert(curve: number, curveLength: number, samples: number, samplesLength: number, out: number, outCapacity: number): number;
 }
@@ -66,6 +67,7 @@ const OPERATIONS = [
   "fh_op_resample",
   "fh_op_g16",
   "fh_op_g8",
+  "fh_op_g_ordered",
   "fh_op_fit",
   "fh_op_invert",
 ] as const;

@@ -36,7 +36,7 @@ export const QuantModeCode = { grayscale: 0, opticalDensity: 1 } as const;
 /** Background methods: any other value gives every ROI a background of 0. */
 export const BackgroundMethodCode = { annular: 0, rollingBall: 1 } as const;
 
-/** The order of the colour channels of the pixels `fh_op_g8` reads. */
+/** The order of the colour channels of the pixels `fh_op_g8` and `fh_op_g_ordered` read. */
 export const ChannelOrderCode = { redFirst: 0, blueFirst: 1 } as const;
 
 /** The result record's type: the engine always writes sample. */

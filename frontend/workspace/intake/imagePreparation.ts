@@ -36,6 +36,11 @@ export interface PreparedPixels {
   verdict: PolarityVerdict | null;
   /** The thumbnail (at most 96 pixels on the longer side, JPEG at quality 0.7), when asked for. */
   thumbnail: Blob | null;
+  /**
+   * The raster detection works on, when it was made with the grey raster (an opaque 8-bit picture
+   * read out a strip at a time while the engine was there); otherwise made once the image is shown.
+   */
+  detection: DetectionRaster | null;
 }
 
 /** The engine's grey raster of a working image that detection works on, with the membrane's verdict on it. */
@@ -173,27 +178,33 @@ async function preparedFullDepth(picture: FullDepthPicture, size: Size, engine: 
     gray,
     fullDepth: { picture: fitted, view },
     verdict,
+    detection: null,
     thumbnail: thumbnailOf(rgba, size, thumbnail),
   };
 }
 
 /**
- * The page's grey raster of an opaque bitmap and the thumbnail's pixels, made a strip at a time; null
- * when it is not an opaque sRGB picture.
+ * The page's grey raster of an opaque bitmap and the thumbnail's pixels, made a strip at a time, and
+ * with an engine the grey raster detection works on too, from the same strips (reading the pixels out
+ * takes far longer than converting them); null when it is not an opaque sRGB picture.
  */
 async function stripwisePixels(bitmap: ImageBitmap, engine: AnalysisEngine | null, thumbnail: Size | null) {
   const { width, height } = bitmap;
   const gray = takeRaster(width * height);
+  const detectionGray = engine === null ? null : new Uint8Array(width * height);
   const sampler = thumbnail === null ? null : new ThumbnailSampler(width, height, thumbnail);
   const visit = (strip: Uint8ClampedArray, firstRow: number, rows: number, layout: StripLayout) => {
-    const stripGray = gray.subarray(firstRow * width, (firstRow + rows) * width);
-    if (engine === null) pageSideGrayscale(strip, width, rows, stripGray);
-    else engine.pixelsToLuma(strip, width, rows, stripGray, layout.blueFirst);
+    const rowsOf = (raster: Uint8Array<ArrayBuffer>) => raster.subarray(firstRow * width, (firstRow + rows) * width);
+    if (engine === null) pageSideGrayscale(strip, width, rows, rowsOf(gray));
+    else {
+      engine.pixelsToLuma(strip, width, rows, rowsOf(gray), layout.blueFirst);
+      if (detectionGray !== null) engine.pixelsToGrayscale(strip, width, rows, rowsOf(detectionGray), layout.blueFirst);
+    }
     sampler?.add(strip, firstRow, rows);
   };
   // The engine takes the strips as the bitmap holds them; the page's own conversion takes RGBA.
   const layout = await visitOpaqueStrips(bitmap, visit, engine !== null);
-  return layout === null ? null : { gray, thumbnail: sampler?.pixels(layout) ?? null };
+  return layout === null ? null : { gray, detectionGray, thumbnail: sampler?.pixels(layout) ?? null };
 }
 
 async function preparedEightBit(
@@ -203,10 +214,13 @@ async function preparedEightBit(
   thumbnail: Size | null,
 ) {
   if (decoded.kind === "bitmap" && decoded.bitmap.width === size.width && decoded.bitmap.height === size.height) {
-    const read = await stripwisePixels(decoded.bitmap, engine.now(), thumbnail);
+    const now = engine.now();
+    const read = await stripwisePixels(decoded.bitmap, now, thumbnail);
     if (read !== null) {
-      const verdict = verdictOn(engine.now(), read.gray, size.width, size.height);
-      return { bitmap: decoded.bitmap, rgba: null, fullDepth: null, verdict, ...read };
+      const { detectionGray, ...pixels } = read;
+      const verdict = verdictOn(now, pixels.gray, size.width, size.height);
+      const detection = now === null || detectionGray === null ? null : { gray: detectionGray, verdict: now.membranePolarity(detectionGray, size.width, size.height) };
+      return { bitmap: decoded.bitmap, rgba: null, fullDepth: null, verdict, detection, ...pixels };
     }
   }
   let shown =
@@ -219,7 +233,7 @@ async function preparedEightBit(
   }
   const gray = pageGrayscaleBy(engine.now(), shown.rgba, size.width, size.height);
   const verdict = verdictOn(engine.now(), gray, size.width, size.height);
-  return { ...shown, gray, fullDepth: null, verdict, thumbnail: thumbnailOf(shown.rgba, size, thumbnail) };
+  return { ...shown, gray, fullDepth: null, verdict, detection: null, thumbnail: thumbnailOf(shown.rgba, size, thumbnail) };
 }
 
 /**

@@ -14,7 +14,6 @@ import {
   preparePicture,
   readRgba,
   transformedPicture,
-  type DetectionRaster,
   type EngineAccess,
   type PreparedPixels,
 } from "./imagePreparation";
@@ -98,15 +97,15 @@ function pixelsForPage(made: PreparedPixels): Uint8ClampedArray<ArrayBuffer> | n
 }
 
 /**
- * Posts the detection raster of a prepared 8-bit image, or, when none can be made here, its RGBA
- * pixels for the page to make it from (with neither, detection reports the failure when asked for).
- * At full depth there is none: it is the image's 8-bit view.
+ * Posts the detection raster of a prepared 8-bit image (made with it, or now), or, when none can be
+ * made here, its RGBA pixels for the page to make it from (with neither, detection reports the
+ * failure when asked for). At full depth there is none: it is the image's 8-bit view.
  */
 async function postDetection(job: number, made: PreparedPixels, ready: AnalysisEngine | null): Promise<void> {
   if (made.fullDepth !== null) return scope.postMessage({ job, kind: "detection", detection: null, rgba: null }, []);
-  let detection: DetectionRaster | null = null;
+  let detection = made.detection;
   try {
-    if (ready !== null) detection = await detectionRaster(made, ready);
+    if (detection === null && ready !== null) detection = await detectionRaster(made, ready);
   } catch {
     // The page makes it from the pixels.
   }

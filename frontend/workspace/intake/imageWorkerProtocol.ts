@@ -38,7 +38,7 @@ export interface DisplayJob {
  * recent-image thumbnail as a data URL. Its bitmap follows once the image is shown (handing a bitmap
  * over copies its pixels), and its RGBA pixels stay in the worker.
  */
-export type PreparedImage = Omit<PreparedPixels, "bitmap" | "rgba" | "thumbnail"> & { thumbUrl: string | null };
+export type PreparedImage = Omit<PreparedPixels, "bitmap" | "rgba" | "thumbnail" | "detection"> & { thumbUrl: string | null };
 
 /**
  * The answers to a job: the prepared image (or why there is none), then, in messages of their own, its
