@@ -36,6 +36,13 @@ export function imageEntryName(sha256: string, name: string, mediaType: string):
 }
 
 /** An analysis file's bytes as a blob of its media type. */
+/**
+ * The form a packed file is wanted in: a blob, which a browser stores or downloads without copying it
+ * on the interface thread, or its bytes, which the desktop host takes a piece at a time (making a blob
+ * of them holds up WebKitGTK's interface thread for a third of a second at 32 MiB, even from a worker).
+ */
+export type PackedForm = "blob" | "bytes";
+
 export function analysisFileBlob(bytes: Uint8Array): Blob {
   return new Blob([bytes as Uint8Array<ArrayBuffer>], { type: ANALYSIS_MEDIA_TYPE });
 }

@@ -2,6 +2,7 @@
 // restore copy in the program's data folder. The host hands out a handle for each file and the bytes
 // travel in pieces small enough for one bridge message.
 import type { HostBridge } from "../host/hostBridge";
+import { base64Of, bytesOfBase64 } from "../ui/base64";
 
 /** Raw bytes per bridge message; their Base64 stays well under the bridge's message limit. */
 const PIECE_BYTES = 512 * 1024;
@@ -13,21 +14,6 @@ export interface HostSource {
   handle: number;
   name: string;
   size: number;
-}
-
-function base64(bytes: Uint8Array): string {
-  let binary = "";
-  for (let index = 0; index < bytes.length; index += 0x8000) {
-    binary += String.fromCharCode(...bytes.subarray(index, index + 0x8000));
-  }
-  return btoa(binary);
-}
-
-function fromBase64(text: string): Uint8Array {
-  const binary = atob(text);
-  const bytes = new Uint8Array(binary.length);
-  for (let index = 0; index < binary.length; index++) bytes[index] = binary.charCodeAt(index);
-  return bytes;
 }
 
 export class HostFiles {
@@ -67,14 +53,16 @@ export class HostFiles {
   }
 
   /**
-   * Writes `file` to the target, a piece at a time, each read out of it only when it is sent, and puts
-   * the file in place at once, whole.
+   * Writes `file` to the target, a piece at a time (a blob's each read out of it only when it is sent),
+   * and puts the file in place at once, whole.
    */
-  async write(handle: number, file: Blob): Promise<void> {
+  async write(handle: number, file: Blob | Uint8Array): Promise<void> {
+    const size = file instanceof Blob ? file.size : file.length;
+    const piece = async (offset: number) =>
+      file instanceof Blob ? new Uint8Array(await file.slice(offset, offset + PIECE_BYTES).arrayBuffer()) : file.subarray(offset, offset + PIECE_BYTES);
     try {
-      for (let offset = 0; offset < file.size; offset += PIECE_BYTES) {
-        const piece = new Uint8Array(await file.slice(offset, offset + PIECE_BYTES).arrayBuffer());
-        await this.host.invoke("analysis|write", { handle, data: base64(piece) });
+      for (let offset = 0; offset < size; offset += PIECE_BYTES) {
+        await this.host.invoke("analysis|write", { handle, data: base64Of(await piece(offset)) });
       }
       await this.host.invoke("analysis|commit", { handle });
     } finally {
@@ -88,7 +76,7 @@ export class HostFiles {
       for (let offset = 0; offset < size; offset += PIECE_BYTES) {
         const length = Math.min(PIECE_BYTES, size - offset);
         const piece = (await this.host.invoke("analysis|read", { handle, offset, length })) as { data: string };
-        bytes.set(fromBase64(piece.data), offset);
+        bytes.set(bytesOfBase64(piece.data), offset);
       }
       return bytes;
     } finally {

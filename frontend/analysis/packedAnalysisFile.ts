@@ -2,7 +2,7 @@
 // restore copy is packed again after every committed change): packing a file, with exactly the bytes
 // `writeAnalysisFile` makes, and reading an image's source file out of its data URL, or out of the
 // file itself when the page still has it. Where the worker cannot do it, the page does.
-import { analysisFileBlob, writeAnalysisFile, type AnalysisContents } from "./analysisFile";
+import { analysisFileBlob, writeAnalysisFile, type AnalysisContents, type PackedForm } from "./analysisFile";
 import type { FileAnswer, FileJob } from "./analysisFileWorker";
 import { entryHash, imagesToSend } from "./heldImages";
 import { sourceOfDataUrl, sourceOfFile, type SourceFile } from "./sourceFile";
@@ -25,16 +25,20 @@ const fileWorker = new JobWorker<FileJob, FileAnswer>(
   },
 );
 
-/** The analysis file of `contents`, as a blob of its media type. */
-export async function packedAnalysisFile(contents: AnalysisContents): Promise<Blob> {
+/** The analysis file of `contents`, as a blob of its media type or as its bytes. */
+export function packedAnalysisFile(contents: AnalysisContents, form: "bytes"): Promise<Uint8Array>;
+export function packedAnalysisFile(contents: AnalysisContents, form?: "blob"): Promise<Blob>;
+export function packedAnalysisFile(contents: AnalysisContents, form: PackedForm): Promise<Blob | Uint8Array>;
+export async function packedAnalysisFile(contents: AnalysisContents, form: PackedForm = "blob"): Promise<Blob | Uint8Array> {
   const held = new Set([...contents.images.keys()].filter((entry) => heldByWorker.has(entry) || entryHash(entry) === sourceHeldByWorker));
   const sent = { ...contents, images: imagesToSend(contents.images, held) };
   heldByWorker = new Set(contents.images.keys());
-  const answer = await fileWorker.ask({ contents: sent });
-  if (answer.done) return answer.result as Blob;
+  const answer = await fileWorker.ask({ contents: sent, form });
+  if (answer.done) return answer.result as Blob | Uint8Array;
   // The worker refused it, so what it holds is not known.
   heldByWorker = new Set();
-  return analysisFileBlob(writeAnalysisFile(contents));
+  const bytes = writeAnalysisFile(contents);
+  return form === "bytes" ? bytes : analysisFileBlob(bytes);
 }
 
 /**

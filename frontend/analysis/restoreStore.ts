@@ -1,10 +1,13 @@
 // Where the restore copy of the current analysis lives between runs: in the desktop program a file in
 // its data folder, replaced whole by the host; in a plain browser a record of the page's database.
+import type { PackedForm } from "./analysisFile";
 import { hostFiles } from "./fileTransfer";
 
 export interface RestoreStore {
+  /** The form the store takes the file in without copying it on the interface thread. */
+  takes: PackedForm;
   /** Replaces the copy with the file `file`, whole. */
-  write(file: Blob): Promise<void>;
+  write(file: Blob | Uint8Array): Promise<void>;
   /** The copy, or null when there is none or it cannot be read. */
   read(): Promise<Uint8Array | null>;
   discard(): Promise<void>;
@@ -39,8 +42,9 @@ async function transact<T>(mode: IDBTransactionMode, work: (table: IDBObjectStor
 }
 
 const browserStore: RestoreStore = {
-  // Stored as the blob it is, which the browser writes away from the page: storing bytes copies them
-  // all on the interface thread first (a quarter of a second for a 32 MiB scan's copy).
+  // Stored as a blob, which the browser writes away from the page: storing bytes copies them all on
+  // the interface thread first (a quarter of a second for a 32 MiB scan's copy).
+  takes: "blob",
   async write(file) {
     await transact("readwrite", (table) => table.put(file, KEY));
   },
@@ -64,6 +68,7 @@ export function restoreStore(): RestoreStore {
   const files = hostFiles();
   if (files === null) return browserStore;
   return {
+    takes: "bytes",
     async write(file) {
       await files.write(await files.restoreTarget(), file);
     },

@@ -42,7 +42,7 @@ export function useRestoreCopy(workspace: WorkspaceModel, store: RestoreStore, o
       await afterDisplayCopy();
       const contents = await captureAnalysis(model, new Date());
       if (contents === null) return;
-      await store.write(await packedAnalysisFile(contents));
+      await store.write(await packedAnalysisFile(contents, store.takes));
       onWritten();
     }),
   );

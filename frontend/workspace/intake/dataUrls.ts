@@ -1,4 +1,5 @@
 // Data URLs: a file's content read as one, and one's bytes back as a blob.
+import { bytesOfBase64 } from "../../ui/base64";
 
 /** The content of `blob` as a base64 data URL with its media type. */
 export function readAsDataUrl(blob: Blob): Promise<string> {
@@ -21,8 +22,5 @@ export function dataUrlType(url: string): string | null {
 export function dataUrlBlob(url: string): Blob | null {
   const match = BASE64_DATA_URL_HEAD.exec(url);
   if (match === null) return null;
-  const binary = atob(url.slice(match[0].length));
-  const bytes = new Uint8Array(binary.length);
-  for (let index = 0; index < binary.length; index++) bytes[index] = binary.charCodeAt(index);
-  return new Blob([bytes], { type: match[1] ?? "" });
+  return new Blob([bytesOfBase64(url.slice(match[0].length))], { type: match[1] ?? "" });
 }
