@@ -122,6 +122,29 @@ describe("the image canvas", () => {
     expect(await colourNear(page, 185, 100, SELECTED, 1)).toBe(true);
   });
 
+  it("leaves nothing behind after a drag across other ROIs and labels: the layer is as drawing it afresh makes it", async () => {
+    await addRoisOnDiscs();
+    // ROI 1 over ROI 2, its label and ROI 3's, a frame at a time.
+    await drag({ x: 100, y: 100 }, { x: 300, y: 85 }, 24);
+    await imageLayer(page).evaluate((canvas: HTMLCanvasElement) => {
+      Object.assign(window, { draggedLayer: canvas.getContext("2d")!.getImageData(0, 0, canvas.width, canvas.height).data });
+    });
+    // Selecting nothing and then the ROI again draws the whole layer afresh each time.
+    await clickAt(page, 500, 300);
+    expect(await circleDrawn(300, 85, 20, SELECTED)).toBe(false);
+    await clickAt(page, 300, 85);
+    expect(await circleDrawn(300, 85, 20, SELECTED)).toBe(true);
+    const largestDifference = await imageLayer(page).evaluate((canvas: HTMLCanvasElement) => {
+      const dragged = (window as unknown as { draggedLayer: Uint8ClampedArray }).draggedLayer;
+      const afresh = canvas.getContext("2d")!.getImageData(0, 0, canvas.width, canvas.height).data;
+      let largest = 0;
+      for (let at = 0; at < afresh.length; at++) largest = Math.max(largest, Math.abs(afresh[at]! - dragged[at]!));
+      return largest;
+    });
+    // Labels drawn on a transparent surface first and then over the image may round a level apart.
+    expect(largestDifference).toBeLessThanOrEqual(1);
+  });
+
   it("ends a drag where the pointer leaves the canvas, and records it", async () => {
     await addRoisOnDiscs();
     await overlay(page).scrollIntoViewIfNeeded();

@@ -72,7 +72,6 @@ const sameStyle = (a: RoiStyle, b: RoiStyle) => a.colour === b.colour && a.lineW
  */
 export function drawRois(context: CanvasRenderingContext2D, rois: readonly Roi[], scene: ImageLayerScene): void {
   const { scale, selectedRoiId } = scene;
-  const labelFont = canvasFont(Math.max(10, 12 * scale));
   let start = 0;
   while (start < rois.length) {
     const style = roiStyle(rois[start] as Roi, (rois[start] as Roi).id === selectedRoiId);
@@ -93,14 +92,73 @@ export function drawRois(context: CanvasRenderingContext2D, rois: readonly Roi[]
     context.setLineDash([]);
 
     context.fillStyle = style.colour;
-    context.font = labelFont;
+    context.font = labelFont(scale);
     for (const roi of run) {
       const r = roi.radius * scale;
-      context.fillText(`${roi.label ?? roi.id}${roi.type === "standard" ? " ★" : ""}`, roi.cx * scale - r, roi.cy * scale - r - 4);
+      context.fillText(labelText(roi), roi.cx * scale - r, roi.cy * scale - r - 4);
     }
     for (const roi of run) if (roi.id === selectedRoiId) drawSelectionMarks(context, roi, scale);
     start = end;
   }
+}
+
+const labelFont = (scale: number) => canvasFont(Math.max(10, 12 * scale));
+const labelText = (roi: Roi) => `${roi.label ?? roi.id}${roi.type === "standard" ? " ★" : ""}`;
+const radiusText = (roi: Roi) => `r=${Math.round(roi.radius)}`;
+const radiusFont = (scale: number) => canvasFont(Math.max(9, 10 * scale));
+
+/** A rectangle of the layer in whole view pixels. */
+export interface PixelRect {
+  x: number;
+  y: number;
+  width: number;
+  height: number;
+}
+
+interface Extent {
+  left: number;
+  top: number;
+  right: number;
+  bottom: number;
+}
+
+/** Where `text` drawn at (x, y) in the context's font puts ink. */
+function textExtent(context: CanvasRenderingContext2D, text: string, x: number, y: number): Extent {
+  const ink = context.measureText(text);
+  return {
+    left: x - ink.actualBoundingBoxLeft,
+    top: y - ink.actualBoundingBoxAscent,
+    right: x + ink.actualBoundingBoxRight,
+    bottom: y + ink.actualBoundingBoxDescent,
+  };
+}
+
+/** Pixels of antialiasing around what is drawn, counted into every extent. */
+const ANTIALIAS_MARGIN = 2;
+
+/**
+ * The whole view pixels `drawRois` can touch drawing `roi` (among the ROIs of `scene`): its circle
+ * and stroke, its label and, when selected, its handles and radius text. Sets the context's font.
+ */
+export function roiExtent(context: CanvasRenderingContext2D, roi: Roi, scene: ImageLayerScene): PixelRect {
+  const { scale } = scene;
+  const selected = roi.id === scene.selectedRoiId;
+  const x = roi.cx * scale;
+  const y = roi.cy * scale;
+  const r = roi.radius * scale;
+  const reach = r + Math.max(roiStyle(roi, selected).lineWidth / 2, selected ? HANDLE_SIZE / 2 + 0.5 : 0);
+  const extents: Extent[] = [{ left: x - reach, top: y - reach, right: x + reach, bottom: y + reach }];
+  context.font = labelFont(scale);
+  extents.push(textExtent(context, labelText(roi), x - r, y - r - 4));
+  if (selected) {
+    context.font = radiusFont(scale);
+    extents.push(textExtent(context, radiusText(roi), x + r + 6, y + 4));
+  }
+  const left = Math.floor(Math.min(...extents.map((extent) => extent.left))) - ANTIALIAS_MARGIN;
+  const top = Math.floor(Math.min(...extents.map((extent) => extent.top))) - ANTIALIAS_MARGIN;
+  const right = Math.ceil(Math.max(...extents.map((extent) => extent.right))) + ANTIALIAS_MARGIN;
+  const bottom = Math.ceil(Math.max(...extents.map((extent) => extent.bottom))) + ANTIALIAS_MARGIN;
+  return { x: left, y: top, width: right - left, height: bottom - top };
 }
 
 /** The selected ROI's four handles and its radius text. */
@@ -120,8 +178,8 @@ function drawSelectionMarks(context: CanvasRenderingContext2D, roi: Roi, scale: 
     context.fillRect(hx - HANDLE_SIZE / 2, hy - HANDLE_SIZE / 2, HANDLE_SIZE, HANDLE_SIZE);
     context.strokeRect(hx - HANDLE_SIZE / 2, hy - HANDLE_SIZE / 2, HANDLE_SIZE, HANDLE_SIZE);
   }
-  context.font = canvasFont(Math.max(9, 10 * scale));
-  context.fillText(`r=${Math.round(roi.radius)}`, x + r + 6, y + 4);
+  context.font = radiusFont(scale);
+  context.fillText(radiusText(roi), x + r + 6, y + 4);
 }
 
 const CROP_HANDLE_SIZE = 6;

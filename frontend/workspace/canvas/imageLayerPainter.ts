@@ -1,8 +1,10 @@
 // Paints the image layer. While one ROI moves and nothing else changes (an ROI drag), what lies
 // below it in the drawing order (image, margin band, earlier ROIs) and what lies above it (later
-// ROIs) are kept as two ready surfaces, so that a frame draws one ROI instead of all of them.
+// ROIs) are kept as two ready surfaces, so that a frame draws one ROI instead of all of them, and
+// only over the pixels it covered and covers now: the web view then paints those again, not the
+// whole layer.
 import type { Roi } from "../../model/roi";
-import { drawImageLayer, drawOverRois, drawRois, drawUnderRois, type ImageLayerScene } from "./drawImageLayer";
+import { drawImageLayer, drawOverRois, drawRois, drawUnderRois, roiExtent, type ImageLayerScene, type PixelRect } from "./drawImageLayer";
 
 /** The index of the one ROI record that differs between two lists of one length; null otherwise. */
 export function singleChangedIndex(before: readonly Roi[], after: readonly Roi[]): number | null {
@@ -33,6 +35,15 @@ function sameSurroundings(a: ImageLayerScene, b: ImageLayerScene): boolean {
 function sameOthers(a: readonly Roi[], b: readonly Roi[], index: number): boolean {
   const changed = singleChangedIndex(a, b);
   return a.length === b.length && (changed === null ? a.every((roi, at) => roi === b[at]) : changed === index);
+}
+
+/** The smallest rectangle holding both, within the layer. */
+function unionWithin(a: PixelRect, b: PixelRect, scene: ImageLayerScene): PixelRect {
+  const x = Math.max(0, Math.min(a.x, b.x));
+  const y = Math.max(0, Math.min(a.y, b.y));
+  const right = Math.min(scene.displayWidth, Math.max(a.x + a.width, b.x + b.width));
+  const bottom = Math.min(scene.displayHeight, Math.max(a.y + a.height, b.y + b.height));
+  return { x, y, width: Math.max(0, right - x), height: Math.max(0, bottom - y) };
 }
 
 interface Split {
@@ -78,11 +89,19 @@ export class ImageLayerPainter {
         ? kept
         : split(scene, moving);
     this.split = current;
-    if (current === null) return drawImageLayer(context, scene);
-    context.clearRect(0, 0, scene.displayWidth, scene.displayHeight);
-    context.drawImage(current.below, 0, 0);
-    drawRois(context, [scene.rois[moving] as Roi], scene);
-    context.drawImage(current.above, 0, 0);
+    if (current === null || previous === null) return drawImageLayer(context, scene);
+    // The layer holds the previous scene, which differs from this one only in the moving ROI.
+    const roi = scene.rois[moving] as Roi;
+    context.save();
+    const { x, y, width, height } = unionWithin(roiExtent(context, previous.rois[moving] as Roi, previous), roiExtent(context, roi, scene), scene);
+    context.beginPath();
+    context.rect(x, y, width, height);
+    context.clip();
+    context.clearRect(x, y, width, height);
+    if (width > 0 && height > 0) context.drawImage(current.below, x, y, width, height, x, y, width, height);
+    drawRois(context, [roi], scene);
+    if (width > 0 && height > 0) context.drawImage(current.above, x, y, width, height, x, y, width, height);
     drawOverRois(context, scene);
+    context.restore();
   }
 }
