@@ -384,6 +384,17 @@ describe("AnalysisEngine over the real engine module", () => {
       expect(await pausesWith(0)).toBeGreaterThan(2);
     });
 
+    it("are made room for ahead only while engine memory is smaller than what a coming image needs", async () => {
+      const { engine, requested, released } = recordingEngine();
+      const needed = 64 << 20;
+      await engine.prepareMemoryAhead(needed, async () => {});
+      expect(requested.filter(([, size]) => size === needed)).toHaveLength(1);
+      expect(released.filter(([, size]) => size === needed)).toHaveLength(1);
+      await engine.prepareMemoryAhead(needed, async () => {});
+      await engine.prepareMemoryAhead(needed / 2, async () => {});
+      expect(requested).toHaveLength(1);
+    });
+
     it("do not grow engine memory however many images come and go", () => {
       const { engine, exports } = freshEngine();
       const round = () => engine.quantify(keptInEngine(gray.slice()), width, height, rois, "dark-on-light", rollingBall);

@@ -285,6 +285,14 @@ export class AnalysisEngine {
     }
   }
 
+  /**
+   * Touches engine memory ahead of operations that will need `bytes` of it, as `prepareWorkingMemory`
+   * does, unless engine memory is that large already (it grows only for work done in it).
+   */
+  async prepareMemoryAhead(bytes: number, pause: Pause): Promise<void> {
+    if (this.engine.memory.buffer.byteLength < bytes) await this.prepareWorkingMemory(bytes, pause);
+  }
+
   /** The engine's interface version. */
   version(): number {
     return this.call((blocks) => {

@@ -240,18 +240,21 @@ async function preparedEightBit(
  * The working image of a decoded picture with everything derived from it, and its thumbnail when
  * asked for; null when a side of the fitted size rounds to 0 pixels. Fitting and full depth wait for
  * the engine; an 8-bit picture that fits does not, and comes without the membrane's verdict while
- * there is no engine.
+ * there is no engine. `sized` hears the working image's size and the bytes of its levels before the
+ * pixel work starts.
  */
 export async function preparePicture(
   decoded: DecodedPicture,
   maxSide: number,
   engine: EngineAccess,
   thumbnail: boolean,
+  sized: (size: Size, bytesPerLevel: 1 | 2) => void = () => {},
 ): Promise<PreparedPixels | null> {
   const source =
     decoded.kind === "bitmap" ? decoded.bitmap : decoded.kind === "rgba" ? decoded.pixels : decoded.picture;
   const size = fittedSize(source.width, source.height, maxSide);
   if (size === null) return null;
+  sized(size, decoded.kind === "full-depth" ? 2 : 1);
   const thumbnailFit = thumbnail ? thumbnailSize(size.width, size.height) : null;
   const { thumbnail: sampled, ...prepared } =
     decoded.kind === "full-depth"

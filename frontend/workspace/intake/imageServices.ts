@@ -11,7 +11,7 @@ import { fullDepthOf, withFullDepth } from "./fullDepth";
 import { cropRegion } from "./imageGeometry";
 import type { DetectionRaster, SourcePicture, Transform } from "./imagePreparation";
 import { ImageRefusal } from "./imageRefusal";
-import type { ImageAnswer, ImageWork, PreparedImage } from "./imageWorkerProtocol";
+import type { ImageAnswer, ImageWork, PreparedImage, WorkingImageSize } from "./imageWorkerProtocol";
 import { rememberSourceFile } from "./sourceFiles";
 import { readAsDataUrlAside } from "./dataUrlReading";
 
@@ -98,6 +98,17 @@ interface Waiting {
   fail(error: Error): void;
 }
 
+const sizeListeners = new Set<(size: WorkingImageSize) => void>();
+
+/**
+ * Has `listener` hear the size of every working image the worker starts preparing, well before the
+ * image is there; returns what stops it.
+ */
+export function onWorkingImageSize(listener: (size: WorkingImageSize) => void): () => void {
+  sizeListeners.add(listener);
+  return () => sizeListeners.delete(listener);
+}
+
 let worker: Worker | null = null;
 let lastJob = 0;
 const waiting = new Map<number, Waiting>();
@@ -110,6 +121,10 @@ export function imageWorker(): Worker {
   if (worker !== null) return worker;
   const started = new Worker(new URL("./imageWorker.ts", import.meta.url), { type: "module" });
   started.onmessage = ({ data: answer }: MessageEvent<ImageAnswer>) => {
+    if (answer.kind === "size") {
+      for (const listener of sizeListeners) listener(answer);
+      return;
+    }
     const job = waiting.get(answer.job);
     if (answer.kind === "detection") job?.detection?.(answer);
     else if (answer.kind === "bitmap") job?.bitmap?.(answer.bitmap);

@@ -8,6 +8,7 @@ import { loadAnalysisEngine } from "../../engine-adapter/loadAnalysisEngine";
 import { BUILT_IN_ANALYSIS_CONFIG } from "../analysisConfig";
 import { warmUpLoad } from "../../engine-adapter/engineWarmUp";
 import { decodeImageFile, type DecodedPicture } from "./imageFile";
+import type { Size } from "./imageGeometry";
 import {
   detectionRaster,
   displayCopy,
@@ -84,7 +85,9 @@ async function prepared(job: Exclude<ImageJob, DisplayJob>): Promise<PreparedPix
       : job.kind === "file"
         ? await decodeImageFile(job.bytes)
         : await transformedPicture(job.source, job.transform);
-  return preparePicture(decoded, job.maxSide, engine, job.thumbnail);
+  const sized = ({ width, height }: Size, bytesPerLevel: 1 | 2) =>
+    scope.postMessage({ job: job.job, kind: "size", width, height, bytesPerLevel }, []);
+  return preparePicture(decoded, job.maxSide, engine, job.thumbnail, sized);
 }
 
 /** The RGBA pixels of a prepared image for the page to make its detection raster from; null when they cannot be read out. */

@@ -40,13 +40,21 @@ export interface DisplayJob {
  */
 export type PreparedImage = Omit<PreparedPixels, "bitmap" | "rgba" | "thumbnail" | "detection"> & { thumbUrl: string | null };
 
+/** The size of a working image being prepared and the bytes of its measured levels (2 at full depth). */
+export interface WorkingImageSize {
+  width: number;
+  height: number;
+  bytesPerLevel: 1 | 2;
+}
+
 /**
- * The answers to a job: the prepared image (or why there is none), then, in messages of their own, its
- * detection raster (or, when the worker could make none, the RGBA pixels to make it from) and its
- * bitmap; to a display job, the copy (null when the worker no longer keeps the image and was not
- * handed it).
+ * The answers to a job: as soon as it is known, the working image's size; the prepared image (or why
+ * there is none), then, in messages of their own, its detection raster (or, when the worker could make
+ * none, the RGBA pixels to make it from) and its bitmap; to a display job, the copy (null when the
+ * worker no longer keeps the image and was not handed it).
  */
 export type ImageAnswer =
+  | ({ job: number; kind: "size" } & WorkingImageSize)
   | { job: number; kind: "prepared"; ok: true; prepared: PreparedImage | null }
   | { job: number; kind: "prepared"; ok: false; refusal: LoadRefusal | null; message: string }
   | { job: number; kind: "detection"; detection: DetectionRaster | null; rgba: Uint8ClampedArray<ArrayBuffer> | null }

@@ -4,7 +4,7 @@
 import { useEffect, useMemo } from "react";
 import { keptInEngine, nextTask, type AnalysisEngine } from "../../engine-adapter/AnalysisEngine";
 import type { GrayImage } from "../../engine-adapter/types";
-import type { WorkingPixels } from "../intake/imageServices";
+import { onWorkingImageSize, type WorkingPixels } from "../intake/imageServices";
 import { writeStoredTemplates } from "../../storage/templateStore";
 import type { Language } from "../../text/language";
 import { DETECTION_FAILED } from "../../text/placeTexts";
@@ -54,6 +54,17 @@ export function usePlacement({ state, dispatch, latest }: Pick<WorkspaceModel, "
     const task = setTimeout(() => void prepareEngineMemory(engine, pixels, grayImage), 0);
     return () => clearTimeout(task);
   }, [engine, pixels, grayImage]);
+  // Sooner still, as soon as the image worker knows a coming image's size, as much engine memory as
+  // those rasters and detection will take is touched, while the interface waits for the image anyway.
+  useEffect(() => {
+    if (engine === null) return;
+    return onWorkingImageSize(({ width, height, bytesPerLevel }) => {
+      const bytes = (bytesPerLevel + 1 + DETECTION_WORKING_BYTES_PER_PIXEL) * width * height;
+      engine.prepareMemoryAhead(bytes, nextTask).catch(() => {
+        // An operation that finds no memory reports it.
+      });
+    });
+  }, [engine]);
 
   return useMemo(() => placementOperations({ state, dispatch, latest }, lang), [state, dispatch, latest, lang]);
 }
