@@ -2,7 +2,8 @@
 // Measures how closely the results table follows an ROI drag in headless Chromium: on a 4096 × 4096
 // blot with 96 and with 1,024 ROIs, under the annular ring and the rolling ball, the time from one
 // pointer movement on the canvas until the frame that shows the updated table row has been rendered
-// (median over many movements). Also reported: the same time counted from the start of the display
+// (median over many movements, each sent a random part of a display frame after the last one's row
+// was drawn, as a user's hand would). Also reported: the same time counted from the start of the display
 // frame that applies the movement, which leaves out the wait for that frame, the longest pause of the
 // interface thread during the drag, and every movement after which the table did not change within
 // 5 s. The membrane is shaded, so that every movement changes the dragged ROI's row: on an even
@@ -22,6 +23,8 @@ import { dotCentres, loadStoredLayout, storeLayout } from "./support/storedLayou
 import { median, openMeasuredWorkbench, settledPage } from "./measurement.js";
 
 const movements = Number(process.argv.slice(2).find((argument) => !argument.startsWith("--")) ?? 40);
+/** One display frame at 60 Hz. */
+const FRAME_MS = 1000 / 60;
 /** The desktop program's window, which opens at this size. */
 const PROGRAM_WINDOW = { width: 1440, height: 960 };
 const inProgramWindow = process.argv.includes("--window");
@@ -94,6 +97,9 @@ async function measureDrag(/** @type {import("playwright-core").Page} */ page, /
     // Back and forth by one view pixel, so that every movement moves the ROI.
     const offset = step % 20 <= 10 ? step % 20 : 20 - (step % 20);
     const before = await page.evaluate(() => /** @type {any} */ (window).dragTiming.samples.length);
+    // A movement sent as soon as the last one's row was drawn would come at the same moment of every
+    // display frame and always wait the same part of one; a user's do not, so each waits a random part.
+    await new Promise((resolve) => setTimeout(resolve, Math.random() * FRAME_MS));
     await page.mouse.move(start.x + offset, start.y);
     await page
       .waitForFunction((count) => /** @type {any} */ (window).dragTiming.samples.length > count, before, { timeout: 5000 })
