@@ -1,12 +1,12 @@
 // Measures an ROI drag in the real window under Xvfb through WebKitWebDriver: a 4096 × 4096 PNG of
 // 32 × 32 dots on a shaded membrane, chosen in the drop zone's file input, a ROI on every dot loaded
 // as a stored template (as the browser measurement `frontend/scripts/measure-results.js` does), then
-// one ROI dragged by the driver's pointer, one view pixel at a time, each movement awaited
-// until the table has changed. Reported, per start of the program and as medians over the starts: the
-// time from a movement to the rendering of the frame that shows the updated table row, the longest
-// pause of the interface thread during the drag (a 5 ms ticker: the web view reports no long tasks),
-// and every movement after which the table did not change within 5 s. The membrane is shaded so that
-// every movement changes the dragged ROI's row.
+// one ROI dragged by the driver's pointer, one view pixel at a time, each movement awaited until the
+// table has changed and then a random part of a display frame. Reported, per start of the program
+// and as medians over the starts: the time from a movement to the rendering of the frame that shows
+// the updated table row, the longest pause of the interface thread during the drag (a 5 ms ticker:
+// the web view reports no long tasks), and every movement after which the table did not change within
+// 5 s. The membrane is shaded so that every movement changes the dragged ROI's row.
 //
 // usage: cmake --build build --target host_drag_benchmark, or
 //   xvfb-run -a node drag_window_bench.mjs PATH_TO_MACULON [starts] [movements]
@@ -25,6 +25,8 @@ const SIZE = 4096;
 const DOTS = dotCentres({ columns: 32, rows: 32 }, SIZE);
 const DOT_RADIUS = 15;
 const STEP = SIZE / 33;
+/** One display frame at 60 Hz. */
+const FRAME_MS = 1000 / 60;
 
 // Whether (x, y) lies in one of the dots.
 function inDot(x, y) {
@@ -121,6 +123,9 @@ try {
       // Back and forth by one view pixel, so that every movement moves the ROI.
       const offset = step % 20 <= 10 ? step % 20 : 20 - (step % 20);
       const before = await driver.run(session, 'return window.dragTiming.samples.length');
+      // Sent a random part of a display frame after the last row was drawn, as a user's hand would
+      // move, not at the same moment of every frame.
+      await new Promise((resolve) => setTimeout(resolve, Math.random() * FRAME_MS));
       await pointer(session, [{ type: 'pointerMove', duration: 0, origin: 'viewport', ...at(dot, offset) }]);
       try {
         await driver.waitFor(session, `return window.dragTiming.samples.length > ${before}`, 'the table changes', 5000);
