@@ -185,7 +185,7 @@ export const KEPT_RASTERS = 4;
 /** The rasters kept in engine memory, the one used least recently first. */
 class KeptRasters {
   private readonly blocks = new Map<Levels, Block>();
-  /** Rasters being copied in a slice at a time, with how many of their bytes are in. */
+  /** Rasters being copied in a few slices per task, with how many of their bytes are in. */
   private readonly filling = new Map<Levels, { block: Block; copied: number }>();
 
   constructor(private readonly engine: EngineExports) {}

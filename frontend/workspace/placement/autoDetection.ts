@@ -100,8 +100,8 @@ export function detectionRasterArrived(engine: AnalysisEngine, pixels: WorkingPi
 export const DETECTION_WORKING_BYTES_PER_PIXEL = 3;
 
 /**
- * The engine's raster of a working image copied into engine memory, a slice per task, where every
- * detection on the image finds it (a detection meanwhile copies the rest at once).
+ * The engine's raster of a working image copied into engine memory, a few milliseconds per task,
+ * where every detection on the image finds it (a detection meanwhile copies the rest at once).
  */
 export async function prepareDetection(engine: AnalysisEngine, pixels: WorkingPixels): Promise<void> {
   await detectionRasterArrived(engine, pixels);

@@ -25,9 +25,9 @@ export interface Placement {
 }
 
 /**
- * The rasters of an image and detection's working memory put in engine memory, a slice per task: the
- * measured raster first, which comes with the image and which every measurement reads, then the
- * detection raster, which the image worker sends after the image is shown.
+ * The rasters of an image and detection's working memory put in engine memory, a few milliseconds
+ * per task: the measured raster first, which comes with the image and which every measurement reads,
+ * then the detection raster, which the image worker sends once the image is shown.
  */
 async function prepareEngineMemory(engine: AnalysisEngine, pixels: WorkingPixels, grayImage: GrayImage | null): Promise<void> {
   try {
@@ -46,8 +46,9 @@ async function prepareEngineMemory(engine: AnalysisEngine, pixels: WorkingPixels
 /** The placement operations in a view: the same object until the state or the language changes. */
 export function usePlacement({ state, dispatch, latest }: Pick<WorkspaceModel, "state" | "dispatch" | "latest">, lang: Language): Placement {
   // Once a working image is shown and the engine is there, its grey rasters for detection and for
-  // measuring are put in engine memory, and the working memory detection needs is touched, a slice per
-  // task, so that the first press on Auto Detect and the first measurement find them ready.
+  // measuring are put in engine memory, and the working memory detection needs is touched, a few
+  // milliseconds per task, so that the first press on Auto Detect and the first measurement find them
+  // ready.
   const { engine, pixels, grayImage } = state;
   useEffect(() => {
     if (engine === null || pixels === null) return;
