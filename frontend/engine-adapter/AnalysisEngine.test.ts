@@ -395,6 +395,18 @@ describe("AnalysisEngine over the real engine module", () => {
       expect(requested).toHaveLength(1);
     });
 
+    it("give up the memory being made room for ahead to the first raster kept meanwhile, which lands in it", async () => {
+      const { engine, requested, released } = recordingEngine();
+      const needed = 64 << 20;
+      // Its first task, then a pause that never ends.
+      void engine.prepareMemoryAhead(needed, () => new Promise<void>(() => {}));
+      const [[ahead]] = requested as [[number, number]];
+      engine.keep(keptInEngine(gray.slice()));
+      expect(released).toEqual([[ahead, needed]]);
+      const kept = requested.find(([, size]) => size === gray.length);
+      expect(kept?.[0]).toBe(ahead);
+    });
+
     it("do not grow engine memory however many images come and go", () => {
       const { engine, exports } = freshEngine();
       const round = () => engine.quantify(keptInEngine(gray.slice()), width, height, rois, "dark-on-light", rollingBall);

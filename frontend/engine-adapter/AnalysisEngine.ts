@@ -253,6 +253,8 @@ function levelsOf(bytes: Uint8Array): Uint16Array {
 
 export class AnalysisEngine {
   private readonly kept: KeptRasters;
+  /** The memory being touched ahead of a coming image (`prepareMemoryAhead`). */
+  private touchedAhead: CallBlocks | null = null;
 
   constructor(private readonly engine: EngineExports) {
     this.kept = new KeptRasters(engine);
@@ -260,6 +262,7 @@ export class AnalysisEngine {
 
   /** Copies a kept raster into engine memory now, ahead of the operations that will use it. */
   keep(raster: KeptRaster): void {
+    this.stopTouchingAhead();
     this.kept.blockOf(raster.kept);
   }
 
@@ -268,6 +271,7 @@ export class AnalysisEngine {
    * `taskBudgetMs` with `pause` waited for between them; an operation that uses it meanwhile copies the rest.
    */
   keepGradually(raster: KeptRaster, pause: Pause, taskBudgetMs = TASK_BUDGET_MS): Promise<void> {
+    this.stopTouchingAhead();
     return this.kept.fill(raster.kept, pause, taskBudgetMs);
   }
 
@@ -276,6 +280,7 @@ export class AnalysisEngine {
    * and gives them back, so that an operation needing that much working memory later finds it touched.
    */
   async prepareWorkingMemory(bytes: number, pause: Pause, taskBudgetMs = TASK_BUDGET_MS): Promise<void> {
+    this.stopTouchingAhead();
     const blocks = new CallBlocks(this.engine);
     try {
       const { offset } = blocks.request(bytes);
@@ -286,11 +291,23 @@ export class AnalysisEngine {
   }
 
   /**
-   * Touches engine memory ahead of operations that will need `bytes` of it, as `prepareWorkingMemory`
-   * does, unless engine memory is that large already (it grows only for work done in it).
+   * Touches `bytes` of engine memory ahead of the operations of a coming image, unless engine memory
+   * is that large already (it grows only for work done in it). The first use of engine memory
+   * meanwhile ends it and takes that memory, the touched part first.
    */
   async prepareMemoryAhead(bytes: number, pause: Pause): Promise<void> {
-    if (this.engine.memory.buffer.byteLength < bytes) await this.prepareWorkingMemory(bytes, pause);
+    if (this.touchedAhead !== null || this.engine.memory.buffer.byteLength >= bytes) return;
+    const blocks = new CallBlocks(this.engine);
+    const { offset } = blocks.request(bytes);
+    this.touchedAhead = blocks;
+    const touch = (from: number, to: number) => memoryBytes(this.engine, offset + from, to - from).fill(0);
+    if (await inSlices(bytes, touch, pause, TASK_BUDGET_MS, () => this.touchedAhead === blocks)) this.stopTouchingAhead();
+  }
+
+  /** Gives back the memory being touched ahead, if any. */
+  private stopTouchingAhead(): void {
+    this.touchedAhead?.releaseAll();
+    this.touchedAhead = null;
   }
 
   /** The engine's interface version. */
@@ -505,6 +522,7 @@ export class AnalysisEngine {
   }
 
   private call<T>(operation: (blocks: CallBlocks) => T): T {
+    this.stopTouchingAhead();
     const blocks = new CallBlocks(this.engine);
     try {
       return operation(blocks);
