@@ -284,7 +284,7 @@ export class AnalysisEngine {
     const blocks = new CallBlocks(this.engine);
     try {
       const { offset } = blocks.request(bytes);
-      await inSlices(bytes, (from, to) => memoryBytes(this.engine, offset + from, to - from).fill(0), pause, taskBudgetMs);
+      await inSlices(bytes, this.zeroesFrom(offset), pause, taskBudgetMs);
     } finally {
       blocks.releaseAll();
     }
@@ -300,8 +300,12 @@ export class AnalysisEngine {
     const blocks = new CallBlocks(this.engine);
     const { offset } = blocks.request(bytes);
     this.touchedAhead = blocks;
-    const touch = (from: number, to: number) => memoryBytes(this.engine, offset + from, to - from).fill(0);
-    if (await inSlices(bytes, touch, pause, TASK_BUDGET_MS, () => this.touchedAhead === blocks)) this.stopTouchingAhead();
+    if (await inSlices(bytes, this.zeroesFrom(offset), pause, TASK_BUDGET_MS, () => this.touchedAhead === blocks)) this.stopTouchingAhead();
+  }
+
+  /** What writes zeros over engine memory from `offset + from` to `offset + to`. */
+  private zeroesFrom(offset: number): (from: number, to: number) => void {
+    return (from, to) => memoryBytes(this.engine, offset + from, to - from).fill(0);
   }
 
   /** Gives back the memory being touched ahead, if any. */
