@@ -35,7 +35,6 @@ export function imageEntryName(sha256: string, name: string, mediaType: string):
   return `images/${sha256}.${extension}`;
 }
 
-/** An analysis file's bytes as a blob of its media type. */
 /**
  * The form a packed file is wanted in: a blob, which a browser stores or downloads without copying it
  * on the interface thread, or its bytes, which the desktop host takes a piece at a time (making a blob
@@ -43,8 +42,14 @@ export function imageEntryName(sha256: string, name: string, mediaType: string):
  */
 export type PackedForm = "blob" | "bytes";
 
+/** An analysis file's bytes as a blob of its media type. */
 export function analysisFileBlob(bytes: Uint8Array): Blob {
   return new Blob([bytes as Uint8Array<ArrayBuffer>], { type: ANALYSIS_MEDIA_TYPE });
+}
+
+/** An analysis file's bytes in `form`. */
+export function analysisFileIn(bytes: Uint8Array, form: PackedForm): Blob | Uint8Array {
+  return form === "bytes" ? bytes : analysisFileBlob(bytes);
 }
 
 /** The file's bytes: the document first (so a reader can refuse early), then the settings, then the images stored as they are. */

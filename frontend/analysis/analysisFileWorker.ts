@@ -2,7 +2,7 @@
 // an image was loaded from, out of its data URL or the file itself. One job per message, answered with
 // its result, whose bytes are handed over rather than copied. The images of the file packed last, and
 // the source file read last, stay here (heldImages.ts).
-import { analysisFileBlob, writeAnalysisFile, type AnalysisContents, type PackedForm } from "./analysisFile";
+import { analysisFileIn, writeAnalysisFile, type AnalysisContents, type PackedForm } from "./analysisFile";
 import { receivedImages, type HashedImage, type SentImages } from "./heldImages";
 import { sourceOfDataUrl, sourceOfFile, type SourceFile } from "./sourceFile";
 
@@ -40,8 +40,7 @@ function packed(contents: SentContents, form: PackedForm): Blob | Uint8Array {
   const images = receivedImages(contents.images, heldImages, readSource);
   if (images === null) throw new Error("An image of the file is not held.");
   heldImages = images;
-  const bytes = writeAnalysisFile({ ...contents, images });
-  return form === "bytes" ? bytes : analysisFileBlob(bytes);
+  return analysisFileIn(writeAnalysisFile({ ...contents, images }), form);
 }
 
 /** A source file read, kept here by its hash (its bytes go to the page). */

@@ -13,7 +13,7 @@ import { analysisText } from "../text/analysisTexts";
 import type { Language } from "../text/language";
 import {
   ANALYSIS_FILE_EXTENSION,
-  ANALYSIS_MEDIA_TYPE,
+  analysisFileBlob,
   imageEntryName,
   sha256Hex,
   writeAnalysisFile,
@@ -99,7 +99,7 @@ export async function saveBatchAnalysis(lang: Language, items: readonly BatchIte
   try {
     const contents = await captureBatchAnalysis(items, setup, new Date());
     if (contents === null) return null;
-    const blob = new Blob([writeAnalysisFile(contents) as Uint8Array<ArrayBuffer>], { type: ANALYSIS_MEDIA_TYPE });
+    const blob = analysisFileBlob(writeAnalysisFile(contents));
     const saved = await saveChosenFile({ title: analysisText(lang, "saveDialog"), name: BATCH_ANALYSIS_NAME, kind: "analysis", blob });
     return saved ? analysisText(lang, "saved") : null;
   } catch (error) {

@@ -2,7 +2,7 @@
 // restore copy is packed again after every committed change): packing a file, with exactly the bytes
 // `writeAnalysisFile` makes, and reading an image's source file out of its data URL, or out of the
 // file itself when the page still has it. Where the worker cannot do it, the page does.
-import { analysisFileBlob, writeAnalysisFile, type AnalysisContents, type PackedForm } from "./analysisFile";
+import { analysisFileIn, writeAnalysisFile, type AnalysisContents, type PackedForm } from "./analysisFile";
 import type { FileAnswer, FileJob } from "./analysisFileWorker";
 import { entryHash, imagesToSend } from "./heldImages";
 import { sourceOfDataUrl, sourceOfFile, type SourceFile } from "./sourceFile";
@@ -37,8 +37,7 @@ export async function packedAnalysisFile(contents: AnalysisContents, form: Packe
   if (answer.done) return answer.result as Blob | Uint8Array;
   // The worker refused it, so what it holds is not known.
   heldByWorker = new Set();
-  const bytes = writeAnalysisFile(contents);
-  return form === "bytes" ? bytes : analysisFileBlob(bytes);
+  return analysisFileIn(writeAnalysisFile(contents), form);
 }
 
 /**

@@ -195,10 +195,10 @@ async function stripwisePixels(bitmap: ImageBitmap, engine: AnalysisEngine | nul
   const sampler = thumbnail === null ? null : new ThumbnailSampler(width, height, thumbnail);
   const visit = (strip: Uint8ClampedArray, firstRow: number, rows: number, layout: StripLayout) => {
     const rowsOf = (raster: Uint8Array<ArrayBuffer>) => raster.subarray(firstRow * width, (firstRow + rows) * width);
-    if (engine === null) pageSideGrayscale(strip, width, rows, rowsOf(gray));
+    if (engine === null || detectionGray === null) pageSideGrayscale(strip, width, rows, rowsOf(gray));
     else {
       engine.pixelsToLuma(strip, width, rows, rowsOf(gray), layout.blueFirst);
-      if (detectionGray !== null) engine.pixelsToGrayscale(strip, width, rows, rowsOf(detectionGray), layout.blueFirst);
+      engine.pixelsToGrayscale(strip, width, rows, rowsOf(detectionGray), layout.blueFirst);
     }
     sampler?.add(strip, firstRow, rows);
   };
