@@ -12,7 +12,6 @@ import { adoptDetection, deleteTemplate, finishTemplateSave, setDetecting } from
 import { saveTemplateStored, templateName } from "../templates";
 import type { WorkspaceModel } from "../useWorkspace";
 import { detectionRasterArrived, detectRois, engineUnavailableMessage, prepareDetection, DETECTION_WORKING_BYTES_PER_PIXEL } from "./autoDetection";
-import { afterNextPaint } from "../../ui/afterNextPaint";
 
 export interface Placement {
   autoDetect(): Promise<void>;
@@ -83,7 +82,10 @@ function placementOperations({ state, dispatch, latest }: Pick<WorkspaceModel, "
     const settings = { sensitivity: state.sensitivity, thresholdMethod: state.thresholdMethod, enhanceFaint: state.enhanceFaint, margin: state.margin };
     dispatch(setDetecting, true);
     try {
-      await Promise.all([afterNextPaint(), detectionRasterArrived(engine, pixels)]);
+      // The button shows "detecting" before detection runs, but neither a frame nor the tasks queued
+      // meanwhile (background preparation) are waited for: on the largest image detection takes a
+      // fraction of a second, and the ROIs it finds answer the press sooner.
+      await detectionRasterArrived(engine, pixels);
       const { state: current } = latest();
       const usersPolarity = current.polarityDecidedBy === "user" ? current.polarity : null;
       dispatch(adoptDetection, detectRois(engine, pixels, settings, usersPolarity));
