@@ -18,7 +18,7 @@ class HeldWorker {
   answer(job: BatchJob, failure?: BatchFailure): void {
     const answer: BatchAnswer =
       failure === undefined
-        ? { job: job.job, ok: true, width: 100, height: 80, polarity: "dark-on-light", results: [measuredDot()], pixelCounts: [317], csvRows: [`${job.rois[0]?.cx}`], thumbnail: job.thumbnail ? new Blob(["jpeg"]) : null }
+        ? { job: job.job, ok: true, width: 100, height: 80, polarity: "dark-on-light", results: [measuredDot()], pixelCounts: [317], csvRows: [`${job.rois[0]?.cx}`], thumbnail: job.thumbnail ? "data:image/jpeg;base64,/9j/" : null }
         : { job: job.job, ok: false, failure, detail: "" };
     this.onmessage?.({ data: answer });
   }
@@ -139,7 +139,7 @@ describe("a batch run", () => {
     expect(worker.jobs[3]).toMatchObject({ image: b.id, rois: [{ ...LAYOUT[0], cx: 51 }], thumbnail: false });
   });
 
-  it("measures the image being looked at next, and starts its workers again after being ended", () => {
+  it("measures the image being looked at next, and starts its workers again after being ended, keeping the thumbnails", () => {
     const { run, workers } = startRun(1);
     run.add([png("a.png"), png("b.png"), png("c.png"), png("d.png")]);
     const ids = run.snapshot().map((item) => item.id);
@@ -151,6 +151,10 @@ describe("a batch run", () => {
     expect(run.snapshot().map((item) => item.status)).toEqual(["done", "waiting", "waiting", "waiting"]);
     run.setOffset(ids[0]!, { dx: 1, dy: 1 });
     expect(workers).toHaveLength(2);
-    expect(workers[1]!.jobs.map((job) => (job.file as File).name)).toEqual(["d.png", "a.png"]);
+    expect(workers[1]!.jobs.map((job) => [(job.file as File).name, job.thumbnail])).toEqual([
+      ["d.png", true],
+      ["a.png", false],
+    ]);
+    expect(run.snapshot()[0]?.thumbnailUrl).toMatch(/^data:image\/jpeg;base64,/);
   });
 });

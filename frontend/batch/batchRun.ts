@@ -163,10 +163,7 @@ export class BatchRun {
     return this.previewWorker;
   }
 
-  /**
-   * Ends the workers and releases the thumbnails. Images being measured wait again, and workers
-   * start anew should the run go on.
-   */
+  /** Ends the workers. Images being measured wait again, and workers start anew should the run go on. */
   dispose(): void {
     this.generation += 1;
     for (const worker of this.workers) worker.terminate();
@@ -177,8 +174,7 @@ export class BatchRun {
     this.previews.clear();
     this.freePlaces.length = 0;
     this.running.clear();
-    for (const item of this.items) if (item.thumbnailUrl !== null) URL.revokeObjectURL(item.thumbnailUrl);
-    this.items = this.items.map((item) => ({ ...item, thumbnailUrl: null, status: item.status === "quantifying" ? "waiting" : item.status }));
+    this.items = this.items.map((item) => (item.status === "quantifying" ? { ...item, status: "waiting" } : item));
   }
 
   /** Starts the workers when the first image waits. */
@@ -236,7 +232,7 @@ export class BatchRun {
     this.publish(
       this.items.map((item) => {
         if (item.id !== running.item) return item;
-        const thumbnailUrl = item.thumbnailUrl ?? (answer.ok && answer.thumbnail ? URL.createObjectURL(answer.thumbnail) : null);
+        const thumbnailUrl = item.thumbnailUrl ?? (answer.ok ? answer.thumbnail : null);
         // The layout moved while it was measured: measure it again where it is now.
         if (item.offset !== running.offset) return { ...item, status: "waiting", thumbnailUrl };
         if (!answer.ok) return { ...item, status: "failed", failure: answer.failure, thumbnailUrl };

@@ -6,6 +6,7 @@ import type { AnalysisEngine } from "../engine-adapter/AnalysisEngine";
 import { batchCsvRows } from "./batchCsv";
 import type { BatchJob, BatchMeasurement, PreviewJob } from "./batchProtocol";
 import { discPixelCount } from "./discPixels";
+import { readAsDataUrl } from "../workspace/intake/dataUrls";
 import type { DecodedPicture } from "../workspace/intake/imageFile";
 import { decodedFile, releaseDecoded, workingImage, type WorkingImage } from "./workingImage";
 
@@ -50,7 +51,7 @@ export class ImageMeasurement {
       return roi === undefined ? 0 : discPixelCount(roi, width, height);
     });
     const csvRows = batchCsvRows({ rois: job.rois, results, pixelCounts }, job.settings.quantMode);
-    return { width, height, polarity, results, pixelCounts, csvRows, thumbnail };
+    return { width, height, polarity, results, pixelCounts, csvRows, thumbnail: thumbnail === null ? null : await readAsDataUrl(thumbnail) };
   }
 
   /** The kept grey raster of the job's image, or one made from its picture with the thumbnail when asked for. */
