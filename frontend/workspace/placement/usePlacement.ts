@@ -2,6 +2,7 @@
 // (with its messages) and the templates kept in the persistent store. Their changes are the
 // placement actions.
 import { useEffect, useMemo } from "react";
+import { flushSync } from "react-dom";
 import { keptInEngine, nextTask, type AnalysisEngine } from "../../engine-adapter/AnalysisEngine";
 import type { GrayImage } from "../../engine-adapter/types";
 import { onWorkingImageSize, type WorkingPixels } from "../intake/imageServices";
@@ -80,11 +81,11 @@ function placementOperations({ state, dispatch, latest }: Pick<WorkspaceModel, "
     }
     if (pixels === null) return;
     const settings = { sensitivity: state.sensitivity, thresholdMethod: state.thresholdMethod, enhanceFaint: state.enhanceFaint, margin: state.margin };
-    dispatch(setDetecting, true);
+    // The button shows "detecting" in the page before detection runs, but neither a frame nor the tasks
+    // queued meanwhile (background preparation) are waited for: on the largest image detection takes
+    // a fraction of a second, and the ROIs it finds answer the press sooner.
+    flushSync(() => dispatch(setDetecting, true));
     try {
-      // The button shows "detecting" before detection runs, but neither a frame nor the tasks queued
-      // meanwhile (background preparation) are waited for: on the largest image detection takes a
-      // fraction of a second, and the ROIs it finds answer the press sooner.
       await detectionRasterArrived(engine, pixels);
       const { state: current } = latest();
       const usersPolarity = current.polarityDecidedBy === "user" ? current.polarity : null;
