@@ -1,10 +1,10 @@
 // Starts the real program under WebKitWebDriver (inside Xvfb) and checks the running window: the page
 // draws the workbench and its engine gets ready under the content security policy, the host answers
 // with the policy and the page document, the bridge refuses what is not granted or too deep, Auto Detect
-// reads a colour picture's channels in their order, batch mode measures in its worker, and the theme
-// survives a restart of the program; alerts, the clipboard and
-// downloads work in the real window, whatever name the page suggests, and a download that cannot be
-// saved tells the page.
+// reads a colour picture's channels in their order, batch mode measures in its worker and shows its
+// thumbnail, and the theme survives a restart of the program; alerts, the clipboard and downloads
+// work in the real window, whatever name the page suggests, and a download that cannot be saved tells
+// the page.
 //
 // usage: node smoke_test.mjs PATH_TO_MACULON   (needs DISPLAY, e.g. under xvfb-run)
 import { existsSync, readFileSync, readdirSync, renameSync, symlinkSync, unlinkSync } from 'node:fs';
@@ -204,7 +204,7 @@ await driveProgram(driver, async () => {
     await waitFor(session, "return document.querySelectorAll('.results-table tbody tr').length === 12", 'twelve ROIs are placed');
   });
 
-  await check('batch mode measures an image in a worker from the page\'s own origin and shows it', async () => {
+  await check('batch mode measures an image in a worker from the page\'s own origin and shows it and its thumbnail', async () => {
     const template = [{ name: 'one', rois: [{ id: 1, cx: 40, cy: 30, radius: 10, type: 'sample' }], defaultRadius: 10, createdAt: 1 }];
     await run(session, `localStorage.setItem('fernhollow_roi_templates', ${JSON.stringify(JSON.stringify(template))})`);
     // The driver's own reload returns once the new document has loaded; one started by a script
@@ -231,6 +231,7 @@ await driveProgram(driver, async () => {
     await run(session, pressButton('📦'));
     await run(session, drop('.batch-intake'));
     await waitFor(session, "return document.querySelector('.batch-tile__state')?.dataset.status === 'done'", 'the image is measured');
+    await waitFor(session, "const thumbnail = document.querySelector('.batch-tile__picture img'); return thumbnail?.complete === true && thumbnail.naturalWidth > 0", 'the strip shows its thumbnail');
     await waitFor(session, "return document.querySelector('.batch-viewer__canvas') !== null", 'the viewer shows the image');
     await run(session, "localStorage.removeItem('fernhollow_roi_templates')");
   });
