@@ -31,7 +31,10 @@ export interface BatchMeasurement {
   pixelCounts: number[];
   /** The image's lines of the combined CSV but the image name, formatted here off the interface thread. */
   csvRows: string[];
-  /** A small JPEG of the working image as a data URL, when one was asked for: the strip shows it without a blob URL to make and release on the interface thread. */
+  /**
+   * A small JPEG of the working image as a data URL, when one was asked for: the strip shows it
+   * without a blob URL to make and release on the interface thread.
+   */
   thumbnail: string | null;
 }
 
