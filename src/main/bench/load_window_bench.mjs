@@ -4,7 +4,10 @@
 // of the program: the time from the choice to the image shown, the longest pause of the interface
 // thread meanwhile, and the time from pressing Auto Detect to the results table drawn. The web view
 // reports no long tasks, so a 5 ms ticker measures the pauses; it is read only after it has ticked
-// again, so the last pause is never missed. For the PNG also the web view's own work on the file
+// again, so the last pause is never missed. What input meets is measured too: a key is pressed through
+// the driver over and over during the load, and each press's wait is the time from the event's own
+// time stamp to its handling on the page (the longest is reported; a press lands at some point of a
+// long task, so this reads at most the ticker's pause). For the PNG also the web view's own work on the file
 // that no load can do without, timed alone in the page afterwards: decoding it (`createImageBitmap`)
 // and making the video frame its pixels are read out of.
 //
@@ -41,10 +44,10 @@ const FILES = [
 ];
 
 // In the page: when the file is chosen, the image drawn (the image layer sized to it, which happens in
-// the same step as drawing it), Auto Detect pressed and the table drawn, and
-// the longest gap between two ticks of a 5 ms ticker since the choice.
+// the same step as drawing it), Auto Detect pressed and the table drawn, the longest gap between two
+// ticks of a 5 ms ticker since the choice, and the longest wait of a key press since then.
 const instrument = `
-  const timing = { chosenAt: 0, shownAt: 0, detectAt: 0, tableAt: 0, lastTick: 0, longestPause: 0 };
+  const timing = { chosenAt: 0, shownAt: 0, detectAt: 0, tableAt: 0, lastTick: 0, longestPause: 0, longestKeyWait: 0 };
   window.loadTiming = timing;
   setInterval(() => {
     const now = performance.now();
@@ -52,6 +55,9 @@ const instrument = `
     timing.lastTick = now;
   }, 5);
   addEventListener('change', () => (timing.chosenAt = performance.now()), true);
+  addEventListener('keydown', (event) => {
+    if (timing.chosenAt > 0) timing.longestKeyWait = Math.max(timing.longestKeyWait, performance.now() - event.timeStamp);
+  }, true);
   new MutationObserver(() => {
     if (timing.shownAt === 0 && document.querySelector('canvas.image-canvas__image')?.width > 0) timing.shownAt = performance.now();
     if (timing.detectAt !== 0 && timing.tableAt === 0 && document.querySelector('.results-table tbody tr')) timing.tableAt = performance.now();
@@ -78,6 +84,12 @@ const webViewWork = `
     done({ decode: decoded - started, frame: framed - decoded });
   })().catch((error) => done({ error: String(error) }));`;
 
+// Presses Shift in the window until \`pressing.done\`, each press as soon as the driver has delivered the last.
+async function pressKeys(session, pressing) {
+  const press = { actions: [{ type: 'key', id: 'keyboard', actions: [{ type: 'keyDown', value: '\uE008' }, { type: 'keyUp', value: '\uE008' }] }] };
+  while (!pressing.done) await driver.request('POST', `/session/${session}/actions`, press);
+}
+
 const directory = mkdtempSync(join(tmpdir(), 'maculon-load-'));
 const driver = startDriver(program);
 try {
@@ -87,6 +99,7 @@ try {
     writeFileSync(file, content);
     const shown = [];
     const pauses = [];
+    const keyWaits = [];
     const table = [];
     const decodes = [];
     const frames = [];
@@ -95,17 +108,22 @@ try {
       await driver.waitFor(session, "return document.querySelector('.workspace[data-engine-status=\"ready\"]') !== null", 'the engine is ready', 60000);
       await driver.run(session, instrument);
       const input = await driver.request('POST', `/session/${session}/element`, { using: 'css selector', value: 'input[type=file]' });
+      const pressing = { done: false };
+      const presses = pressKeys(session, pressing);
       await driver.request('POST', `/session/${session}/element/${Object.values(input)[0]}/value`, { text: file });
       await driver.waitFor(session, 'return window.loadTiming.shownAt > 0', 'the image is shown', 120000);
       await driver.waitFor(session, loaded, 'the load is complete', 120000);
+      pressing.done = true;
+      await presses;
       const pause = await driver.run(session, 'return window.loadTiming.longestPause');
       await driver.run(session, pressAutoDetect);
       await driver.waitFor(session, 'return window.loadTiming.tableAt > 0', 'the table is drawn', 120000);
       const timing = await driver.run(session, 'return window.loadTiming');
       shown.push(timing.shownAt - timing.chosenAt);
       pauses.push(pause);
+      keyWaits.push(timing.longestKeyWait);
       table.push(timing.tableAt - timing.detectAt);
-      console.log(`  ${name} run ${run + 1}: shown ${shown.at(-1).toFixed(0)} ms (longest pause ${pause.toFixed(0)} ms), table ${table.at(-1).toFixed(0)} ms`);
+      console.log(`  ${name} run ${run + 1}: shown ${shown.at(-1).toFixed(0)} ms (longest pause ${pause.toFixed(0)} ms, longest key press wait ${keyWaits.at(-1).toFixed(0)} ms), table ${table.at(-1).toFixed(0)} ms`);
       if (type !== undefined) {
         const work = await driver.runAsync(session, webViewWork, [content.toString('base64'), type]);
         if (work.error !== undefined) throw new Error(`the web view's own decoding failed: ${work.error}`);
@@ -116,7 +134,7 @@ try {
       await driver.request('DELETE', `/session/${session}`);
     }
     console.log(`${label} in the real window over ${runs} starts (medians):`);
-    console.log(`  chosen → image shown         ${median(shown).toFixed(0)} ms, longest pause ${median(pauses).toFixed(0)} ms`);
+    console.log(`  chosen → image shown         ${median(shown).toFixed(0)} ms, longest pause ${median(pauses).toFixed(0)} ms, longest key press wait ${median(keyWaits).toFixed(0)} ms`);
     console.log(`  Auto Detect → table drawn    ${median(table).toFixed(0)} ms`);
     if (decodes.length > 0) console.log(`  the web view alone           decoding ${median(decodes).toFixed(0)} ms, its video frame ${median(frames).toFixed(0)} ms`);
   }
