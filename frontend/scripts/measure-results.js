@@ -20,11 +20,9 @@ import { dropDrawnBlot } from "../e2e/support/drawnBlot.js";
 import { startHostServer } from "../e2e/support/hostServer.js";
 import { longestPauseSince, pageNow, pauseText } from "./support/longTasks.js";
 import { dotCentres, loadStoredLayout, storeLayout } from "./support/storedLayout.js";
-import { median, openMeasuredWorkbench, settledPage } from "./measurement.js";
+import { median, openMeasuredWorkbench, randomPartOfFrame, settledPage } from "./measurement.js";
 
 const movements = Number(process.argv.slice(2).find((argument) => !argument.startsWith("--")) ?? 40);
-/** One display frame at 60 Hz. */
-const FRAME_MS = 1000 / 60;
 /** The desktop program's window, which opens at this size. */
 const PROGRAM_WINDOW = { width: 1440, height: 960 };
 const inProgramWindow = process.argv.includes("--window");
@@ -97,9 +95,7 @@ async function measureDrag(/** @type {import("playwright-core").Page} */ page, /
     // Back and forth by one view pixel, so that every movement moves the ROI.
     const offset = step % 20 <= 10 ? step % 20 : 20 - (step % 20);
     const before = await page.evaluate(() => /** @type {any} */ (window).dragTiming.samples.length);
-    // A movement sent as soon as the last one's row was drawn would come at the same moment of every
-    // display frame and always wait the same part of one; a user's do not, so each waits a random part.
-    await new Promise((resolve) => setTimeout(resolve, Math.random() * FRAME_MS));
+    await randomPartOfFrame();
     await page.mouse.move(start.x + offset, start.y);
     await page
       .waitForFunction((count) => /** @type {any} */ (window).dragTiming.samples.length > count, before, { timeout: 5000 })

@@ -12,6 +12,18 @@ export function median(values) {
   return sorted.length % 2 ? /** @type {number} */ (sorted[middle]) : ((sorted[middle - 1] ?? 0) + (sorted[middle] ?? 0)) / 2;
 }
 
+/** One display frame at 60 Hz. */
+const FRAME_MS = 1000 / 60;
+
+/**
+ * Waits a random part of a display frame: a movement sent as soon as the last one's row was drawn
+ * would come at the same moment of every frame and always wait the same part of one; a user's hand
+ * does not.
+ */
+export function randomPartOfFrame() {
+  return new Promise((resolve) => setTimeout(resolve, Math.random() * FRAME_MS));
+}
+
 /**
  * A new page on the workbench at `url`, with `instrument` run before the page's own scripts.
  * @param {import("playwright-core").BrowserContext} context @param {string} url @param {() => void} instrument

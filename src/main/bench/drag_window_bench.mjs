@@ -14,7 +14,7 @@ import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { rgbPng } from '../../../frontend/e2e/support/images.js';
-import { median } from '../../../frontend/scripts/measurement.js';
+import { median, randomPartOfFrame } from '../../../frontend/scripts/measurement.js';
 import { dotCentres, STORED_TEMPLATES_KEY, storedLayoutValue } from '../../../frontend/scripts/support/storedLayout.js';
 import { startDriver } from '../tests/program_driver.mjs';
 
@@ -25,8 +25,6 @@ const SIZE = 4096;
 const DOTS = dotCentres({ columns: 32, rows: 32 }, SIZE);
 const DOT_RADIUS = 15;
 const STEP = SIZE / 33;
-/** One display frame at 60 Hz. */
-const FRAME_MS = 1000 / 60;
 
 // Whether (x, y) lies in one of the dots.
 function inDot(x, y) {
@@ -123,9 +121,7 @@ try {
       // Back and forth by one view pixel, so that every movement moves the ROI.
       const offset = step % 20 <= 10 ? step % 20 : 20 - (step % 20);
       const before = await driver.run(session, 'return window.dragTiming.samples.length');
-      // Sent a random part of a display frame after the last row was drawn, as a user's hand would
-      // move, not at the same moment of every frame.
-      await new Promise((resolve) => setTimeout(resolve, Math.random() * FRAME_MS));
+      await randomPartOfFrame();
       await pointer(session, [{ type: 'pointerMove', duration: 0, origin: 'viewport', ...at(dot, offset) }]);
       try {
         await driver.waitFor(session, `return window.dragTiming.samples.length > ${before}`, 'the table changes', 5000);

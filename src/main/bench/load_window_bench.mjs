@@ -7,9 +7,9 @@
 // again, so the last pause is never missed. What input meets is measured too: a key is pressed through
 // the driver over and over during the load, and each press's wait is the time from the event's own
 // time stamp to its handling on the page (the longest is reported; a press lands at some point of a
-// long task, so this reads at most the ticker's pause). For the PNG also the web view's own work on the file
-// that no load can do without, timed alone in the page afterwards: decoding it (`createImageBitmap`)
-// and making the video frame its pixels are read out of.
+// long task, so this reads at most the ticker's pause). For the PNG also the web view's own work on
+// the file that no load can do without, timed alone in the page afterwards: decoding it
+// (`createImageBitmap`) and making the video frame its pixels are read out of.
 //
 // usage: cmake --build build --target host_load_benchmark, or
 //   xvfb-run -a node load_window_bench.mjs PATH_TO_MACULON [runs]
@@ -84,7 +84,7 @@ const webViewWork = `
     done({ decode: decoded - started, frame: framed - decoded });
   })().catch((error) => done({ error: String(error) }));`;
 
-// Presses Shift in the window until \`pressing.done\`, each press as soon as the driver has delivered the last.
+// Presses Shift in the window until `pressing.done`, each press as soon as the driver has delivered the last.
 async function pressKeys(session, pressing) {
   const press = { actions: [{ type: 'key', id: 'keyboard', actions: [{ type: 'keyDown', value: '\uE008' }, { type: 'keyUp', value: '\uE008' }] }] };
   while (!pressing.done) await driver.request('POST', `/session/${session}/actions`, press);
