@@ -4,9 +4,9 @@ import { useEffect, useRef, useState, type KeyboardEvent, type PointerEvent } fr
 import type { Roi } from "../model/roi";
 import { text } from "../text/catalogue";
 import type { Language } from "../text/language";
-import { drawImageLayer } from "../workspace/canvas/drawImageLayer";
 import { formatNumber } from "../results/formatNumber";
 import type { BatchItem } from "./batchRun";
+import { acquireViewerDrawing, releaseViewerDrawing, type ViewerDrawingMessage } from "./viewerDrawing";
 import { NO_OFFSET, draggedOffset, nudgedOffset, placedLayout, reanchoredOffset, type LayoutOffset, type Point } from "./layoutPlacement";
 
 interface BatchViewerProps {
@@ -18,10 +18,12 @@ interface BatchViewerProps {
   preview: (item: BatchItem, width: number, height: number) => Promise<ImageBitmap | null>;
 }
 
-/** The image scaled to the view. */
+/** The image scaled to the view; the picture is handed over to the drawing worker once. */
 interface Shown {
   file: File;
   picture: ImageBitmap;
+  width: number;
+  height: number;
   scale: number;
 }
 
@@ -33,6 +35,8 @@ interface Drag {
 export function BatchViewer({ lang, item, layout, onOffset, preview }: BatchViewerProps) {
   const frame = useRef<HTMLDivElement>(null);
   const canvas = useRef<HTMLCanvasElement>(null);
+  const drawing = useRef<Worker | null>(null);
+  const handedOver = useRef<ImageBitmap | null>(null);
   const [shown, setShown] = useState<Shown | null>(null);
   const [drag, setDrag] = useState<Drag | null>(null);
   const [moving, setMoving] = useState<LayoutOffset | null>(null);
@@ -50,7 +54,7 @@ export function BatchViewer({ lang, item, layout, onOffset, preview }: BatchView
     const width = Math.max(1, Math.round(workingWidth * scale));
     const height = Math.max(1, Math.round(workingHeight * scale));
     void preview(item, width, height).then((picture) => {
-      if (live) setShown(picture === null ? null : { file: item.file, picture, scale });
+      if (live) setShown(picture === null ? null : { file: item.file, picture, width: picture.width, height: picture.height, scale });
       else picture?.close();
     });
     return () => {
@@ -61,23 +65,24 @@ export function BatchViewer({ lang, item, layout, onOffset, preview }: BatchView
 
   useEffect(() => () => shown?.picture.close(), [shown]);
 
+  useEffect(() => {
+    const element = canvas.current;
+    if (element === null) return;
+    drawing.current = acquireViewerDrawing(element);
+    return () => {
+      drawing.current = null;
+      releaseViewerDrawing(element);
+    };
+  }, []);
+
   const picture = shown?.file === item.file ? shown : null;
   useEffect(() => {
-    const context = canvas.current?.getContext("2d");
-    if (!picture || !context) return;
-    const { width, height } = picture.picture;
-    drawImageLayer(context, {
-      scaledImage: picture.picture,
-      imageWidth: width / picture.scale,
-      imageHeight: height / picture.scale,
-      scale: picture.scale,
-      displayWidth: width,
-      displayHeight: height,
-      margin: 0,
-      rois: placedLayout(layout, offset),
-      selectedRoiId: null,
-      cropRect: null,
-    });
+    const post = (message: ViewerDrawingMessage, transfer: Transferable[] = []) => drawing.current?.postMessage(message, transfer);
+    if (picture === null) return post({ kind: "clear" });
+    const fresh = handedOver.current !== picture.picture;
+    handedOver.current = picture.picture;
+    const rois = placedLayout(layout, offset);
+    post({ kind: "draw", picture: fresh ? picture.picture : null, scale: picture.scale, rois }, fresh ? [picture.picture] : []);
   }, [picture, layout, offset]);
 
   const imagePoint = (event: PointerEvent<HTMLCanvasElement>): Point | null => {
@@ -128,21 +133,19 @@ export function BatchViewer({ lang, item, layout, onOffset, preview }: BatchView
       </div>
       <p className="batch-viewer__hint">{text("batch", lang, reanchoring ? "reanchorHint" : "moveHint")}</p>
       <div className="batch-viewer__frame" ref={frame}>
-        {picture !== null && (
-          <canvas
-            ref={canvas}
-            className={`batch-viewer__canvas${reanchoring ? " is-reanchoring" : ""}`}
-            width={picture.picture.width}
-            height={picture.picture.height}
-            tabIndex={0}
-            aria-label={`${text("batch", lang, "layoutOn")}: ${item.file.name}`}
-            onPointerDown={onPointerDown}
-            onPointerMove={onPointerMove}
-            onPointerUp={onPointerUp}
-            onPointerCancel={onPointerUp}
-            onKeyDown={onKeyDown}
-          />
-        )}
+        <canvas
+          ref={canvas}
+          className={`batch-viewer__canvas${reanchoring ? " is-reanchoring" : ""}`}
+          hidden={picture === null}
+          style={picture === null ? undefined : { width: `${picture.width}px`, aspectRatio: `${picture.width} / ${picture.height}` }}
+          tabIndex={0}
+          aria-label={`${text("batch", lang, "layoutOn")}: ${item.file.name}`}
+          onPointerDown={onPointerDown}
+          onPointerMove={onPointerMove}
+          onPointerUp={onPointerUp}
+          onPointerCancel={onPointerUp}
+          onKeyDown={onKeyDown}
+        />
       </div>
     </div>
   );

@@ -1,8 +1,9 @@
 // Batch mode as a user meets it: a template's layout applied to many generated images, the combined
 // CSV checked against the CSV of each image analysed on its own, and the layout moved on single images.
 import { readFile } from "node:fs/promises";
+import { decode as decodePng } from "fast-png";
 import { strToU8, unzipSync, zipSync } from "fflate";
-import type { Download, Page } from "playwright-core";
+import type { Download, Locator, Page } from "playwright-core";
 import { beforeAll, describe, expect, it } from "vitest";
 import { browserJpeg, grey16Png, rgbaPng, rgbPng, tiffFile } from "./support/images.js";
 import { servedBuild } from "./support/servedBuild";
@@ -115,6 +116,17 @@ function rowsByImage(lines: readonly string[]): Map<string, string[]> {
   return rows;
 }
 
+/** The colour the viewer outlines sample ROIs in. */
+const SAMPLE_OUTLINE = [0x88, 0xe2, 0xff];
+
+/** The viewer's picture as the page shows it: its pixel at (x, y), and whether a sample ROI's outline covers it. */
+async function viewerPicture(viewer: Locator) {
+  const { data, width, channels } = decodePng(await viewer.screenshot());
+  const pixel = (x: number, y: number) => Array.from(data.subarray((y * width + x) * channels, (y * width + x) * channels + 3));
+  const outlined = (x: number, y: number) => pixel(x, y).every((value, channel) => Math.abs(value - SAMPLE_OUTLINE[channel]!) <= 24);
+  return { pixel, outlined };
+}
+
 describe("batch mode", () => {
   let images: TestFile[];
 
@@ -192,13 +204,31 @@ describe("batch mode", () => {
       await canvas.waitFor();
     };
 
+    // A1 (80, 100, radius 20) as the viewer draws it: the pixels at the top and the bottom of its
+    // circle, covered by the 2-pixel line, after the layout moved by (dx, dy).
+    const a1 = (dx: number, dy: number) => [
+      [80 + dx, 80 + dy],
+      [80 + dx, 120 + dy],
+    ];
+    const outlined = async (points: number[][]) => {
+      const picture = await viewerPicture(canvas);
+      return points.map(([x, y]) => picture.outlined(x!, y!));
+    };
+
     await showImage("blot-02.png");
+    // Shown at its own size (480 pixels fit the view): the membrane, and A1 outlined.
+    await expect.poll(() => outlined(a1(0, 0))).toEqual([true, true]);
+    const membrane = (await viewerPicture(canvas)).pixel(10, 10);
+    expect(membrane.map((value, channel) => Math.abs(value - [219, 215, 210][channel]!) <= 6)).toEqual([true, true, true]);
     await canvas.focus();
     await canvas.press("ArrowRight");
     await canvas.press("ArrowRight");
     await canvas.press("Shift+ArrowDown");
     await waitForBatch(images.length + 3);
     expect(await page.locator(".batch-viewer__offset").textContent()).toBe("Layout offset: 2, 10 px");
+    // The outline drawn again where the layout went, the picture under it as it was.
+    await expect.poll(() => outlined([...a1(2, 10), ...a1(0, 0)])).toEqual([true, true, false, false]);
+    expect((await viewerPicture(canvas)).pixel(10, 10)).toEqual(membrane);
 
     await showImage("blot-04.png");
     const box = (await canvas.boundingBox())!;

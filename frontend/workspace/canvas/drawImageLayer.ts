@@ -3,6 +3,9 @@ import type { Roi } from "../../model/roi";
 import type { CropRect } from "../workspaceState";
 import { CANVAS_COLOURS as C, canvasFont } from "./palette";
 
+/** A 2D context to draw the layer on: the page's canvas, or an offscreen canvas in a worker. */
+export type DrawingContext = Omit<OffscreenCanvasRenderingContext2D, "canvas">;
+
 export interface ImageLayerScene {
   /** The image already scaled to the display size. */
   scaledImage: CanvasImageSource;
@@ -17,25 +20,25 @@ export interface ImageLayerScene {
   cropRect: CropRect | null;
 }
 
-export function drawImageLayer(context: CanvasRenderingContext2D, scene: ImageLayerScene): void {
+export function drawImageLayer(context: DrawingContext, scene: ImageLayerScene): void {
   drawUnderRois(context, scene);
   drawRois(context, scene.rois, scene);
   drawOverRois(context, scene);
 }
 
 /** The image and the margin band, on a cleared layer. */
-export function drawUnderRois(context: CanvasRenderingContext2D, scene: ImageLayerScene): void {
+export function drawUnderRois(context: DrawingContext, scene: ImageLayerScene): void {
   context.clearRect(0, 0, scene.displayWidth, scene.displayHeight);
   context.drawImage(scene.scaledImage, 0, 0, scene.displayWidth, scene.displayHeight);
   if (scene.margin > 0) drawMarginBand(context, scene);
 }
 
 /** The crop rectangle, when there is one. */
-export function drawOverRois(context: CanvasRenderingContext2D, scene: ImageLayerScene): void {
+export function drawOverRois(context: DrawingContext, scene: ImageLayerScene): void {
   if (scene.cropRect !== null) drawCropRect(context, scene.cropRect, scene);
 }
 
-function drawMarginBand(context: CanvasRenderingContext2D, scene: ImageLayerScene): void {
+function drawMarginBand(context: DrawingContext, scene: ImageLayerScene): void {
   const { displayWidth: wv, displayHeight: hv } = scene;
   const bw = scene.imageWidth * scene.margin * scene.scale;
   const bh = scene.imageHeight * scene.margin * scene.scale;
@@ -70,7 +73,7 @@ const sameStyle = (a: RoiStyle, b: RoiStyle) => a.colour === b.colour && a.lineW
  * `rois` in list order, later ones over earlier ones. Consecutive ROIs of one style share one path
  * and one text setting.
  */
-export function drawRois(context: CanvasRenderingContext2D, rois: readonly Roi[], scene: ImageLayerScene): void {
+export function drawRois(context: DrawingContext, rois: readonly Roi[], scene: ImageLayerScene): void {
   const { scale, selectedRoiId } = scene;
   let start = 0;
   while (start < rois.length) {
@@ -123,7 +126,7 @@ interface Extent {
 }
 
 /** Where `text` drawn at (x, y) in the context's font puts ink. */
-function textExtent(context: CanvasRenderingContext2D, text: string, x: number, y: number): Extent {
+function textExtent(context: DrawingContext, text: string, x: number, y: number): Extent {
   const ink = context.measureText(text);
   return {
     left: x - ink.actualBoundingBoxLeft,
@@ -140,7 +143,7 @@ const ANTIALIAS_MARGIN = 2;
  * The whole view pixels `drawRois` can touch drawing `roi` (among the ROIs of `scene`): its circle
  * and stroke, its label and, when selected, its handles and radius text. Sets the context's font.
  */
-export function roiExtent(context: CanvasRenderingContext2D, roi: Roi, scene: ImageLayerScene): PixelRect {
+export function roiExtent(context: DrawingContext, roi: Roi, scene: ImageLayerScene): PixelRect {
   const { scale } = scene;
   const selected = roi.id === scene.selectedRoiId;
   const x = roi.cx * scale;
@@ -162,7 +165,7 @@ export function roiExtent(context: CanvasRenderingContext2D, roi: Roi, scene: Im
 }
 
 /** The selected ROI's four handles and its radius text. */
-function drawSelectionMarks(context: CanvasRenderingContext2D, roi: Roi, scale: number): void {
+function drawSelectionMarks(context: DrawingContext, roi: Roi, scale: number): void {
   const x = roi.cx * scale;
   const y = roi.cy * scale;
   const r = roi.radius * scale;
@@ -184,7 +187,7 @@ function drawSelectionMarks(context: CanvasRenderingContext2D, roi: Roi, scale: 
 
 const CROP_HANDLE_SIZE = 6;
 
-function drawCropRect(context: CanvasRenderingContext2D, rect: CropRect, scene: ImageLayerScene): void {
+function drawCropRect(context: DrawingContext, rect: CropRect, scene: ImageLayerScene): void {
   const { displayWidth: wv, displayHeight: hv, scale } = scene;
   const x = rect.x * scale;
   const y = rect.y * scale;

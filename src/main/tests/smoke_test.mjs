@@ -232,7 +232,7 @@ await driveProgram(driver, async () => {
     await run(session, drop('.batch-intake'));
     await waitFor(session, "return document.querySelector('.batch-tile__state')?.dataset.status === 'done'", 'the image is measured');
     await waitFor(session, "const thumbnail = document.querySelector('.batch-tile__picture img'); return thumbnail?.complete === true && thumbnail.naturalWidth > 0", 'the strip shows its thumbnail');
-    await waitFor(session, "return document.querySelector('.batch-viewer__canvas') !== null", 'the viewer shows the image');
+    await waitFor(session, "return document.querySelector('.batch-viewer__canvas:not([hidden])') !== null", 'the viewer shows the image');
     await run(session, "localStorage.removeItem('fernhollow_roi_templates')");
   });
 
