@@ -1,7 +1,8 @@
 // Build-time generator: reads the page's production build and writes a C++ source that embeds its
-// seven assets Brotli-compressed (document, script, style sheet, engine module, batch worker script, image
-// worker script, analysis file worker script, in that order) and records the page script's hash for the content security policy. With --plain the
-// assets are stored as they are, for a program built without a Brotli decoder.
+// nine assets Brotli-compressed (document, script, style sheet, engine module, then the batch, image,
+// analysis file, data URL and batch viewer worker scripts, in that order) and records the page script's
+// hash for the content security policy. With --plain the assets are stored as they are, for a program
+// built without a Brotli decoder.
 //
 // usage: embed_page_assets [--plain] PAGE_BUILD_DIR OUTPUT.cpp
 #include <brotli/encode.h>
@@ -81,10 +82,11 @@ int main(int argc, char** argv) {
                                       single_asset(assets, "batchWorker-", ".js"),
                                       single_asset(assets, "imageWorker-", ".js"),
                                       single_asset(assets, "analysisFileWorker-", ".js"),
-                                      single_asset(assets, "dataUrlWorker-", ".js")};
-    if (std::distance(fs::directory_iterator(assets), fs::directory_iterator()) != 7) {
+                                      single_asset(assets, "dataUrlWorker-", ".js"),
+                                      single_asset(assets, "viewerWorker-", ".js")};
+    if (std::distance(fs::directory_iterator(assets), fs::directory_iterator()) != 8) {
       throw std::runtime_error(assets.string() +
-                               " holds files other than the script, style sheet, engine and the four workers");
+                               " holds files other than the script, style sheet, engine and the five workers");
     }
 
     std::ostringstream source;
