@@ -191,7 +191,7 @@ async function preparedFullDepth(picture: FullDepthPicture, size: Size, engine: 
 async function stripwisePixels(bitmap: ImageBitmap, engine: AnalysisEngine | null, thumbnail: Size | null) {
   const { width, height } = bitmap;
   const gray = takeRaster(width * height);
-  const detectionGray = engine === null ? null : new Uint8Array(width * height);
+  const detectionGray = engine === null ? null : takeRaster(width * height);
   const sampler = thumbnail === null ? null : new ThumbnailSampler(width, height, thumbnail);
   const visit = (strip: Uint8ClampedArray, firstRow: number, rows: number, layout: StripLayout) => {
     const rowsOf = (raster: Uint8Array<ArrayBuffer>) => raster.subarray(firstRow * width, (firstRow + rows) * width);

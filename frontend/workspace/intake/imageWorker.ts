@@ -20,7 +20,7 @@ import {
 } from "./imagePreparation";
 import { ImageRefusal } from "./imageRefusal";
 import { KeptImages } from "./keptImages";
-import { prepareSpareRaster } from "./spareRaster";
+import { prepareSpareRasters } from "./spareRaster";
 import { preparedImageOf, transferablesOf, type DisplayJob, type ImageAnswer, type ImageJob } from "./imageWorkerProtocol";
 
 interface WorkerScope {
@@ -49,7 +49,7 @@ void loading
     await warmUpLoad(ready, nextTask);
     await ready.prepareWorkingMemory(LOAD_WORKING_BYTES, nextTask);
   })
-  .then(() => prepareSpareRaster(LARGEST_SIDE * LARGEST_SIDE, nextTask))
+  .then(() => prepareSpareRasters(LARGEST_SIDE * LARGEST_SIDE, nextTask))
   .catch(() => {
     // A load that finds no memory reports it.
   });
@@ -146,7 +146,7 @@ async function answer(job: Exclude<ImageJob, DisplayJob>): Promise<void> {
       scope.postMessage({ job: job.job, kind: "bitmap", bitmap: forPage }, [forPage]);
     })
     .finally(() => kept.followedUp(job.job))
-    .then(() => prepareSpareRaster(made.width * made.height, nextTask));
+    .then(() => prepareSpareRasters(made.width * made.height, nextTask));
 }
 
 /**

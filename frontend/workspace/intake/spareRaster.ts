@@ -1,29 +1,38 @@
-// A grey raster whose memory is touched ahead of time, in the image worker's idle time: writing to
+// Grey rasters whose memory is touched ahead of time, in the image worker's idle time: writing to
 // memory for the first time costs a good part of what converting a picture into it does, and each
-// raster made goes to the page with its image. One raster is kept, of the size the next image will
-// most likely have: that of the last one.
+// raster made goes to the page with its image. Two are kept, the page's grey raster and detection's,
+// of the size the next image will most likely have: that of the last one.
 import type { Pause } from "../../engine-adapter/AnalysisEngine";
 
 /** Bytes touched between two pauses. */
 const SLICE_BYTES = 1 << 20;
 
-let spare: Uint8Array<ArrayBuffer> | null = null;
+/** How many rasters a load takes. */
+const SPARES = 2;
 
-/** A raster of `length` zero bytes: the spare one when it has that length, else a new one. */
+let spares: Uint8Array<ArrayBuffer>[] = [];
+
+/** A raster of `length` zero bytes: a spare one when one has that length, else a new one. */
 export function takeRaster(length: number): Uint8Array<ArrayBuffer> {
-  if (spare === null || spare.length !== length) return new Uint8Array(length);
-  const taken = spare;
-  spare = null;
-  return taken;
+  const at = spares.findIndex((spare) => spare.length === length);
+  if (at < 0) return new Uint8Array(length);
+  const [taken] = spares.splice(at, 1);
+  return taken as Uint8Array<ArrayBuffer>;
 }
 
-/** Makes the spare raster `length` bytes long and touches it, a slice at a time with `pause` between. */
-export async function prepareSpareRaster(length: number, pause: Pause): Promise<void> {
-  if (spare !== null && spare.length === length) return;
-  const raster = new Uint8Array(length);
-  for (let at = 0; at < length; at += SLICE_BYTES) {
-    raster.fill(0, at, at + SLICE_BYTES);
-    await pause();
+/**
+ * Keeps the spare rasters `length` bytes long, touching each one made a slice at a time with `pause`
+ * between.
+ */
+export async function prepareSpareRasters(length: number, pause: Pause): Promise<void> {
+  spares = spares.filter((spare) => spare.length === length);
+  while (spares.length < SPARES) {
+    const raster = new Uint8Array(length);
+    for (let at = 0; at < length; at += SLICE_BYTES) {
+      raster.fill(0, at, at + SLICE_BYTES);
+      await pause();
+    }
+    // Another preparation may have filled the place meanwhile.
+    if (spares.length < SPARES && raster.length === length) spares.push(raster);
   }
-  spare = raster;
 }
