@@ -2,7 +2,8 @@
 // text in a new combination of family, weight, size and figure style, a fallback font for the Chinese
 // characters included: 10–30 ms for each. The workspace and its results column show two dozen new
 // combinations when the first image is loaded and its dots first detected, so that their first layout
-// took 300 ms and more while the interface stood still. Once the page has started, a line of text in
+// took 300 ms and more while the interface stood still; batch mode shows a few more when its images
+// are chosen. Once the page has started, a line of text in
 // each of those combinations is laid out out of sight, one per task, so that the work is done before
 // anyone waits for it.
 import { outOfSightBox } from "../ui/outOfSight";
@@ -24,8 +25,11 @@ const sans = styles("sans", false);
 const mono = styles("mono", false);
 const tabularMono = styles("mono", true);
 
-/** Every combination the workspace shows once an image is loaded and its dots are detected. */
-const WORKSPACE_TEXT_STYLES: readonly TextStyle[] = [
+/**
+ * Every combination the workspace shows once an image is loaded and its dots are detected, and batch
+ * mode once its images are chosen (the strip's tiles, the progress and the viewer's lines).
+ */
+const TEXT_STYLES: readonly TextStyle[] = [
   ...sans(400, 0.72, 0.74, 0.75, 0.76, 0.78, 0.8, 0.82, "control"),
   ...sans(600, 0.78, 0.8, 0.82),
   ...sans(650, 0.82, "control"),
@@ -34,6 +38,10 @@ const WORKSPACE_TEXT_STYLES: readonly TextStyle[] = [
   ...tabularMono(400, 0.8),
   ...tabularMono(600, 0.7),
   ...tabularMono(700, 0.7, 0.8, 0.88),
+  ...sans(400, 0.85),
+  ...sans(500, 0.85),
+  ...sans(600, 0.7, 1),
+  ...mono(400, 0.85),
 ];
 
 /** Text with Chinese characters, Latin letters and figures, so that every font a line needs is set up. */
@@ -54,12 +62,12 @@ function textIn({ family, weight, size, tabular }: TextStyle): HTMLElement {
 }
 
 /**
- * Lays out a line in each of the workspace's text styles out of sight, one per task, starting after
+ * Lays out a line in each of those text styles out of sight, one per task, starting after
  * the page has loaded; the lines are removed when done.
  */
 export function warmUpTextStyles(): void {
   const layOutFrom = (box: HTMLElement, next: number) => {
-    const style = WORKSPACE_TEXT_STYLES[next];
+    const style = TEXT_STYLES[next];
     if (style === undefined) {
       box.remove();
       return;
