@@ -3,9 +3,8 @@
 // characters included: 10–30 ms for each. The workspace and its results column show two dozen new
 // combinations when the first image is loaded and its dots first detected, so that their first layout
 // took 300 ms and more while the interface stood still; batch mode shows a few more when its images
-// are chosen. Once the page has started, a line of text in
-// each of those combinations is laid out out of sight, one per task, so that the work is done before
-// anyone waits for it.
+// are chosen. Once the page has started, a line of text in each of those combinations is laid out out
+// of sight, one per task, so that the work is done before anyone waits for it.
 import { outOfSightBox } from "../ui/outOfSight";
 
 interface TextStyle {
@@ -62,8 +61,8 @@ function textIn({ family, weight, size, tabular }: TextStyle): HTMLElement {
 }
 
 /**
- * Lays out a line in each of those text styles out of sight, one per task, starting after
- * the page has loaded; the lines are removed when done.
+ * Lays out a line in each of those text styles out of sight, one per task, starting after the page
+ * has loaded; the lines are removed when done.
  */
 export function warmUpTextStyles(): void {
   const layOutFrom = (box: HTMLElement, next: number) => {
