@@ -50,7 +50,8 @@ export function BatchViewer({ lang, item, layout, onOffset, preview }: BatchView
     if (workingWidth === 0) return;
     let live = true;
     // Scaled to fit the view; the working image's size comes from its measurement.
-    const scale = Math.min(1, (frame.current?.clientWidth ?? 800) / workingWidth);
+    const view = frame.current;
+    const scale = Math.min(1, (view?.clientWidth ?? 800) / workingWidth, (view?.clientHeight ?? 600) / workingHeight);
     const width = Math.max(1, Math.round(workingWidth * scale));
     const height = Math.max(1, Math.round(workingHeight * scale));
     void preview(item, width, height).then((picture) => {
