@@ -132,11 +132,12 @@ export function BatchMode({ lang, batch: { setup, run }, onClose, onSave }: Batc
           {saveNotice}
         </p>
       )}
+      {/* In place before any image, so that the images chosen only fill it. */}
+      <BatchStrip lang={lang} items={items} currentId={current?.id ?? null} onSelect={select} />
       {items.length === 0 ? (
         <p className="batch-mode__empty">{text("batch", lang, "noImages")}</p>
       ) : (
         <>
-          <BatchStrip lang={lang} items={items} currentId={current?.id ?? null} onSelect={select} />
           <div className="batch-mode__steps">
             <button type="button" className="tool-btn" disabled={currentIndex <= 0} onClick={() => step(-1)}>
               {text("batch", lang, "previous")}

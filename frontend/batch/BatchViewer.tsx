@@ -88,8 +88,10 @@ export function BatchViewer({ lang, item, layout, onOffset, preview }: BatchView
 
   const imagePoint = (event: PointerEvent<HTMLCanvasElement>): Point | null => {
     if (picture === null) return null;
+    // The picture as shown, which the page may have narrowed since it was made.
     const box = event.currentTarget.getBoundingClientRect();
-    return { x: (event.clientX - box.left) / picture.scale, y: (event.clientY - box.top) / picture.scale };
+    const shownScale = (picture.scale * box.width) / picture.width;
+    return { x: (event.clientX - box.left) / shownScale, y: (event.clientY - box.top) / shownScale };
   };
 
   const onPointerDown = (event: PointerEvent<HTMLCanvasElement>) => {
