@@ -1,6 +1,6 @@
 // What the page prepares out of sight after start: the text styles laid out ahead are the ones the
-// workspace shows (none it shows is missing, or its first layout would wait for the fonts, and none is
-// laid out for nothing), and the rehearsed results column is drawn and gone before anyone can see it,
+// workspace and batch mode show (none they show is missing, or their first layout would wait for the
+// fonts, and none is laid out for nothing), and the rehearsed results column is drawn and gone before anyone can see it,
 // and waits while an image loads.
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
@@ -22,7 +22,7 @@ declare global {
 }
 
 describe("the text styles laid out at start", () => {
-  it("are those the workspace shows with an image and its detected dots", async () => {
+  it("are those the workspace shows with an image and its detected dots, and batch mode with its images", async () => {
     const { page } = await served.openWorkbench();
     // Each line is named as it is laid out; the lines go once all are done.
     await page.addInitScript(() => {
@@ -44,24 +44,34 @@ describe("the text styles laid out at start", () => {
     await waitForEngineStatus(page, "ready");
     await page.waitForFunction(() => window.warmedStyles.size > 0 && document.querySelector(".text-style-warm-up") === null);
 
-    await loadByDrop(page, { name: "blot.png", mimeType: "image/png", buffer: blotPng(600, 400, DOTS) });
+    const blot = { name: "blot.png", mimeType: "image/png", buffer: blotPng(600, 400, DOTS) };
+    await loadByDrop(page, blot);
     await page.locator(".toolbar button", { hasText: "🔍" }).click();
     await page.locator(".results-table tbody tr").first().waitFor();
-    const shown = await page.evaluate(() => {
-      const names = new Set<string>();
-      const texts = document.createTreeWalker(document.querySelector(".workspace") as Node, NodeFilter.SHOW_TEXT);
-      for (let text = texts.nextNode(); text !== null; text = texts.nextNode()) {
-        const parent = text.parentElement;
-        if ((text.textContent ?? "").trim() !== "" && parent !== null && parent.getClientRects().length > 0) names.add(window.styleName(parent));
-      }
-      // Fields show their values and placeholders in their own style.
-      for (const field of document.querySelectorAll(".workspace input:not([type=range], [type=checkbox], [type=file]), .workspace select")) {
-        if (field.getClientRects().length > 0) names.add(window.styleName(field));
-      }
-      return [...names].sort();
-    });
+    const shownIn = (region: string) =>
+      page.evaluate((region) => {
+        const names = new Set<string>();
+        const texts = document.createTreeWalker(document.querySelector(region) as Node, NodeFilter.SHOW_TEXT);
+        for (let text = texts.nextNode(); text !== null; text = texts.nextNode()) {
+          const parent = text.parentElement;
+          if ((text.textContent ?? "").trim() !== "" && parent !== null && parent.getClientRects().length > 0) names.add(window.styleName(parent));
+        }
+        // Fields show their values and placeholders in their own style.
+        for (const field of document.querySelectorAll(`${region} input:not([type=range], [type=checkbox], [type=file]), ${region} select`)) {
+          if (field.getClientRects().length > 0) names.add(window.styleName(field));
+        }
+        return [...names];
+      }, region);
+    const inWorkspace = await shownIn(".workspace");
 
-    expect(shown).toEqual(await page.evaluate(() => [...window.warmedStyles].sort()));
+    // Batch mode with the detected dots as its layout, once an image is chosen and measured.
+    await page.locator(".toolbar button", { hasText: "📦" }).click();
+    const [chooser] = await Promise.all([page.waitForEvent("filechooser"), page.locator(".batch-intake button").click()]);
+    await chooser.setFiles(blot);
+    await page.locator('.batch-tile__state[data-status="done"]').waitFor();
+    const inBatchMode = await shownIn(".batch-mode");
+
+    expect([...new Set([...inWorkspace, ...inBatchMode])].sort()).toEqual(await page.evaluate(() => [...window.warmedStyles].sort()));
     await page.close();
   });
 

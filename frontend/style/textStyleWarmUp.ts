@@ -26,7 +26,7 @@ const tabularMono = styles("mono", true);
 
 /**
  * Every combination the workspace shows once an image is loaded and its dots are detected, and batch
- * mode once its images are chosen (the strip's tiles, the progress and the viewer's lines).
+ * mode once its images are chosen.
  */
 const TEXT_STYLES: readonly TextStyle[] = [
   ...sans(400, 0.72, 0.74, 0.75, 0.76, 0.78, 0.8, 0.82, "control"),
@@ -34,12 +34,13 @@ const TEXT_STYLES: readonly TextStyle[] = [
   ...sans(650, 0.82, "control"),
   ...sans(700, 0.72, 0.74, 0.78, 0.8),
   ...mono(400, 0.72, 0.78),
-  ...tabularMono(400, 0.8),
+  ...tabularMono(400, 0.8, 0.85),
   ...tabularMono(600, 0.7),
   ...tabularMono(700, 0.7, 0.8, 0.88),
-  ...sans(400, 0.85),
+  ...sans(400, 0.85, 0.9),
   ...sans(500, 0.85),
   ...sans(600, 0.7, 1),
+  ...sans(700, 1.25),
   ...mono(400, 0.85),
 ];
 
