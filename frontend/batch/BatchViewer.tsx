@@ -78,12 +78,12 @@ export function BatchViewer({ lang, item, layout, onOffset, preview }: BatchView
 
   const picture = shown?.file === item.file ? shown : null;
   useEffect(() => {
-    const post = (message: ViewerDrawingMessage, transfer: Transferable[] = []) => drawing.current?.postMessage(message, transfer);
-    if (picture === null) return post({ kind: "clear" });
+    if (picture === null) return;
     const fresh = handedOver.current !== picture.picture;
     handedOver.current = picture.picture;
     const rois = placedLayout(layout, offset);
-    post({ kind: "draw", picture: fresh ? picture.picture : null, scale: picture.scale, rois }, fresh ? [picture.picture] : []);
+    const message: ViewerDrawingMessage = { kind: "draw", picture: fresh ? picture.picture : null, scale: picture.scale, rois };
+    drawing.current?.postMessage(message, fresh ? [picture.picture] : []);
   }, [picture, layout, offset]);
 
   const imagePoint = (event: PointerEvent<HTMLCanvasElement>): Point | null => {

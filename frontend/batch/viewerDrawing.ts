@@ -8,9 +8,7 @@ export type ViewerDrawingMessage =
   /** The canvas to draw on, handed over once. */
   | { kind: "canvas"; canvas: OffscreenCanvas }
   /** Draw the picture with `rois` placed on it; `picture` is the new picture, handed over, or null to keep the last. */
-  | { kind: "draw"; picture: ImageBitmap | null; scale: number; rois: readonly Roi[] }
-  /** Nothing to show: forget the picture and clear the canvas. */
-  | { kind: "clear" };
+  | { kind: "draw"; picture: ImageBitmap | null; scale: number; rois: readonly Roi[] };
 
 interface Drawing {
   worker: Worker;

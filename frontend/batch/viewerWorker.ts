@@ -6,11 +6,6 @@ let canvas: OffscreenCanvas | null = null;
 let context: OffscreenCanvasRenderingContext2D | null = null;
 let picture: ImageBitmap | null = null;
 
-function forgetPicture(): void {
-  picture?.close();
-  picture = null;
-}
-
 self.onmessage = ({ data: message }: MessageEvent<ViewerDrawingMessage>) => {
   if (message.kind === "canvas") {
     canvas = message.canvas;
@@ -18,13 +13,8 @@ self.onmessage = ({ data: message }: MessageEvent<ViewerDrawingMessage>) => {
     return;
   }
   if (canvas === null || context === null) return;
-  if (message.kind === "clear") {
-    forgetPicture();
-    context.clearRect(0, 0, canvas.width, canvas.height);
-    return;
-  }
   if (message.picture !== null) {
-    forgetPicture();
+    picture?.close();
     picture = message.picture;
     canvas.width = picture.width;
     canvas.height = picture.height;

@@ -1,7 +1,7 @@
 // What the page prepares out of sight after start: the text styles laid out ahead are the ones the
 // workspace and batch mode show (none they show is missing, or their first layout would wait for the
-// fonts, and none is laid out for nothing), and the rehearsed results column is drawn and gone before anyone can see it,
-// and waits while an image loads.
+// fonts, and none is laid out for nothing), and the rehearsed results column is drawn and gone before
+// anyone can see it, and waits while an image loads.
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 import { blotPng, whiteBitmapPng } from "./support/images.js";

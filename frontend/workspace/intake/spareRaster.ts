@@ -11,6 +11,8 @@ const SLICE_BYTES = 1 << 20;
 const SPARES = 2;
 
 let spares: Uint8Array<ArrayBuffer>[] = [];
+/** The length the last preparation asked for. */
+let wantedLength = 0;
 
 /** A raster of `length` zero bytes: a spare one when one has that length, else a new one. */
 export function takeRaster(length: number): Uint8Array<ArrayBuffer> {
@@ -25,14 +27,15 @@ export function takeRaster(length: number): Uint8Array<ArrayBuffer> {
  * between.
  */
 export async function prepareSpareRasters(length: number, pause: Pause): Promise<void> {
+  wantedLength = length;
   spares = spares.filter((spare) => spare.length === length);
-  while (spares.length < SPARES) {
+  while (spares.length < SPARES && wantedLength === length) {
     const raster = new Uint8Array(length);
     for (let at = 0; at < length; at += SLICE_BYTES) {
       raster.fill(0, at, at + SLICE_BYTES);
       await pause();
     }
-    // Another preparation may have filled the place meanwhile.
-    if (spares.length < SPARES && raster.length === length) spares.push(raster);
+    // Another preparation may have filled the place, or asked for another length, meanwhile.
+    if (spares.length < SPARES && wantedLength === length) spares.push(raster);
   }
 }
